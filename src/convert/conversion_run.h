@@ -1,0 +1,52 @@
+#pragma once
+// One conversion run: reload the picture, convert the 240-line window that starts at
+// WindowStart, write output.mic, output.rcl, output.mch and output_diff.bmp into the output
+// directory, and report what the window shows. Both front ends call RunConversion.
+
+#include <filesystem>
+#include <string>
+
+#include "settings/settings.h"
+#include "source/preview_bitmap.h"
+#include "source/source_picture.h"
+
+namespace chromaline {
+
+inline constexpr int kWindowLines = 240;
+
+enum class RunStatus {
+  Converted,           // all four files written
+  PictureRefused,      // the loader's warning ended the run; no file touched
+  WindowBelowPicture,  // WindowStart lies below the picture; no file touched
+};
+
+// Notified during a run; the window uses it to show the source view as soon as the picture
+// is loaded, before the converted rows are drawn over the same preview bitmap.
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  virtual void SourceLoaded(const SourcePicture& /*picture*/, const PreviewBitmap& /*preview*/,
+                            const std::string& /*statusText*/) {}
+};
+
+struct RunResult {
+  RunStatus status = RunStatus::PictureRefused;
+  LoadStatus loadStatus = LoadStatus::NotPng;
+  std::string sourceStatus;  // status panel 0 (set once the picture has loaded)
+  std::string fileName;      // Label1's caption (set once the picture has loaded)
+  std::string outputLabel;   // "Output: Y = %d" (set when converted)
+  std::string runStatus;     // status panel 1 (set when converted)
+  int windowStart = 0;
+  int windowEnd = 0;
+  bool filesWritten() const { return status == RunStatus::Converted; }
+};
+
+// Runs one conversion. `settings` is updated as the run's start updates it ("Restart at next
+// line" is cleared while "Solid color" is off). `preview` must be black on entry.
+// Throws FileError when a file cannot be read, decoded, created or written; what was written
+// before the failure stays, and the run is not reported as finished.
+RunResult RunConversion(Settings& settings, const std::filesystem::path& picture, int windowStart,
+                        const std::filesystem::path& outputDir, PreviewBitmap& preview,
+                        RunObserver* observer = nullptr);
+
+}  // namespace chromaline

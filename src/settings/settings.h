@@ -1,0 +1,68 @@
+#pragma once
+// The conversion settings: one value holding every stored setting and the five switches,
+// and one operation per window command applying that command's changes in order.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "colour/palettes.h"
+
+namespace chromaline {
+
+inline constexpr std::uint16_t kMask2x1 = 0xFFFE;  // Atari pixel 2 source pixels wide
+inline constexpr std::uint16_t kMask4x1 = 0xFFFC;  // Atari pixel 4 source pixels wide
+
+enum TargetModes : std::uint8_t { kGedPlus = 1, kDli = 2, kGedMinus = 3, kPgr = 4 };
+
+struct Settings {
+  std::string PaletteName{PaletteNameOf(kDefaultPalette)};
+  std::uint16_t PixelMask = kMask2x1;
+  std::uint8_t ColorCount = 4;      // 4, 9 or 16
+  std::uint8_t ChangesPerLine = 5;  // 5 with the 6502, 30 with the 65816
+  std::uint8_t TargetMode = kGedMinus;
+  std::uint8_t DistanceMode = 1;  // 1 YUV, 2 CIE76, 3 Euclid
+  std::uint8_t TuneOffset = 0;    // 0 to 5
+  std::uint8_t GedPlusShift = 0;  // 4 after GED+, 0 after GED-- or PGR
+  Palette CurrentPalette = BuiltinPalette(kDefaultPalette);
+
+  // The switches: the checked states of the window's checkable actions.
+  bool bkg_const = true;            // "Solid color"
+  bool raster_reload = false;       // "Restart at next line"
+  bool raster_predication = false;  // "Predication"
+  bool automatic = false;           // "Auto"
+  bool cpu6502 = true;              // "6502 Classic"; "65816 Rapidus" when false
+
+  bool operator==(const Settings&) const = default;
+};
+
+// Copies built-in palette `number` (1 to 9) into CurrentPalette and names it.
+void SelectPalette(Settings& s, int number);
+
+// The commands of the window, each applying exactly its changes.
+namespace command {
+void gr15(Settings& s);  // "Pixel 2x1"
+void gr10(Settings& s);  // "Pixel 4x1- 9C"
+void gr9(Settings& s);   // "Pixel 4x1 - 16G"
+// Target mode by tag: 1 GED+, 2 DLI, 3 GED--, 4 PGR (the GED+ warning is the caller's).
+void targetMode(Settings& s, int tag);
+void cpu6502(Settings& s);
+void cpu65816(Settings& s);
+void tune(Settings& s, int tag);      // tags 1 to 6 give offsets 0 to 5
+void distance(Settings& s, int tag);  // 1 YUV, 2 CIE76, 3 Euclid
+void palette(Settings& s, int tag);   // 1 to 9
+void bkg_const(Settings& s);
+// Toggles "Restart at next line"; refused (returns false, switch left off) while
+// "Solid color" is off.
+bool raster_reload(Settings& s);
+void raster_predication(Settings& s);
+void automatic(Settings& s);
+}  // namespace command
+
+// Name of a distance mode as the status line shows it: "YUV", "CIE76", "Euclid".
+std::string_view DistanceName(std::uint8_t distanceMode);
+
+// Pixel text of the status line, e.g. "2x1 - GRAPHICS 15 / ANTIC 14".
+std::string_view PixelModeText(const Settings& s);
+
+}  // namespace chromaline

@@ -1,0 +1,46 @@
+#pragma once
+// The only place that talks to libpng. libpng's errors are turned into FileError inside
+// png_reader.cpp, so setjmp/longjmp never crosses another C++ frame.
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "colour/colour_value.h"
+
+namespace chromaline {
+
+struct PngHeader {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  int colorType = 0;
+  int bitDepth = 0;
+  bool interlaced = false;
+};
+
+// A decoded 8-bit picture: one byte per pixel (a palette index, or a grey level for greyscale)
+// and the palette as the reader delivers it (gAMA applied; the grey ramp for greyscale).
+struct PngPicture {
+  PngHeader header;
+  std::vector<ColorValue> palette;
+  std::vector<std::uint8_t> pixels;  // width * height bytes, row after row
+};
+
+// Bits per pixel of a PNG header: bit depth times the channels of the colour type; 0 for an
+// unknown colour type.
+int BitsPerPixel(int colorType, int bitDepth);
+
+// Decides from the header alone whether the picture is to be decoded.
+using HeaderCheck = bool (*)(const PngHeader&);
+
+// Reads the file's header and, when `accept` approves it, its palette and pixel rows.
+// Returns false (nothing decoded) when `accept` refuses the header.
+// Throws FileError when the file cannot be read or libpng cannot decode it.
+bool ReadPng(const std::filesystem::path& file, HeaderCheck accept, PngPicture& out);
+
+// Writes an 8-bit RGB PNG of `width` x `height` from rows of blue, green, red bytes.
+// Throws FileError when the file cannot be written.
+void WriteRgbPng(const std::filesystem::path& file, int width, int height,
+                 const std::uint8_t* bgrRows, std::size_t rowBytes);
+
+}  // namespace chromaline

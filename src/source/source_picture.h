@@ -1,0 +1,61 @@
+#pragma once
+// Loading, checking, remapping and grouping the source picture, and its colour statistics.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "colour/palettes.h"
+#include "settings/settings.h"
+#include "source/preview_bitmap.h"
+
+namespace chromaline {
+
+inline constexpr int kSourceWidth = 320;
+inline constexpr int kMaxSourceHeight = 1600;
+
+inline constexpr std::string_view kPngCaption = "PNG";
+inline constexpr std::string_view kNotPngText = "This is not PNG file";
+inline constexpr std::string_view kUnsupportedPngText = "PNG file supported: 320 x 1600 x 8 bpp";
+
+enum class LoadStatus { Loaded, NotPng, Unsupported };
+
+// The loaded picture, its remapped palette and its statistics. Rows hold source indices,
+// grouped to the pixel width in place.
+struct SourcePicture {
+  int height = 0;
+  std::vector<std::uint8_t> pixels;   // kSourceWidth * height source indices
+  std::vector<ColorValue> palette;    // as the reader delivered it (at most 256 entries)
+  Palette RemappedPalette{};          // Atari colour of every source index (flags byte 0)
+  std::array<std::uint32_t, 256> ColorHistogram{};
+  int UsedColors = 0;
+  std::uint8_t BackgroundIndex = 0;
+  std::string fileName;  // the picture's file name without its folder
+
+  std::uint8_t* Row(int y) { return pixels.data() + static_cast<std::size_t>(y) * kSourceWidth; }
+  const std::uint8_t* Row(int y) const {
+    return pixels.data() + static_cast<std::size_t>(y) * kSourceWidth;
+  }
+};
+
+// Reads `file`, checks it, remaps its palette to the nearest Atari colours under the
+// settings' palette and distance, groups each row to the pixel width, draws the preview
+// and counts the colours. A refused picture leaves `picture` and `preview` untouched.
+// Throws FileError when the file cannot be read or decoded.
+LoadStatus LoadSourcePicture(const std::filesystem::path& file, const Settings& settings,
+                             PreviewBitmap& preview, SourcePicture& picture);
+
+// Fills ColorHistogram, UsedColors and BackgroundIndex from the picture's rows.
+void CountColors(SourcePicture& picture);
+
+// Text of the first status panel: "Colors: %d ; Background idx-%d ($D01A registry change %s) ;
+// Remap to '%s' palette (%s)".
+std::string SourceStatusText(const SourcePicture& picture, const Settings& settings);
+
+// The warning text of a refused picture ("" for LoadStatus::Loaded).
+std::string_view LoadWarningText(LoadStatus status);
+
+}  // namespace chromaline
