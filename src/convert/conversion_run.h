@@ -38,6 +38,7 @@ struct RunResult {
   std::string runStatus;     // status panel 1 (set when converted)
   int windowStart = 0;
   int windowEnd = 0;
+  int pictureHeight = 0;     // rows of the loaded picture (set once it has loaded)
   bool filesWritten() const { return status == RunStatus::Converted; }
 };
 
