@@ -1,0 +1,344 @@
+#include "output/target_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+namespace chromaline {
+
+namespace {
+
+constexpr int kLines = 240;
+constexpr int kBytesPerLine = 40;
+constexpr int kSlots = 6;
+constexpr int kProgramBytes = 56;
+
+// Register numbers: the low byte of the colour chip's address $D0xx.
+constexpr std::uint8_t kColpm0 = 18;
+constexpr std::uint8_t kColpf0 = 22;
+constexpr std::uint8_t kColpf1 = 23;
+constexpr std::uint8_t kColpf2 = 24;
+constexpr std::uint8_t kColpf3 = 25;
+constexpr std::uint8_t kColbk = 26;
+constexpr std::uint8_t kNoColor = 30;  // a store that changes nothing visible
+
+// Step codes of a line program.
+constexpr std::uint8_t kLoadA = 1;
+constexpr std::uint8_t kLoadX = 2;
+constexpr std::uint8_t kLoadY = 3;
+constexpr std::uint8_t kStoreA = 129;
+constexpr std::uint8_t kStoreX = 130;
+constexpr std::uint8_t kStoreY = 131;
+
+// Where byte k of a 4-byte record is stored: registers 1, 2, 3, then the background.
+constexpr std::array<std::uint8_t, 4> kRecord4Registers = {kColpf0, kColpf1, kColpf2, kColbk};
+
+// Register image entries 4 to 7 while the background may change.
+constexpr std::array<std::uint8_t, 4> kLooseBackgroundImage = {32, 40, 207, 215};
+
+// Register image entry 27, the same in every file.
+constexpr std::uint8_t kRegister27 = 20;
+
+// The last five bytes of a file with restart records, outside DLI mode.
+constexpr std::array<std::uint8_t, 5> kRestartTail = {0, 1, 1, 1, 0};
+
+// The 65816 line has 31 colour records but the editor runs the 6-slot program of the 6502.
+// Row t, entry s: the first 65816 record whose segment starts at or after the left edge of
+// 6502 segment s at timing offset t; slot s takes the records up to the next slot's first.
+constexpr std::array<std::array<int, kSlots>, 6> kSlotFirstRecord65816 = {{
+    {0, 1, 5, 11, 17, 23},
+    {0, 2, 6, 12, 18, 24},
+    {0, 3, 7, 13, 19, 25},
+    {0, 4, 8, 14, 20, 26},
+    {0, 5, 9, 15, 21, 27},
+    {0, 6, 10, 16, 22, 28},
+}};
+
+// Reads a byte list from its start; past its end every byte reads as 0.
+class ByteReader {
+ public:
+  explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::uint8_t Next() { return pos_ < bytes_.size() ? bytes_[pos_++] : std::uint8_t{0}; }
+  void Read(std::uint8_t* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = Next();
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t pos_ = 0;
+};
+
+std::size_t RecordSize(std::uint8_t colorCount) {
+  if (colorCount == 16) return 1;
+  return colorCount > 4 ? 9 : 4;
+}
+
+// Turns output.rcl into the register image, the restart tables and the line programs.
+// One object serves one build, so every table starts from zeros.
+class TargetFileBuilder {
+ public:
+  TargetFileBuilder(std::span<const std::uint8_t> rcl, const Settings& settings)
+      : rcl_(rcl),
+        settings_(settings),
+        recordSize_(RecordSize(settings.ColorCount)),
+        recordsPerLine_(settings.ChangesPerLine + 1) {}
+
+  // Reads the raster list, fixes the constant register entry and lays out the whole file.
+  std::vector<std::uint8_t> Build(std::span<const std::uint8_t> mic);
+
+ private:
+  void ReadRasterList();
+  std::vector<std::uint8_t> Assemble(std::span<const std::uint8_t> mic) const;
+  void ReadHeaderAndFirstRecord();
+  void ReadLineChanges4();
+  void ReadLineChanges9();
+  void ReadLineChanges16();
+  void ReadLineChanges65816();
+  void ReadRestartRecord();
+  // Compares one record with CurrentColors; on a difference takes only the first differing
+  // byte, marks it stored and puts it in slot s. Returns whether it did.
+  bool TakeFirstChange(const std::uint8_t* record, int s);
+  std::uint8_t RegisterOfByte(std::size_t k) const;
+  void AppendLineProgram();
+  void AppendStep(std::uint8_t code, std::uint8_t value);
+  std::uint8_t ModeByte() const;
+  std::uint8_t TimingByte() const;
+  bool RestartLayout() const { return settings_.raster_reload; }
+
+  ByteReader rcl_;
+  const Settings& settings_;
+  const std::size_t recordSize_;
+  const int recordsPerLine_;
+
+  std::array<std::uint8_t, 5> header_{};
+  bool restartRecords_ = false;
+
+  std::array<std::uint8_t, 9> CurrentColors{};
+  std::array<std::uint8_t, kSlots> SlotValues{};
+  std::array<std::uint8_t, kSlots> SlotRegisters{};
+  std::array<std::uint8_t, 3> restart_{};  // t1, t2, t3
+  std::array<std::uint8_t, 3> RestartTargets{};
+  int line_ = 0;
+  int StepCount = 0;
+
+  std::array<std::uint8_t, 32> RegisterImage{};
+  std::array<std::array<std::uint8_t, kLines>, 3> RestartTables{};
+  std::array<std::array<std::uint8_t, kProgramBytes>, kLines> RegisterProgram{};
+};
+
+void TargetFileBuilder::ReadHeaderAndFirstRecord() {
+  rcl_.Read(header_.data(), header_.size());
+  restartRecords_ = header_[0] == 1 && recordSize_ == 4;
+  rcl_.Read(CurrentColors.data(), recordSize_);
+  const auto& c = CurrentColors;
+
+  if (header_[3] == 0) std::copy_n(kLooseBackgroundImage.begin(), 4, RegisterImage.begin() + 4);
+  if (recordSize_ == 4) {
+    RegisterImage[kColpf0] = c[0];
+    RegisterImage[kColpf1] = c[1];
+    RegisterImage[kColpf2] = c[2];
+    RegisterImage[kColbk] = c[3];
+  } else if (recordSize_ == 9) {
+    std::copy_n(c.begin() + 5, 4, RegisterImage.begin() + kColpm0);
+    std::copy_n(c.begin() + 1, 4, RegisterImage.begin() + kColpf0);
+    RegisterImage[kColbk] = c[0];
+  } else {
+    RegisterImage[kColbk] = c[0];
+  }
+}
+
+void TargetFileBuilder::ReadRasterList() {
+  ReadHeaderAndFirstRecord();
+  SlotValues.fill(0);
+  SlotRegisters.fill(kNoColor);
+  restart_.fill(0);
+  RestartTargets = restartRecords_ ? std::array<std::uint8_t, 3>{kColpf0, kColpf1, kColpf2}
+                                   : std::array<std::uint8_t, 3>{kNoColor, kNoColor, kNoColor};
+  for (line_ = 0; line_ < kLines; ++line_) {
+    RegisterProgram[line_].fill(0);
+    StepCount = 0;
+    if (recordsPerLine_ != kSlots) {
+      ReadLineChanges65816();
+    } else if (recordSize_ == 4) {
+      ReadLineChanges4();
+    } else if (recordSize_ == 9) {
+      ReadLineChanges9();
+    } else {
+      ReadLineChanges16();
+    }
+    for (int r = 0; r < 3; ++r) RestartTables[r][line_] = restart_[r];
+    AppendLineProgram();
+  }
+}
+
+void TargetFileBuilder::ReadRestartRecord() {
+  if (!restartRecords_) return;
+  rcl_.Read(restart_.data(), restart_.size());
+  std::copy(restart_.begin(), restart_.end(), CurrentColors.begin());
+}
+
+std::uint8_t TargetFileBuilder::RegisterOfByte(std::size_t k) const {
+  if (recordSize_ == 4) return kRecord4Registers[k];
+  if (recordSize_ == 9) return static_cast<std::uint8_t>(kColpm0 + k);
+  return kColbk;
+}
+
+bool TargetFileBuilder::TakeFirstChange(const std::uint8_t* record, int s) {
+  for (std::size_t k = 0; k < recordSize_; ++k) {
+    if (record[k] == CurrentColors[k]) continue;
+    CurrentColors[k] = record[k];
+    SlotValues[s] = record[k];
+    SlotRegisters[s] = RegisterOfByte(k);
+    return true;
+  }
+  return false;
+}
+
+void TargetFileBuilder::ReadLineChanges4() {
+  ReadRestartRecord();
+  std::array<std::uint8_t, 4> record{};
+  for (int s = 0; s < kSlots; ++s) {
+    rcl_.Read(record.data(), record.size());
+    SlotRegisters[s] = kNoColor;
+    TakeFirstChange(record.data(), s);
+  }
+}
+
+// Every differing colour counts as stored and the slot keeps the last; on the 6502 a
+// 9-colour record differs from its predecessor in at most one colour.
+void TargetFileBuilder::ReadLineChanges9() {
+  std::array<std::uint8_t, 9> record{};
+  for (int s = 0; s < kSlots; ++s) {
+    rcl_.Read(record.data(), record.size());
+    SlotRegisters[s] = kNoColor;
+    for (std::size_t k = 0; k < record.size(); ++k) {
+      if (record[k] == CurrentColors[k]) continue;
+      CurrentColors[k] = record[k];
+      SlotValues[s] = record[k];
+      SlotRegisters[s] = RegisterOfByte(k);
+    }
+  }
+}
+
+void TargetFileBuilder::ReadLineChanges16() {
+  for (int s = 0; s < kSlots; ++s) {
+    std::uint8_t record = rcl_.Next();
+    SlotRegisters[s] = kNoColor;
+    TakeFirstChange(&record, s);
+  }
+}
+
+// Slot s takes the first change found in the records of its span; the span's later records
+// are read but not compared, so their changes stay pending (each record holds the whole
+// register set) and a later slot, or the next line, picks them up.
+void TargetFileBuilder::ReadLineChanges65816() {
+  ReadRestartRecord();
+  const bool dli = settings_.TargetMode == kDli;
+  const auto& first = kSlotFirstRecord65816[dli ? 0 : std::min<int>(settings_.TuneOffset, 5)];
+  SlotRegisters.fill(kNoColor);
+  std::array<std::uint8_t, 9> record{};
+  int slot = 0;
+  bool slotTaken = false;
+  for (int r = 0; r < recordsPerLine_; ++r) {
+    while (slot + 1 < kSlots && r >= first[slot + 1]) {
+      ++slot;
+      slotTaken = false;
+    }
+    rcl_.Read(record.data(), recordSize_);
+    if (!slotTaken) slotTaken = TakeFirstChange(record.data(), slot);
+  }
+}
+
+void TargetFileBuilder::AppendStep(std::uint8_t code, std::uint8_t value) {
+  if (StepCount >= kProgramBytes / 2) return;
+  RegisterProgram[line_][2 * StepCount] = code;
+  RegisterProgram[line_][2 * StepCount + 1] = value;
+  ++StepCount;
+}
+
+// Slot 1's value travels in X and is stored right after the first store of A.
+void TargetFileBuilder::AppendLineProgram() {
+  if (settings_.TargetMode == kPgr) {
+    AppendStep(kLoadA, restart_[0]);
+    AppendStep(kLoadX, restart_[1]);
+    AppendStep(kLoadY, restart_[2]);
+    AppendStep(kStoreA, RestartTargets[0]);
+    AppendStep(kStoreX, RestartTargets[1]);
+    AppendStep(kStoreY, RestartTargets[2]);
+  }
+  AppendStep(kLoadA, SlotValues[0]);
+  AppendStep(kLoadX, SlotValues[1]);
+  AppendStep(kStoreA, SlotRegisters[0]);
+  AppendStep(kLoadA, SlotValues[2]);
+  AppendStep(kStoreX, SlotRegisters[1]);
+  AppendStep(kStoreA, SlotRegisters[2]);
+  for (int s = 3; s < kSlots; ++s) {
+    AppendStep(kLoadA, SlotValues[s]);
+    AppendStep(kStoreA, SlotRegisters[s]);
+  }
+}
+
+std::uint8_t TargetFileBuilder::ModeByte() const {
+  const bool wide = settings_.PixelMask != kMask2x1;
+  return static_cast<std::uint8_t>((settings_.TargetMode - 1) + 4 * (wide ? 2 : 1) +
+                                   16 * (wide ? 1 : 0));
+}
+
+std::uint8_t TargetFileBuilder::TimingByte() const {
+  if (settings_.TargetMode == kDli) return 17;
+  const int base = settings_.TargetMode == kPgr ? 6 : 17;
+  return static_cast<std::uint8_t>(settings_.TuneOffset + base);
+}
+
+std::vector<std::uint8_t> TargetFileBuilder::Assemble(std::span<const std::uint8_t> mic) const {
+  std::vector<std::uint8_t> out;
+  out.reserve(kTargetFileSize);
+  const auto bitmap = [&mic](std::size_t i) { return i < mic.size() ? mic[i] : std::uint8_t{0}; };
+  for (int i = 0; i < kLines / 8; ++i) {
+    for (int j = 0; j < kBytesPerLine; ++j) {
+      out.push_back(i == 0 && j == 0 ? ModeByte() : std::uint8_t{0});
+      for (int n = 8 * i; n < 8 * i + 8; ++n) out.push_back(bitmap(n * kBytesPerLine + j));
+    }
+  }
+  const auto copies = [&out](std::uint8_t value, std::size_t n) {
+    out.insert(out.end(), n, value);
+  };
+  copies(RegisterImage[kColbk], kLines);
+  for (int r = 0; r < 3; ++r) {
+    if (RestartLayout()) {
+      out.insert(out.end(), RestartTables[r].begin(), RestartTables[r].end());
+    } else {
+      copies(RegisterImage[kColpf0 + r], kLines);
+    }
+  }
+  copies(RegisterImage[kColpf3], kLines);
+  for (int k = 0; k < 4; ++k) copies(RegisterImage[kColpm0 + k], kLines);
+  copies(0, 1920 + 480);
+  copies(RegisterImage[27], kLines);
+  copies(0, 1280);
+  for (const auto& row : RegisterProgram) {
+    copies(0, 2);
+    out.insert(out.end(), row.begin(), row.end());
+  }
+  out.push_back(TimingByte());
+  out.insert(out.end(), RegisterImage.begin(), RegisterImage.end());
+  const bool restartTail = RestartLayout() && settings_.TargetMode != kDli;
+  for (std::uint8_t b : kRestartTail) out.push_back(restartTail ? b : std::uint8_t{0});
+  return out;
+}
+
+std::vector<std::uint8_t> TargetFileBuilder::Build(std::span<const std::uint8_t> mic) {
+  ReadRasterList();
+  RegisterImage[27] = kRegister27;
+  return Assemble(mic);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> BuildTargetFile(std::span<const std::uint8_t> mic,
+                                          std::span<const std::uint8_t> rcl,
+                                          const Settings& settings) {
+  return TargetFileBuilder(rcl, settings).Build(mic);
+}
+
+}  // namespace chromaline
