@@ -1,0 +1,180 @@
+#include "cli/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/png_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace chromaline::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+struct Outcome {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunTool(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  const int code = Run(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+std::vector<std::string> Lines(const std::string& text, const std::string& eol) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find(eol, start)) != std::string::npos; start = end + eol.size()) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+std::string ReadText(const fs::path& file) {
+  const auto bytes = test::ReadFileBytes(file);
+  return {bytes.begin(), bytes.end()};
+}
+
+const std::vector<std::string> kOutputs{"output.mic", "output.rcl", "output.mch",
+                                        "output_diff.bmp"};
+
+class CliTest : public testing::Test {
+ protected:
+  fs::path Picture(std::uint32_t height, const std::string& name = "pic.png") {
+    const fs::path file = dir / name;
+    test::WritePng(file, test::PhotoLikeSpec(height));
+    return file;
+  }
+  bool NoOutputs(const fs::path& where) const {
+    for (const auto& name : kOutputs) {
+      if (fs::exists(where / name)) return false;
+    }
+    return true;
+  }
+  TempDir dir;
+};
+
+TEST_F(CliTest, SavePaletteWritesTheCurrentPalette) {
+  Outcome r = RunTool({"--save-palette", "-o", dir.path().string()});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  auto lines = Lines(ReadText(dir / "atari.pal"), "\r\n");
+  ASSERT_EQ(lines.size(), 259u);
+  EXPECT_EQ(lines[0], "JASC-PAL");
+  EXPECT_EQ(lines[3], "0 0 0");
+  EXPECT_EQ(lines[4], "73 73 73");
+  EXPECT_EQ(lines[130], "255 247 137");
+
+  r = RunTool({"--save-palette", "--palette", "brennet", "-o", dir.path().string()});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  lines = Lines(ReadText(dir / "atari.pal"), "\r\n");
+  EXPECT_EQ(lines[3], "45 45 45");
+  EXPECT_EQ(lines[4], "73 73 73");
+}
+
+TEST_F(CliTest, CheckPrintsTheSourceStatus) {
+  const fs::path pic = dir / "grey.png";
+  test::WritePng(pic, test::IndexedSpec(320, 10, test::GreyPalette(16),
+                                        [](std::uint32_t x, std::uint32_t, int) { return x / 20; }));
+  const Outcome r = RunTool({"--check", pic.string()});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(r.out,
+            "Colors: 16 ; Background idx-0 ($D01A registry change blocked) ; Remap to 'TWR' "
+            "palette (YUV)\n");
+  EXPECT_TRUE(NoOutputs(dir.path()));
+  EXPECT_NE(RunTool({"--check", "--no-solid", "--distance", "euclid", pic.string()})
+                .out.find("allowed) ; Remap to 'TWR' palette (Euclid)"),
+            std::string::npos);
+}
+
+TEST_F(CliTest, ConvertWritesAllFourFilesAndPrintsBothPanels) {
+  const fs::path pic = Picture(240);
+  const Outcome r = RunTool({"-o", dir.path().string(), pic.string()});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  const auto lines = Lines(r.out, "\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind("Colors: ", 0), 0u);
+  EXPECT_NE(lines[1].find(" %) ; CPU: 6502 Classic (+0 cycle) ; Pixel: 2x1 - GRAPHICS 15 / "
+                          "ANTIC 14 ; TWR GED-- bitmap mode"),
+            std::string::npos);
+  EXPECT_NE(lines[1].find('.'), std::string::npos);  // '.' as decimal separator
+  EXPECT_EQ(fs::file_size(dir / "output.mic"), 9600u);
+  EXPECT_EQ(fs::file_size(dir / "output.rcl"), 5769u);
+  EXPECT_EQ(fs::file_size(dir / "output.mch"), 30838u);
+  EXPECT_EQ(fs::file_size(dir / "output_diff.bmp"), 54u + 320u * 3u * 240u);
+}
+
+TEST_F(CliTest, PreviewIsThePicturesHeight) {
+  const fs::path pic = Picture(100);
+  const fs::path preview = dir / "preview.png";
+  const Outcome r =
+      RunTool({"-o", dir.path().string(), "--colors", "16", "--preview", preview.string(),
+               pic.string()});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  // IHDR: width and height big-endian at bytes 16 and 20, colour type at byte 25 (2 = RGB).
+  const auto png = test::ReadFileBytes(preview);
+  ASSERT_GT(png.size(), 26u);
+  auto be32 = [&](std::size_t at) {
+    return (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+  };
+  EXPECT_EQ(be32(16), 320);
+  EXPECT_EQ(be32(20), 100);
+  EXPECT_EQ(png[25], 2);
+  EXPECT_EQ(fs::file_size(dir / "output.rcl"), 1446u);
+}
+
+TEST_F(CliTest, RefusedPictureTouchesNothing) {
+  const fs::path text = dir / "notes.png";
+  test::WriteBytes(text, {'h', 'e', 'l', 'l', 'o'});
+  Outcome r = RunTool({"-o", dir.path().string(), text.string()});
+  EXPECT_EQ(r.code, kExitRefused);
+  EXPECT_NE(r.err.find("This is not PNG file"), std::string::npos);
+
+  const fs::path wide = dir / "wide.png";
+  test::WritePng(wide, test::IndexedSpec(321, 10, test::GreyPalette(4)));
+  r = RunTool({"-o", dir.path().string(), "--preview", (dir / "p.png").string(), wide.string()});
+  EXPECT_EQ(r.code, kExitRefused);
+  EXPECT_NE(r.err.find("PNG file supported: 320 x 1600 x 8 bpp"), std::string::npos);
+  EXPECT_TRUE(NoOutputs(dir.path()));
+  EXPECT_FALSE(fs::exists(dir / "p.png"));
+}
+
+TEST_F(CliTest, WindowBelowThePictureTouchesNothing) {
+  const fs::path pic = Picture(50);
+  Outcome r = RunTool({"-o", dir.path().string(), "--row", "51", pic.string()});
+  EXPECT_EQ(r.code, kExitWindowBelowPicture);
+  EXPECT_NE(r.err.find("pic.png"), std::string::npos);
+  EXPECT_TRUE(NoOutputs(dir.path()));
+  // A window that starts right after the last row converts nothing but still writes.
+  r = RunTool({"-o", dir.path().string(), "--row", "50", pic.string()});
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("Colors: 0 (0.00 %)"), std::string::npos);
+}
+
+TEST_F(CliTest, FileErrorsNameTheFile) {
+  const fs::path pic = Picture(10);
+  const fs::path missingDir = dir / "nowhere";
+  Outcome r = RunTool({"-o", missingDir.string(), pic.string()});
+  EXPECT_EQ(r.code, kExitError);
+  EXPECT_NE(r.err.find(missingDir.string()), std::string::npos);
+
+  r = RunTool({(dir / "missing.png").string()});
+  EXPECT_EQ(r.code, kExitError);
+  EXPECT_NE(r.err.find("missing.png"), std::string::npos);
+}
+
+TEST(CliUsageTest, ExitCodes) {
+  EXPECT_EQ(RunTool({"--help"}).code, kExitOk);
+  EXPECT_NE(RunTool({"--version"}).out.find("chromaline-cli "), std::string::npos);
+  const Outcome r = RunTool({"--mode", "dli", "--cpu", "65816", "x.png"});
+  EXPECT_EQ(r.code, kExitUsage);
+  EXPECT_NE(r.err.find("--mode dli cannot be combined with --cpu 65816"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace chromaline::cli
