@@ -2,6 +2,7 @@
 // The only place that talks to libpng. libpng's errors are turned into FileError inside
 // png_reader.cpp, so setjmp/longjmp never crosses another C++ frame.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -26,6 +27,9 @@ struct PngPicture {
   std::vector<std::uint8_t> pixels;  // width * height bytes, row after row
 };
 
+// Bound on the pixels the reader ever decodes, whatever the header check approves.
+inline constexpr std::uint64_t kMaxDecodedPixels = std::uint64_t{1} << 24;
+
 // Bits per pixel of a PNG header: bit depth times the channels of the colour type; 0 for an
 // unknown colour type.
 int BitsPerPixel(int colorType, int bitDepth);
@@ -34,11 +38,17 @@ int BitsPerPixel(int colorType, int bitDepth);
 using HeaderCheck = bool (*)(const PngHeader&);
 
 // Reads the file's header and, when `accept` approves it, its palette and pixel rows.
-// Returns false (nothing decoded) when `accept` refuses the header.
+// Returns false (no row decoded, `out` untouched) when `accept` refuses the header, and also
+// for a picture that is not 8 bits per pixel of one channel or has more than kMaxDecodedPixels.
 // Throws FileError when the file cannot be read or libpng cannot decode it.
 bool ReadPng(const std::filesystem::path& file, HeaderCheck accept, PngPicture& out);
 
+// ReadPng over a PNG held in memory; errors name `name`.
+bool ReadPngMemory(const std::uint8_t* data, std::size_t size, const std::filesystem::path& name,
+                   HeaderCheck accept, PngPicture& out);
+
 // Writes an 8-bit RGB PNG of `width` x `height` from rows of blue, green, red bytes.
+// The picture is encoded before the file is touched; a failed write removes the partial file.
 // Throws FileError when the file cannot be written.
 void WriteRgbPng(const std::filesystem::path& file, int width, int height,
                  const std::uint8_t* bgrRows, std::size_t rowBytes);

@@ -1,0 +1,346 @@
+#include "source/png_reader.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "source/file_error.h"
+
+namespace chromaline {
+
+namespace {
+
+// What libpng's callbacks share with the code that called libpng. Plain data only: a longjmp
+// out of a callback skips every destructor between the callback and RunGuarded.
+struct IoState {
+  std::FILE* file = nullptr;  // read from the file when set, else from `data`
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  std::size_t pos = 0;
+  std::vector<std::uint8_t>* sink = nullptr;  // where the writer appends its bytes
+  int readErrno = 0;                          // set when the file itself could not be read
+  png_uint_32 height = 0;                     // set once the rows are being decoded
+  bool interlaced = false;
+  std::size_t surplus = 0;  // IDAT bytes read after the last row
+  char message[256] = {};   // libpng's last error message
+};
+
+IoState& StateOf(png_structp png) { return *static_cast<IoState*>(png_get_error_ptr(png)); }
+
+void OnError(png_structp png, png_const_charp message) {
+  std::snprintf(StateOf(png).message, sizeof StateOf(png).message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+// Benign problems (an ancillary chunk with a bad CRC, extra data after the image) do not
+// stop the load, and the core has no place to show them.
+void OnWarning(png_structp, png_const_charp) {}
+
+// After the last row libpng inflates whatever compressed data is left, only to warn about it,
+// and a small file can hold gigabytes of it. A sound stream has a few bytes left (the end of
+// the last block and the checksum); more IDAT data than this after the last row is refused
+// as a decompression bomb before it is inflated.
+constexpr std::size_t kMaxSurplusIdat = 4096;
+constexpr png_uint_32 kIdat = 0x49444154;  // "IDAT"
+
+bool ReadingIdatData(png_structp png) {
+  return (png_get_io_state(png) & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_DATA &&
+         png_get_io_chunk_type(png) == kIdat;
+}
+
+// libpng moves past the last row (or past the seventh pass) before it looks for the end of
+// the compressed stream, so every pixel is in the caller's rows by then.
+bool AllRowsDecoded(png_structp png, const IoState& io) {
+  if (io.height == 0) return false;
+  return io.interlaced ? png_get_current_pass_number(png) >= 7
+                       : png_get_current_row_number(png) >= io.height;
+}
+
+void ReadBytes(png_structp png, png_bytep dest, std::size_t length) {
+  IoState& io = StateOf(png);
+  if (ReadingIdatData(png) && AllRowsDecoded(png, io)) {
+    io.surplus += length;
+    if (io.surplus > kMaxSurplusIdat) png_error(png, "too much image data after the last row");
+  }
+  if (io.file) {
+    if (std::fread(dest, 1, length, io.file) == length) return;
+    if (std::ferror(io.file)) {
+      io.readErrno = errno != 0 ? errno : EIO;
+      png_error(png, "read error");
+    }
+    png_error(png, "unexpected end of file");
+  }
+  if (length > io.size - io.pos) png_error(png, "unexpected end of file");
+  std::memcpy(dest, io.data + io.pos, length);
+  io.pos += length;
+}
+
+void AppendBytes(png_structp png, png_bytep data, std::size_t length) {
+  bool stored = true;
+  try {
+    StateOf(png).sink->insert(StateOf(png).sink->end(), data, data + length);
+  } catch (const std::bad_alloc&) {
+    stored = false;
+  }
+  if (!stored) png_error(png, "out of memory");
+}
+
+void FlushNothing(png_structp) {}
+
+using Step = void (*)(png_structp, png_infop, void*);
+
+// The one place that catches libpng's longjmp. A step holds no object with a destructor while
+// it calls libpng. Returns false when libpng reported an error (message in the IoState).
+bool RunGuarded(png_structp png, png_infop info, Step step, void* arg) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  step(png, info, arg);
+  return true;
+}
+
+// Owns a read or write struct and its info struct.
+class PngStructs {
+ public:
+  enum Kind { kRead, kWrite };
+  PngStructs(Kind kind, IoState* state) : kind_(kind) {
+    png_ = kind == kRead
+               ? png_create_read_struct(PNG_LIBPNG_VER_STRING, state, OnError, OnWarning)
+               : png_create_write_struct(PNG_LIBPNG_VER_STRING, state, OnError, OnWarning);
+    if (png_) info_ = png_create_info_struct(png_);
+    if (!info_) {
+      Destroy();
+      throw std::bad_alloc();
+    }
+  }
+  ~PngStructs() { Destroy(); }
+  PngStructs(const PngStructs&) = delete;
+  PngStructs& operator=(const PngStructs&) = delete;
+  png_structp png() const { return png_; }
+  png_infop info() const { return info_; }
+
+ private:
+  void Destroy() {
+    if (kind_ == kRead) {
+      png_destroy_read_struct(&png_, &info_, nullptr);
+    } else {
+      png_destroy_write_struct(&png_, &info_);
+    }
+  }
+  Kind kind_;
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+};
+
+// What the header step learns; the palette pointer stays valid while the structs live.
+struct HeaderData {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int bitDepth = 0;
+  int colorType = 0;
+  int interlace = 0;
+  png_colorp plte = nullptr;
+  int plteCount = 0;
+  png_fixed_point gamma = 0;
+  bool hasGamma = false;
+};
+
+void ReadHeaderStep(png_structp png, png_infop info, void* arg) {
+  auto& h = *static_cast<HeaderData*>(arg);
+  png_read_info(png, info);
+  png_get_IHDR(png, info, &h.width, &h.height, &h.bitDepth, &h.colorType, &h.interlace, nullptr,
+               nullptr);
+  if (png_get_PLTE(png, info, &h.plte, &h.plteCount) == 0) h.plteCount = 0;
+  h.hasGamma = png_get_gAMA_fixed(png, info, &h.gamma) != 0;
+}
+
+struct RowsData {
+  png_bytep* rows = nullptr;
+  std::size_t rowBytes = 0;
+};
+
+void ReadRowsStep(png_structp png, png_infop info, void* arg) {
+  auto& r = *static_cast<RowsData*>(arg);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != r.rowBytes) png_error(png, "unexpected row size");
+  png_read_image(png, r.rows);
+  png_read_end(png, nullptr);  // a damaged or cut-off end is an error too
+}
+
+// Every valid header must reach the header check, so that an oversized picture gets the size
+// warning rather than a decode error: rows are decoded only after the check. Ancillary chunks
+// other than gAMA are skipped unread, which also keeps compressed text and ICC profiles from
+// costing memory.
+void ConfigureReader(png_structp png, IoState* io) {
+  png_set_read_fn(png, io, ReadBytes);
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  png_set_chunk_malloc_max(png, 1u << 20);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  static constexpr png_byte kGama[] = {'g', 'A', 'M', 'A', '\0'};
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kGama, 1);
+}
+
+[[noreturn]] void ThrowReadError(const std::filesystem::path& name, const IoState& io) {
+  if (io.readErrno != 0)
+    throw FileError(name, "cannot read file: " + std::string(std::strerror(io.readErrno)));
+  throw FileError(name, "cannot decode PNG: " + std::string(io.message));
+}
+
+// Component c shown under the file's gamma g: round(255 * (c / 255) ^ (1 / (2.2 * g))).
+std::array<std::uint8_t, 256> GammaTable(png_fixed_point rawGamma) {
+  const double exponent = 1.0 / (2.2 * (rawGamma / 100000.0));
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const long v = std::lround(255.0 * std::pow(c / 255.0, exponent));
+    table[c] = static_cast<std::uint8_t>(std::clamp(v, 0L, 255L));
+  }
+  return table;
+}
+
+std::vector<ColorValue> DeliveredPalette(const HeaderData& h) {
+  std::vector<ColorValue> palette;
+  if (h.colorType == PNG_COLOR_TYPE_GRAY) {
+    for (int i = 0; i < 256; ++i) palette.push_back(MakeColor(i, i, i));
+    return palette;
+  }
+  std::array<std::uint8_t, 256> map{};
+  if (h.hasGamma) {
+    map = GammaTable(h.gamma);
+  } else {
+    for (int c = 0; c < 256; ++c) map[c] = static_cast<std::uint8_t>(c);
+  }
+  for (int i = 0; i < std::min(h.plteCount, 256); ++i) {
+    palette.push_back(MakeColor(map[h.plte[i].red], map[h.plte[i].green], map[h.plte[i].blue]));
+  }
+  return palette;
+}
+
+bool Decodable(const PngHeader& header) {
+  return BitsPerPixel(header.colorType, header.bitDepth) == 8 &&
+         std::uint64_t{header.width} * header.height <= kMaxDecodedPixels;
+}
+
+bool Decode(IoState& io, const std::filesystem::path& name, HeaderCheck accept, PngPicture& out) {
+  PngStructs s(PngStructs::kRead, &io);
+  ConfigureReader(s.png(), &io);
+  HeaderData h;
+  if (!RunGuarded(s.png(), s.info(), ReadHeaderStep, &h)) ThrowReadError(name, io);
+
+  PngPicture picture;
+  picture.header = {h.width, h.height, h.colorType, h.bitDepth, h.interlace != PNG_INTERLACE_NONE};
+  if (!accept(picture.header) || !Decodable(picture.header)) return false;
+  picture.palette = DeliveredPalette(h);
+  picture.pixels.resize(std::size_t{h.width} * h.height);
+  std::vector<png_bytep> rows(h.height);
+  for (png_uint_32 y = 0; y < h.height; ++y)
+    rows[y] = picture.pixels.data() + std::size_t{y} * h.width;
+  RowsData r{rows.data(), h.width};
+  io.height = h.height;
+  io.interlaced = picture.header.interlaced;
+  if (!RunGuarded(s.png(), s.info(), ReadRowsStep, &r)) ThrowReadError(name, io);
+  out = std::move(picture);
+  return true;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+struct WriteData {
+  const std::uint8_t* rows = nullptr;
+  std::size_t rowBytes = 0;
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+};
+
+void WriteRgbStep(png_structp png, png_infop info, void* arg) {
+  const auto& w = *static_cast<const WriteData*>(arg);
+  png_set_IHDR(png, info, w.width, w.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_set_bgr(png);
+  for (png_uint_32 y = 0; y < w.height; ++y) png_write_row(png, w.rows + y * w.rowBytes);
+  png_write_end(png, info);
+}
+
+std::vector<std::uint8_t> EncodeRgb(const std::filesystem::path& file, const WriteData& w) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(w.rowBytes * w.height / 2 + 1024);
+  IoState io;
+  io.sink = &bytes;
+  PngStructs s(PngStructs::kWrite, &io);
+  png_set_write_fn(s.png(), &io, AppendBytes, FlushNothing);
+  if (!RunGuarded(s.png(), s.info(), WriteRgbStep, const_cast<WriteData*>(&w))) {
+    throw FileError(file, "cannot encode PNG: " + std::string(io.message));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+int BitsPerPixel(int colorType, int bitDepth) {
+  switch (colorType) {
+    case 0:
+      return bitDepth;
+    case 2:
+      return 3 * bitDepth;
+    case 3:
+      return bitDepth;
+    case 4:
+      return 2 * bitDepth;
+    case 6:
+      return 4 * bitDepth;
+    default:
+      return 0;
+  }
+}
+
+bool ReadPng(const std::filesystem::path& file, HeaderCheck accept, PngPicture& out) {
+  const FilePtr f(std::fopen(file.c_str(), "rb"));
+  if (!f) throw FileError(file, "cannot open file: " + ErrnoText());
+  IoState io;
+  io.file = f.get();
+  return Decode(io, file, accept, out);
+}
+
+bool ReadPngMemory(const std::uint8_t* data, std::size_t size, const std::filesystem::path& name,
+                   HeaderCheck accept, PngPicture& out) {
+  IoState io;
+  io.data = data;
+  io.size = size;
+  return Decode(io, name, accept, out);
+}
+
+void WriteRgbPng(const std::filesystem::path& file, int width, int height,
+                 const std::uint8_t* bgrRows, std::size_t rowBytes) {
+  if (width <= 0 || height <= 0 || rowBytes < std::size_t(width) * 3) {
+    throw std::invalid_argument("WriteRgbPng: bad picture size");
+  }
+  const WriteData w{bgrRows, rowBytes, png_uint_32(width), png_uint_32(height)};
+  const std::vector<std::uint8_t> bytes = EncodeRgb(file, w);
+
+  FilePtr f(std::fopen(file.c_str(), "wb"));
+  if (!f) throw FileError(file, "cannot create file: " + ErrnoText());
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+  const int writeErrno = errno;
+  const bool closed = std::fclose(f.release()) == 0;
+  if (!written || !closed) {
+    const std::string reason = std::strerror(written ? errno : writeErrno);
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    throw FileError(file, "cannot write file: " + reason);
+  }
+}
+
+}  // namespace chromaline

@@ -1,0 +1,122 @@
+#include "source/source_picture.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "colour/distance.h"
+#include "source/file_error.h"
+#include "source/png_reader.h"
+
+namespace chromaline {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The first four bytes of the PNG signature: 0x89 "PNG".
+bool HasPngSignature(const std::filesystem::path& file) {
+  const std::unique_ptr<std::FILE, FileCloser> f(std::fopen(file.c_str(), "rb"));
+  if (!f) throw FileError(file, "cannot open file: " + std::string(std::strerror(errno)));
+  unsigned char head[4] = {};
+  if (std::fread(head, 1, 4, f.get()) != 4) {
+    if (std::ferror(f.get())) {
+      throw FileError(file, "cannot read file: " + std::string(std::strerror(errno)));
+    }
+    throw FileError(file, "file is shorter than four bytes");
+  }
+  return head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G';
+}
+
+bool IsSupportedHeader(const PngHeader& h) {
+  return BitsPerPixel(h.colorType, h.bitDepth) == 8 && h.width == kSourceWidth && h.height >= 1 &&
+         h.height <= kMaxSourceHeight;
+}
+
+// Entry i gets the Atari colour nearest to the reader's entry i; entries beyond the reader's
+// palette are black and all map alike, so black is matched once for all of them.
+Palette RemapPalette(const std::vector<ColorValue>& palette, const Settings& s) {
+  const PaletteVectors vectors(s.CurrentPalette, s.DistanceMode);
+  const auto atariRgb = [&](ColorValue c) { return RgbOnly(s.CurrentPalette[vectors.Nearest(c)]); };
+  Palette remapped{};
+  const std::size_t own = std::min<std::size_t>(palette.size(), remapped.size());
+  for (std::size_t i = 0; i < own; ++i) remapped[i] = atariRgb(RgbOnly(palette[i]));
+  if (own < remapped.size()) std::fill(remapped.begin() + own, remapped.end(), atariRgb(0));
+  return remapped;
+}
+
+// Each pixel takes the index of the leftmost pixel of its group, and the preview shows the
+// remapped colour of that index. Rows below the picture are left as they are.
+void GroupAndDraw(SourcePicture& picture, std::uint16_t pixelMask, PreviewBitmap& preview) {
+  for (int y = 0; y < picture.height; ++y) {
+    std::uint8_t* row = picture.Row(y);
+    std::uint8_t* out = preview.Row(y);
+    for (int x = 0; x < kSourceWidth; ++x) {
+      row[x] = row[x & pixelMask];
+      PreviewBitmap::Put(out, x, picture.RemappedPalette[row[x]]);
+    }
+  }
+}
+
+}  // namespace
+
+LoadStatus LoadSourcePicture(const std::filesystem::path& file, const Settings& settings,
+                             PreviewBitmap& preview, SourcePicture& picture) {
+  if (!HasPngSignature(file)) return LoadStatus::NotPng;
+  PngPicture png;
+  if (!ReadPng(file, IsSupportedHeader, png)) return LoadStatus::Unsupported;
+
+  SourcePicture loaded;
+  loaded.height = static_cast<int>(png.header.height);
+  loaded.pixels = std::move(png.pixels);
+  loaded.palette = std::move(png.palette);
+  loaded.RemappedPalette = RemapPalette(loaded.palette, settings);
+  loaded.fileName = file.filename().string();
+  // Nothing below can fail, so only a successful load touches the caller's preview.
+  GroupAndDraw(loaded, settings.PixelMask, preview);
+  CountColors(loaded);
+  picture = std::move(loaded);
+  return LoadStatus::Loaded;
+}
+
+void CountColors(SourcePicture& picture) {
+  picture.ColorHistogram.fill(0);
+  for (const std::uint8_t index : picture.pixels) ++picture.ColorHistogram[index];
+  picture.UsedColors = 0;
+  picture.BackgroundIndex = 0;
+  std::uint32_t most = 0;
+  for (int i = 0; i < 256; ++i) {
+    const std::uint32_t count = picture.ColorHistogram[i];
+    if (count != 0) ++picture.UsedColors;
+    if (count > most) {
+      most = count;
+      picture.BackgroundIndex = static_cast<std::uint8_t>(i);
+    }
+  }
+}
+
+std::string SourceStatusText(const SourcePicture& picture, const Settings& settings) {
+  return "Colors: " + std::to_string(picture.UsedColors) + " ; Background idx-" +
+         std::to_string(picture.BackgroundIndex) + " ($D01A registry change " +
+         (settings.bkg_const ? "blocked" : "allowed") + ") ; Remap to '" + settings.PaletteName +
+         "' palette (" + std::string(DistanceName(settings.DistanceMode)) + ")";
+}
+
+std::string_view LoadWarningText(LoadStatus status) {
+  switch (status) {
+    case LoadStatus::NotPng:
+      return kNotPngText;
+    case LoadStatus::Unsupported:
+      return kUnsupportedPngText;
+    case LoadStatus::Loaded:
+      break;
+  }
+  return {};
+}
+
+}  // namespace chromaline
