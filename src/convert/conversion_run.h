@@ -38,14 +38,17 @@ struct RunResult {
   std::string runStatus;     // status panel 1 (set when converted)
   int windowStart = 0;
   int windowEnd = 0;
-  int pictureHeight = 0;     // rows of the loaded picture (set once it has loaded)
+  int pictureHeight = 0;  // rows of the loaded picture (set once it has loaded)
   bool filesWritten() const { return status == RunStatus::Converted; }
 };
 
 // Runs one conversion. `settings` is updated as the run's start updates it ("Restart at next
 // line" is cleared while "Solid color" is off). `preview` must be black on entry.
 // Throws FileError when a file cannot be read, decoded, created or written; what was written
-// before the failure stays, and the run is not reported as finished.
+// before the failure stays, and the run is not reported as finished. The output folder and the
+// four file names in it are checked before any file is created or emptied.
+// Throws std::invalid_argument, before anything is read or written, for a negative
+// `windowStart` or settings that no window command produces (see CheckRunSettings).
 RunResult RunConversion(Settings& settings, const std::filesystem::path& picture, int windowStart,
                         const std::filesystem::path& outputDir, PreviewBitmap& preview,
                         RunObserver* observer = nullptr);

@@ -1,0 +1,73 @@
+#include "convert/conversion_run.h"
+
+#include <stdexcept>
+
+#include "convert/conversion_engine.h"
+#include "convert/run_status.h"
+#include "output/difference_image.h"
+#include "output/file_names.h"
+#include "output/output_file.h"
+#include "output/target_file.h"
+
+namespace chromaline {
+
+namespace {
+
+// Converts the window and writes output.mic, output.rcl and output.mch; returns the status
+// panel text.
+std::string WriteConversion(const Settings& settings, SourcePicture& picture, int windowStart,
+                            const std::filesystem::path& outputDir, PreviewBitmap& preview,
+                            RunResult& result) {
+  OutputFile mic(outputDir / kBitmapFileName);
+  OutputFile rcl(outputDir / kRasterFileName);
+  ConversionRun run(settings, picture, preview);
+  run.ConvertWindow(windowStart);
+  mic.Write(run.BitmapBytes);
+  rcl.Write(run.RasterBytes);
+  mic.Close();
+  rcl.Close();
+  result.windowEnd = run.context.WindowEnd;
+  // Checked like the other files: a run whose editor file failed must not pass for finished.
+  WriteWholeFile(outputDir / kTargetFileName,
+                 BuildTargetFile(run.BitmapBytes, run.RasterBytes, settings));
+  return RunStatusText(settings, picture.ColorHistogram, run.context.RunMatchedPixels);
+}
+
+}  // namespace
+
+RunResult RunConversion(Settings& settings, const std::filesystem::path& picture, int windowStart,
+                        const std::filesystem::path& outputDir, PreviewBitmap& preview,
+                        RunObserver* observer) {
+  CheckRunSettings(settings);
+  if (windowStart < 0) throw std::invalid_argument("window start is negative");
+  if (!settings.bkg_const) settings.raster_reload = false;
+
+  RunResult result;
+  result.windowStart = windowStart;
+  SourcePicture source;
+  result.loadStatus = LoadSourcePicture(picture, settings, preview, source);
+  if (result.loadStatus != LoadStatus::Loaded) {
+    result.status = RunStatus::PictureRefused;
+    return result;
+  }
+  result.sourceStatus = SourceStatusText(source, settings);
+  result.fileName = source.fileName;
+  result.pictureHeight = source.height;
+  if (observer) observer->SourceLoaded(source, preview, result.sourceStatus);
+  if (source.height < windowStart) {
+    result.status = RunStatus::WindowBelowPicture;
+    return result;
+  }
+
+  // A missing folder, or a folder standing where a file goes, is found before any file is
+  // emptied.
+  CheckOutputTargets(outputDir,
+                     {kBitmapFileName, kRasterFileName, kTargetFileName, kDifferenceFileName});
+  result.runStatus = WriteConversion(settings, source, windowStart, outputDir, preview, result);
+  result.outputLabel = OutputLabelText(windowStart);
+  WriteDifferenceImage(outputDir / kDifferenceFileName, source, preview);
+  result.status = RunStatus::Converted;
+  return result;
+}
+
+}  // namespace chromaline

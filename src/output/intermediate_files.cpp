@@ -1,0 +1,28 @@
+#include "output/intermediate_files.h"
+
+namespace chromaline {
+
+int ColorRecordSize(const Settings& settings) {
+  return settings.ColorCount == 16 ? 1 : settings.ColorCount;
+}
+
+std::size_t RasterLineGroupSize(const Settings& settings) {
+  const std::size_t restart = settings.raster_reload ? kRestartRecordSize : 0;
+  return restart + std::size_t(settings.ChangesPerLine + 1) * ColorRecordSize(settings);
+}
+
+std::size_t RasterFileSize(const Settings& settings) {
+  return kRasterHeaderSize + ColorRecordSize(settings) + 240 * RasterLineGroupSize(settings);
+}
+
+std::array<std::uint8_t, kRasterHeaderSize> RasterHeader(const Settings& settings) {
+  return {
+      std::uint8_t(settings.raster_reload ? 1 : 0),
+      std::uint8_t(settings.TargetMode == kDli ? 0 : settings.TuneOffset),
+      std::uint8_t(settings.ColorCount > 4 ? 1 : 0),
+      std::uint8_t(settings.bkg_const ? 1 : 0),
+      std::uint8_t(settings.cpu6502 ? 1 : 0),
+  };
+}
+
+}  // namespace chromaline

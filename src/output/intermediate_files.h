@@ -1,0 +1,30 @@
+#pragma once
+// Layout facts of output.mic and output.rcl that both their writer and their readers need.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "settings/settings.h"
+
+namespace chromaline {
+
+inline constexpr std::size_t kBitmapFileSize = 240 * 40;
+inline constexpr std::size_t kRasterHeaderSize = 5;
+inline constexpr std::size_t kRestartRecordSize = 3;
+
+// Bytes of one colour record: 4 or 9 with that many colours, 1 with 16.
+int ColorRecordSize(const Settings& settings);
+
+// Bytes of one line group of output.rcl: the restart record, if any, and ChangesPerLine + 1
+// colour records.
+std::size_t RasterLineGroupSize(const Settings& settings);
+
+// Size of the whole output.rcl: header, first colour record and 240 line groups.
+std::size_t RasterFileSize(const Settings& settings);
+
+// The 5 header bytes of output.rcl: restart, offset (0 in DLI mode), more than 4 colours,
+// solid background, 6502.
+std::array<std::uint8_t, kRasterHeaderSize> RasterHeader(const Settings& settings);
+
+}  // namespace chromaline

@@ -1,0 +1,197 @@
+#include "convert/conversion_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "convert/conversion_engine.h"
+#include "output/target_file.h"
+#include "source/file_error.h"
+#include "support/png_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace chromaline {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+using test::ReadFileBytes;
+
+const char* const kOutputs[] = {"output.mic", "output.rcl", "output.mch", "output_diff.bmp"};
+
+class RecordingObserver : public RunObserver {
+ public:
+  void SourceLoaded(const SourcePicture& picture, const PreviewBitmap&,
+                    const std::string& statusText) override {
+    ++calls;
+    height = picture.height;
+    status = statusText;
+  }
+  int calls = 0;
+  int height = 0;
+  std::string status;
+};
+
+class ConversionRunTest : public ::testing::Test {
+ protected:
+  fs::path Picture(int height, std::uint32_t seed = 1) {
+    const fs::path file = input / "pic.png";
+    test::WritePng(file, test::PhotoLikeSpec(std::uint32_t(height), seed));
+    return file;
+  }
+  RunResult Run(const fs::path& picture, int windowStart) {
+    preview = std::make_unique<PreviewBitmap>();
+    return RunConversion(settings, picture, windowStart, output.path(), *preview, &observer);
+  }
+  // Fills the output folder with files that a run must leave alone.
+  void OldFiles() {
+    for (const char* name : kOutputs) test::WriteBytes(output / name, {'o', 'l', 'd'});
+  }
+  void ExpectOldFiles() {
+    for (const char* name : kOutputs)
+      EXPECT_EQ(ReadFileBytes(output / name), Bytes({'o', 'l', 'd'})) << name;
+  }
+  Bytes File(const char* name) const { return ReadFileBytes(output / name); }
+
+  test::TempDir input, output;
+  Settings settings;
+  std::unique_ptr<PreviewBitmap> preview;
+  RecordingObserver observer;
+};
+
+TEST_F(ConversionRunTest, WritesAllFourFilesAndTheTexts) {
+  OldFiles();
+  const RunResult result = Run(Picture(260), 0);
+  ASSERT_EQ(result.status, RunStatus::Converted);
+  EXPECT_TRUE(result.filesWritten());
+  EXPECT_EQ(result.loadStatus, LoadStatus::Loaded);
+  EXPECT_EQ(result.windowEnd, 240);
+  EXPECT_EQ(result.pictureHeight, 260);
+  EXPECT_EQ(result.fileName, "pic.png");
+  EXPECT_EQ(result.outputLabel, "Output: Y = 0");
+  EXPECT_EQ(result.runStatus.rfind("Colors: ", 0), 0u);
+  EXPECT_NE(result.runStatus.find(" %) ; CPU: 6502 Classic (+0 cycle) ; Pixel: 2x1"),
+            std::string::npos);
+  EXPECT_EQ(observer.calls, 1);
+  EXPECT_EQ(observer.height, 260);
+  EXPECT_EQ(observer.status, result.sourceStatus);
+
+  const Bytes mic = File("output.mic"), rcl = File("output.rcl");
+  EXPECT_EQ(mic.size(), 9600u);
+  ASSERT_EQ(rcl.size(), 5769u);
+  EXPECT_EQ(Bytes(rcl.begin(), rcl.begin() + 5), Bytes({0, 0, 0, 1, 1}));
+  const auto mch = BuildTargetFile(mic, rcl, settings);
+  EXPECT_EQ(File("output.mch"), Bytes(mch.begin(), mch.end()));
+  EXPECT_GT(File("output_diff.bmp").size(), 320u * 260 * 3);
+}
+
+// What lands on disk is what the engine computes from the same loaded picture.
+TEST_F(ConversionRunTest, FilesHoldTheEngineOutput) {
+  command::gr10(settings);
+  command::cpu65816(settings);
+  settings.raster_predication = true;
+  const fs::path file = Picture(300, 4);
+  ASSERT_EQ(Run(file, 200).windowEnd, 300);
+
+  PreviewBitmap fresh;
+  SourcePicture picture;
+  ASSERT_EQ(LoadSourcePicture(file, settings, fresh, picture), LoadStatus::Loaded);
+  ConversionRun run(settings, picture, fresh);
+  run.ConvertWindow(200);
+  EXPECT_EQ(File("output.mic"), Bytes(run.BitmapBytes.begin(), run.BitmapBytes.end()));
+  EXPECT_EQ(File("output.rcl"), Bytes(run.RasterBytes.begin(), run.RasterBytes.end()));
+  EXPECT_EQ(File("output.rcl").size(), 66974u);
+  EXPECT_EQ(fresh.bytes(), preview->bytes());
+}
+
+TEST_F(ConversionRunTest, SolidColourOffClearsRestartInTheCallersSettings) {
+  settings.bkg_const = false;
+  settings.raster_reload = true;
+  ASSERT_EQ(Run(Picture(10), 0).status, RunStatus::Converted);
+  EXPECT_FALSE(settings.raster_reload);
+  const Bytes rcl = File("output.rcl");
+  EXPECT_EQ(rcl.size(), 5769u);
+  EXPECT_EQ(rcl[0], 0);
+  EXPECT_EQ(rcl[3], 0);
+}
+
+TEST_F(ConversionRunTest, WindowAtTheEndConvertsNothingButWritesEverything) {
+  const RunResult result = Run(Picture(30), 30);
+  ASSERT_EQ(result.status, RunStatus::Converted);
+  EXPECT_EQ(result.windowEnd, 30);
+  EXPECT_EQ(result.outputLabel, "Output: Y = 30");
+  EXPECT_EQ(result.runStatus.rfind("Colors: 0 (0.00 %) ; ", 0), 0u);
+  EXPECT_EQ(File("output.mic"), Bytes(9600, 0));
+  EXPECT_EQ(File("output.rcl").size(), 5769u);
+}
+
+TEST_F(ConversionRunTest, WindowBelowThePictureTouchesNoFile) {
+  OldFiles();
+  const RunResult result = Run(Picture(30), 31);
+  EXPECT_EQ(result.status, RunStatus::WindowBelowPicture);
+  EXPECT_FALSE(result.filesWritten());
+  EXPECT_EQ(observer.calls, 1);
+  EXPECT_FALSE(result.sourceStatus.empty());
+  EXPECT_TRUE(result.outputLabel.empty());
+  ExpectOldFiles();
+}
+
+TEST_F(ConversionRunTest, RefusedPictureTouchesNoFile) {
+  OldFiles();
+  test::WriteBytes(input / "note.png", {'h', 'e', 'l', 'l', 'o'});
+  RunResult result = Run(input / "note.png", 0);
+  EXPECT_EQ(result.status, RunStatus::PictureRefused);
+  EXPECT_EQ(result.loadStatus, LoadStatus::NotPng);
+
+  test::WritePng(input / "small.png", test::IndexedSpec(319, 10, test::GreyPalette(16)));
+  result = Run(input / "small.png", 0);
+  EXPECT_EQ(result.status, RunStatus::PictureRefused);
+  EXPECT_EQ(result.loadStatus, LoadStatus::Unsupported);
+  EXPECT_EQ(observer.calls, 0);
+  ExpectOldFiles();
+}
+
+TEST_F(ConversionRunTest, DamagedPictureIsAnErrorAndTouchesNoFile) {
+  OldFiles();
+  auto png = test::EncodePng(test::PhotoLikeSpec(20));
+  test::DamageChunkData(png, "IDAT");
+  test::WriteBytes(input / "bad.png", png);
+  EXPECT_THROW(Run(input / "bad.png", 0), FileError);
+  EXPECT_THROW(Run(input / "missing.png", 0), FileError);
+  ExpectOldFiles();
+}
+
+// A bad output folder, or a folder where a file goes, is found before any file is emptied.
+TEST_F(ConversionRunTest, UnusableOutputIsFoundBeforeAnyFileIsEmptied) {
+  const fs::path picture = Picture(10);
+  preview = std::make_unique<PreviewBitmap>();
+  EXPECT_THROW(RunConversion(settings, picture, 0, output / "nowhere", *preview), FileError);
+
+  OldFiles();
+  fs::remove(output / "output_diff.bmp");
+  fs::create_directory(output / "output_diff.bmp");
+  try {
+    Run(picture, 0);
+    ADD_FAILURE() << "no error";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.file(), output / "output_diff.bmp");
+  }
+  for (const char* name : {"output.mic", "output.rcl", "output.mch"}) {
+    EXPECT_EQ(File(name), Bytes({'o', 'l', 'd'})) << name;
+  }
+}
+
+TEST_F(ConversionRunTest, RefusesImpossibleArguments) {
+  const fs::path picture = Picture(10);
+  EXPECT_THROW(Run(picture, -1), std::invalid_argument);
+  settings.TuneOffset = 9;
+  EXPECT_THROW(Run(picture, 0), std::invalid_argument);
+  EXPECT_FALSE(fs::exists(output / "output.mic"));
+}
+
+}  // namespace
+}  // namespace chromaline

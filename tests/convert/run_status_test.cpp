@@ -1,0 +1,61 @@
+#include "convert/run_status.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace chromaline {
+namespace {
+
+std::array<std::uint32_t, 256> Counts(int used, std::uint32_t each) {
+  std::array<std::uint32_t, 256> counts{};
+  for (int i = 0; i < used; ++i) counts[i * 3] = each;
+  return counts;
+}
+
+TEST(RunStatusTest, Example) {
+  // 12 colours, 87.5 percent matched.
+  EXPECT_EQ(RunStatusText(Settings{}, Counts(12, 160), 1680),
+            "Colors: 12 (87.50 %) ; CPU: 6502 Classic (+0 cycle) ; "
+            "Pixel: 2x1 - GRAPHICS 15 / ANTIC 14 ; TWR GED-- bitmap mode");
+}
+
+TEST(RunStatusTest, NoConvertedPixelGivesZeroPercent) {
+  EXPECT_EQ(RunStatusText(Settings{}, Counts(0, 0), 0),
+            "Colors: 0 (0.00 %) ; CPU: 6502 Classic (+0 cycle) ; "
+            "Pixel: 2x1 - GRAPHICS 15 / ANTIC 14 ; TWR GED-- bitmap mode");
+}
+
+TEST(RunStatusTest, PercentRoundsToTwoDecimals) {
+  EXPECT_EQ(RunStatusText(Settings{}, Counts(1, 3), 2).substr(0, 19), "Colors: 1 (66.67 %)");
+  EXPECT_EQ(RunStatusText(Settings{}, Counts(2, 76800), 153600).substr(0, 20),
+            "Colors: 2 (100.00 %)");
+}
+
+TEST(RunStatusTest, CpuPixelAndModeTexts) {
+  Settings s;
+  s.TuneOffset = 3;
+  EXPECT_EQ(CpuText(s), "6502 Classic (+3 cycle)");
+  command::targetMode(s, kDli);
+  EXPECT_EQ(CpuText(s), "6502 Classic");
+  command::cpu65816(s);
+  command::targetMode(s, kPgr);
+  EXPECT_EQ(CpuText(s), "65816 Rapidus");
+  EXPECT_EQ(TargetModeText(kGedPlus), "GED+ chars mode");
+  EXPECT_EQ(TargetModeText(kDli), "DLI chars mode");
+  EXPECT_EQ(TargetModeText(kPgr), "PGR bitmap mode");
+
+  Settings gedPlus;
+  command::targetMode(gedPlus, kGedPlus);
+  command::gr9(gedPlus);
+  EXPECT_EQ(RunStatusText(gedPlus, Counts(1, 320), 0),
+            "Colors: 1 (0.00 %) ; CPU: 6502 Classic (+0 cycle) ; "
+            "Pixel: 4x1 - GRAPHICS 10 / ANTIC 15 + GTIA 128 ; TWR GED+ chars mode");
+  command::gr15(gedPlus);
+  EXPECT_NE(RunStatusText(gedPlus, Counts(1, 320), 0).find("2x1 - GRAPHICS 12 / ANTIC 4"),
+            std::string::npos);
+  EXPECT_EQ(OutputLabelText(37), "Output: Y = 37");
+}
+
+}  // namespace
+}  // namespace chromaline

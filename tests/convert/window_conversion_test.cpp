@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <numeric>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "output/intermediate_files.h"
+
+namespace chromaline {
+namespace {
+
+using test::Engine;
+using Bytes = std::vector<std::uint8_t>;
+
+// Every row a different mix of a few colours in runs, so registers change along each line.
+SourcePicture BusyPicture(int height, std::uint32_t seed = 5) {
+  SourcePicture picture = test::MakePicture(height);
+  std::mt19937 random(seed);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < kSourceWidth;) {
+      const int run = 2 + 2 * int(random() % 12);
+      test::Paint(picture, y, x, std::min(x + run, kSourceWidth), std::uint8_t(random() % 14));
+      x += run;
+    }
+  }
+  CountColors(picture);
+  return picture;
+}
+
+Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t size) {
+  return Bytes(bytes.begin() + from, bytes.begin() + from + size);
+}
+
+TEST(OffsetSearchTest, TiesGoToTheLowestOffset) {
+  EXPECT_EQ(ChooseBestOffset({250, 260, 260, 255, 0, 0}), 1);
+  EXPECT_EQ(ChooseBestOffset({0, 0, 0, 0, 0, 0}), 0);
+  EXPECT_EQ(ChooseBestOffset({0, 0, 0, 0, 0, 1}), 5);
+  EXPECT_EQ(ChooseBestOffset({7, 7, 7, 7, 7, 7}), 0);
+}
+
+struct SizeCase {
+  void (*pixelMode)(Settings&);
+  bool cpu65816;
+  bool restart;
+  std::size_t rclSize;
+};
+
+TEST(WindowConversionTest, FileSizes) {
+  const SizeCase cases[] = {
+      {command::gr15, false, false, 5769},  {command::gr15, false, true, 6489},
+      {command::gr15, true, false, 29769},  {command::gr15, true, true, 30489},
+      {command::gr10, false, false, 12974}, {command::gr10, true, false, 66974},
+      {command::gr9, false, false, 1446},   {command::gr9, true, false, 7446},
+  };
+  for (const SizeCase& c : cases) {
+    for (int height : {300, 100, 0}) {
+      Engine engine;
+      engine.picture = BusyPicture(height == 0 ? 10 : height);
+      c.pixelMode(engine.settings);
+      if (c.cpu65816) command::cpu65816(engine.settings);
+      engine.settings.raster_reload = c.restart;
+      ConversionRun& run = engine.Start();
+      run.ConvertWindow(height == 0 ? 10 : 0);
+      EXPECT_EQ(run.RasterBytes.size(), c.rclSize) << c.rclSize << " height " << height;
+      EXPECT_EQ(RasterFileSize(engine.settings), c.rclSize);
+      EXPECT_EQ(run.BitmapBytes.size(), kBitmapFileSize);
+    }
+  }
+}
+
+struct HeaderCase {
+  const char* what;
+  void (*change)(Settings&);
+  std::array<std::uint8_t, 5> header;
+};
+
+TEST(WindowConversionTest, HeaderBytes) {
+  const HeaderCase cases[] = {
+      {"defaults", [](Settings&) {}, {0, 0, 0, 1, 1}},
+      {"offset", [](Settings& s) { s.TuneOffset = 4; }, {0, 4, 0, 1, 1}},
+      {"DLI at +3",
+       [](Settings& s) {
+         s.TuneOffset = 3;
+         command::targetMode(s, kDli);
+       },
+       {0, 0, 0, 1, 1}},
+      {"65816 keeps the offset",
+       [](Settings& s) {
+         s.TuneOffset = 2;
+         command::cpu65816(s);
+       },
+       {0, 2, 0, 1, 0}},
+      {"9 colours", command::gr10, {0, 0, 1, 1, 1}},
+      {"16 colours", command::gr9, {0, 0, 1, 1, 1}},
+      {"restart", [](Settings& s) { s.raster_reload = true; }, {1, 0, 0, 1, 1}},
+      {"solid off", [](Settings& s) { s.bkg_const = false; }, {0, 0, 0, 0, 1}},
+  };
+  for (const HeaderCase& c : cases) {
+    Engine engine;
+    engine.picture = BusyPicture(20);
+    c.change(engine.settings);
+    ConversionRun& run = engine.Start();
+    run.ConvertWindow(0);
+    EXPECT_EQ(Slice(run.RasterBytes, 0, 5), Bytes(c.header.begin(), c.header.end())) << c.what;
+  }
+}
+
+// Lines past the picture are zero in the bitmap and repeat the last record in the list.
+TEST(WindowConversionTest, BlankLinesRepeatTheLastRecord) {
+  for (bool restart : {false, true}) {
+    Engine engine;
+    engine.picture = BusyPicture(100);
+    engine.settings.raster_reload = restart;
+    ConversionRun& run = engine.Start();
+    run.ConvertWindow(0);
+    const std::size_t group = restart ? 27 : 24;
+    const std::size_t lastConverted = 5 + 4 + 99 * group;
+    const Bytes lastRecord = Slice(run.RasterBytes, lastConverted + group - 4, 4);
+    Bytes blank = restart ? Slice(lastRecord, 0, 3) : Bytes{};
+    for (int s = 0; s < 6; ++s) blank.insert(blank.end(), lastRecord.begin(), lastRecord.end());
+    for (int line = 100; line < 240; ++line) {
+      ASSERT_EQ(Slice(run.RasterBytes, 9 + line * group, group), blank) << line;
+    }
+    EXPECT_EQ(Slice(run.BitmapBytes, 100 * 40, 140 * 40), Bytes(140 * 40, 0));
+    EXPECT_NE(Slice(run.BitmapBytes, 99 * 40, 40), Bytes(40, 0));
+    EXPECT_EQ(run.context.WindowEnd, 100);
+  }
+}
+
+TEST(WindowConversionTest, WindowAtTheEndOfThePictureHoldsOnlyBlankLines) {
+  Engine engine;
+  engine.picture = BusyPicture(50);
+  ConversionRun& run = engine.Start();
+  run.ConvertWindow(50);
+  const Bytes initial = Slice(run.RasterBytes, 5, 4);
+  EXPECT_EQ(initial[3], run.AtariColorOf(engine.picture.BackgroundIndex));
+  for (std::size_t i = 9; i < run.RasterBytes.size(); i += 4) {
+    ASSERT_EQ(Slice(run.RasterBytes, i, 4), initial) << i;
+  }
+  EXPECT_EQ(run.BitmapBytes, Bytes(9600, 0));
+  EXPECT_EQ(std::accumulate(engine.picture.ColorHistogram.begin(),
+                            engine.picture.ColorHistogram.end(), 0u),
+            0u);
+  EXPECT_THROW(run.ConvertWindow(51), std::invalid_argument);
+}
+
+// The window is at most 240 rows; the histogram counts exactly the converted pixels and the
+// rows outside the window keep the source preview.
+TEST(WindowConversionTest, ConvertsAtMostTheWindow) {
+  Engine engine;
+  engine.picture = BusyPicture(1600);
+  const ColorValue marker = MakeColor(1, 2, 3);
+  for (int y : {1359, 1599}) engine.preview->SetPixel(0, y, marker);
+  ConversionRun& run = engine.Start();
+  run.ConvertWindow(1360);
+  EXPECT_EQ(run.context.WindowEnd, 1600);
+  EXPECT_EQ(std::accumulate(engine.picture.ColorHistogram.begin(),
+                            engine.picture.ColorHistogram.end(), 0u),
+            240u * 320);
+  EXPECT_LE(run.context.RunMatchedPixels, 240u * 320);
+  EXPECT_EQ(engine.preview->Pixel(0, 1359), marker);
+  EXPECT_NE(engine.preview->Pixel(0, 1599), marker);
+}
+
+// Each trial starts from the same register set, scores what a plain conversion at that offset
+// matches, and the row is then converted with the best layout from that set again.
+TEST(WindowConversionTest, OffsetSearchScoresEveryLayoutFromTheSameStart) {
+  Engine engine;
+  engine.picture = BusyPicture(3, 11);
+  ConversionRun& run = engine.Start();
+  run.ConvertWindow(0);
+  const auto start = run.LineColors;
+  const std::uint8_t best = run.SearchOffset(1);
+  EXPECT_EQ(run.LineColors, start);
+  EXPECT_EQ(best, ChooseBestOffset(run.context.TrialScores));
+  for (std::uint8_t o = 0; o < kOffsetCount; ++o) {
+    Engine plain;
+    plain.picture = BusyPicture(3, 11);
+    ConversionRun& check = plain.Start();
+    check.LineColors = start;
+    check.SetLineTiming(o);
+    check.ConvertLine(1, false);
+    EXPECT_EQ(run.context.TrialScores[o], check.context.MatchedPixels) << int(o);
+  }
+  SegmentWidthTable expected{};
+  SetLineTiming(engine.settings, best, expected);
+  EXPECT_EQ(run.SegmentWidths, expected);
+}
+
+TEST(WindowConversionTest, AutoWritesTheSameAmount) {
+  for (bool cpu65816 : {false, true}) {
+    Bytes plainRcl, plainMic;
+    for (bool automatic : {false, true}) {
+      Engine engine;
+      engine.picture = BusyPicture(240, 9);
+      if (cpu65816) command::cpu65816(engine.settings);
+      engine.settings.automatic = automatic;
+      ConversionRun& run = engine.Start();
+      run.ConvertWindow(0);
+      if (!automatic) {
+        plainRcl = run.RasterBytes;
+        plainMic = run.BitmapBytes;
+        continue;
+      }
+      EXPECT_EQ(run.RasterBytes.size(), plainRcl.size());
+      EXPECT_EQ(run.BitmapBytes.size(), plainMic.size());
+      EXPECT_EQ(Slice(run.RasterBytes, 0, 9), Slice(plainRcl, 0, 9));
+      if (cpu65816) {
+        // Every layout is the same, so the search keeps offset 0 and changes nothing.
+        EXPECT_EQ(run.RasterBytes, plainRcl);
+        EXPECT_EQ(run.BitmapBytes, plainMic);
+      }
+    }
+  }
+}
+
+TEST(WindowConversionTest, RefusesSettingsNoCommandProduces) {
+  const std::vector<void (*)(Settings&)> breakers = {
+      [](Settings& s) { s.ColorCount = 5; },    [](Settings& s) { s.ChangesPerLine = 6; },
+      [](Settings& s) { s.TargetMode = 0; },    [](Settings& s) { s.TuneOffset = 6; },
+      [](Settings& s) { s.GedPlusShift = 40; }, [](Settings& s) { s.PixelMask = 0xFFF8; },
+  };
+  for (auto breaker : breakers) {
+    Engine engine;
+    breaker(engine.settings);
+    EXPECT_THROW(engine.Start(), std::invalid_argument);
+  }
+  Engine engine;
+  engine.picture.pixels.resize(100);
+  EXPECT_THROW(engine.Start(), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace chromaline
