@@ -1,0 +1,481 @@
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <exception>
+#include <map>
+
+#include "colour/palettes.h"
+#include "output/palette_export.h"
+#include "ui/panel_status_bar.h"
+#include "ui/scroll_box.h"
+#include "ui/stretched_image.h"
+
+namespace chromaline::ui {
+namespace {
+
+constexpr int kClientWidth = 1310;
+constexpr int kClientHeight = 541;
+constexpr int kStatusBarHeight = 25;
+const QColor kGrayText(0x80, 0x80, 0x80);
+
+constexpr std::string_view kReloadRefusedText = "Enable solid background color first";
+constexpr std::string_view kReloadRefusedCaption =
+    "Raster: Restart all color register at next line";
+constexpr std::string_view kGedPlusText =
+    "Tilewright -> Special -> Options -> Mode -> GED+ -> Disable badlines";
+constexpr std::string_view kGedPlusCaption = "GED+";
+
+QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+int TagOf(const QObject* caller) { return caller ? caller->property("tag").toInt() : 0; }
+
+std::filesystem::path ToPath(const QString& file) {
+  return std::filesystem::path(QFile::encodeName(file).toStdString());
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  QFont font(QStringLiteral("Arial Black"));
+  font.setPixelSize(15);
+  label->setFont(font);
+  label->setAlignment(Qt::AlignCenter);
+  label->setGeometry(geometry);
+  return label;
+}
+
+// Creates the preview bitmap for one run and releases it when the handler returns, also after
+// an error.
+class ScopedPreview {
+ public:
+  explicit ScopedPreview(std::unique_ptr<PreviewBitmap>& slot) : slot_(slot) {
+    slot_ = std::make_unique<PreviewBitmap>();
+  }
+  ~ScopedPreview() { slot_.reset(); }
+  ScopedPreview(const ScopedPreview&) = delete;
+  ScopedPreview& operator=(const ScopedPreview&) = delete;
+
+ private:
+  std::unique_ptr<PreviewBitmap>& slot_;
+};
+
+}  // namespace
+
+TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()) {
+  BuildWindow();
+  BuildActions();
+  BuildMenus();
+  for (const MenuSpec& menu : kSettingMenus) {
+    findChild<QMenu*>(ToQString(menu.name))->setEnabled(false);
+  }
+  FormCreate();
+}
+
+TForm1::~TForm1() { FormDestroy(); }
+
+void TForm1::BuildWindow() {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("ChromaLine " CHROMALINE_VERSION));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(11);
+  setFont(font);
+
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("ClientArea"));
+  client->setFixedSize(kClientWidth, kClientHeight - kStatusBarHeight);
+  QPalette grey = client->palette();
+  grey.setColor(QPalette::Window, kGrayText);
+  client->setPalette(grey);
+  client->setAutoFillBackground(true);
+  setCentralWidget(client);
+
+  ScrollBox1 = new TScrollBox(client);
+  ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+  ScrollBox1->setGeometry(0, 0, 1308, 484);
+  auto* pictures = new QWidget;
+  pictures->setFixedSize(1284, 3200);
+  src_img = new StretchedImage(pictures);
+  src_img->setObjectName(QStringLiteral("src_img"));
+  src_img->setGeometry(0, 0, 640, 3200);
+  Image1 = new StretchedImage(pictures);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setGeometry(644, 0, 640, 3200);
+  ScrollBox1->setWidget(pictures);
+  // One arrow step moves the view by one picture row (two screen pixels).
+  ScrollBox1->verticalScrollBar()->setSingleStep(2);
+  connect(ScrollBox1, &TScrollBox::userScrolled, this, [this] { bkg_constExecute(ScrollBox1); });
+
+  Label1 = MakeLabel(client, "Label1", QStringLiteral("Input"), QRect(0, 488, 644, 24));
+  Label2 = MakeLabel(client, "Label2", QStringLiteral("Output"), QRect(646, 488, 660, 24));
+
+  StatusBar1 = new PanelStatusBar({646, 50}, this);
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->setFixedHeight(kStatusBarHeight);
+  setStatusBar(StatusBar1);
+
+  menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+  menuBar()->setNativeMenuBar(false);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+}
+
+void TForm1::BuildActions() {
+  ActionManager1 = new QObject(this);
+  ActionManager1->setObjectName(QStringLiteral("ActionManager1"));
+  std::map<int, QActionGroup*> groups;
+  for (const ActionSpec& spec : kActions) {
+    auto* action = new QAction(ToQString(spec.caption), ActionManager1);
+    action->setObjectName(ToQString(spec.name));
+    action->setData(spec.tag);
+    action->setProperty("tag", spec.tag);
+    action->setProperty("category", ToQString(spec.category));
+    action->setProperty("group", spec.group);
+    action->setCheckable(spec.checkable);
+    action->setChecked(spec.checked);
+    if (spec.group != 0) {
+      QActionGroup*& group = groups[spec.group];
+      if (!group) group = new QActionGroup(ActionManager1);
+      group->addAction(action);
+    }
+    const Handler handler = spec.handler;
+    connect(action, &QAction::triggered, this,
+            [this, handler, action] { Execute(handler, action); });
+    actions_.push_back(action);
+  }
+}
+
+void TForm1::BuildMenus() {
+  auto* file = menuBar()->addAction(QStringLiteral("File"));
+  file->setObjectName(QStringLiteral("F1"));
+  connect(file, &QAction::triggered, this, [this, file] { F1Click(file); });
+
+  std::map<std::string_view, QMenu*> menus;
+  for (const MenuSpec& spec : kSettingMenus) {
+    QMenu* menu = menuBar()->addMenu(ToQString(spec.caption));
+    menu->setObjectName(ToQString(spec.name));
+    menus[spec.name] = menu;
+  }
+  for (const MenuItemSpec& item : kMenuItems) {
+    QMenu* menu = menus.at(item.menu);
+    switch (item.kind) {
+      case ItemKind::Action:
+        menu->addAction(Action(item.target));
+        Action(item.target)->setProperty("menuItem", ToQString(item.name));
+        break;
+      case ItemKind::Separator:
+        menu->addSeparator()->setObjectName(ToQString(item.name));
+        break;
+      case ItemKind::Submenu: {
+        QMenu* submenu = menu->addMenu(ToQString(item.target));
+        submenu->setObjectName(ToQString(item.name));
+        menus[item.name] = submenu;
+        break;
+      }
+      case ItemKind::Hidden: {
+        // Hiding an action in Qt also disables it, so a hidden item is its own action that
+        // forwards to the one it is bound to.
+        QAction* hidden = menu->addAction(ToQString(item.target));
+        hidden->setObjectName(ToQString(item.name));
+        hidden->setVisible(false);
+        if (!item.bound.empty()) {
+          QAction* bound = Action(item.bound);
+          hidden->setCheckable(true);
+          hidden->setChecked(bound->isChecked());
+          connect(hidden, &QAction::triggered, bound, &QAction::trigger);
+          Auto1 = hidden;
+        }
+        break;
+      }
+    }
+  }
+  Mode1 = menus.at("Mode1");
+  Palette1 = menus.at("Palette1");
+  CPU1 = menus.at("CPU1");
+  Background1 = menus.at("Background1");
+  Raster1 = menus.at("Raster1");
+  Offset1 = menus.at("Offset1");
+}
+
+void TForm1::Execute(Handler handler, QAction* action) {
+  switch (handler) {
+    case Handler::pal_vexmoor:
+      pal_vexmoorExecute(action);
+      break;
+    case Handler::pal_save:
+      pal_saveExecute(action);
+      break;
+    case Handler::bkg_const:
+      bkg_constExecute(action);
+      break;
+    case Handler::raster_reload:
+      raster_reloadExecute(action);
+      break;
+    case Handler::gr15:
+      gr15Execute(action);
+      break;
+    case Handler::gr10:
+      gr10Execute(action);
+      break;
+    case Handler::gr9:
+      gr9Execute(action);
+      break;
+    case Handler::gedm:
+      gedmExecute(action);
+      break;
+    case Handler::cpu6502:
+      cpu6502Execute(action);
+      break;
+    case Handler::cpu65816:
+      cpu65816Execute(action);
+      break;
+    case Handler::tune_0:
+      tune_0Execute(action);
+      break;
+    case Handler::difYUV:
+      difYUVExecute(action);
+      break;
+  }
+}
+
+QAction* TForm1::Action(std::string_view name) const {
+  for (std::size_t i = 0; i < actions_.size(); ++i) {
+    if (kActions[i].name == name) return actions_[i];
+  }
+  return nullptr;
+}
+
+void TForm1::SetActionEnabled(std::string_view name, bool on) { Action(name)->setEnabled(on); }
+
+void TForm1::CheckByTag(int group, int tag) {
+  for (std::size_t i = 0; i < actions_.size(); ++i) {
+    if (kActions[i].group == group && kActions[i].tag == tag) actions_[i]->setChecked(true);
+  }
+}
+
+void TForm1::SyncChecks() {
+  const Settings& s = settings_;
+  Action("bkg_const")->setChecked(s.bkg_const);
+  Action("raster_reload")->setChecked(s.raster_reload);
+  Action("raster_predication")->setChecked(s.raster_predication);
+  Action("automatic")->setChecked(s.automatic);
+  Auto1->setChecked(s.automatic);
+  Action(s.cpu6502 ? "cpu6502" : "cpu65816")->setChecked(true);
+  Action(s.ColorCount == 4 ? "gr15" : s.ColorCount == 9 ? "gr10" : "gr9")->setChecked(true);
+  CheckByTag(kTargetModeGroup, s.TargetMode);
+  CheckByTag(kTuneGroup, s.TuneOffset + 1);
+  CheckByTag(kDistanceGroup, s.DistanceMode);
+  CheckByTag(kPaletteGroup, PaletteNumberByName(s.PaletteName));
+}
+
+void TForm1::FormCreate() {
+  src_img->fillBlack();
+  Image1->fillBlack();
+  ScrollBox1->verticalScrollBar()->setValue(0);
+}
+
+void TForm1::FormDestroy() {}
+
+void TForm1::F1Click(QObject* /*caller*/) {
+  src_img->fillBlack();
+  Image1->fillBlack();
+  const ScopedPreview run(preview_);
+  ScrollBox1->verticalScrollBar()->setValue(0);
+  Convert(false);
+}
+
+void TForm1::RerunConversion() {
+  const ScopedPreview run(preview_);
+  Convert(true);
+}
+
+void TForm1::pal_vexmoorExecute(QObject* caller) {
+  command::palette(settings_, TagOf(caller));
+  SyncChecks();
+  RerunConversion();
+}
+
+void TForm1::bkg_constExecute(QObject* caller) {
+  // The scroll box calls this too; only the three switch actions change a setting.
+  if (caller == Action("bkg_const")) command::bkg_const(settings_);
+  if (caller == Action("raster_predication")) command::raster_predication(settings_);
+  if (caller == Action("automatic")) command::automatic(settings_);
+  SyncChecks();
+  if (!PictureLoaded) return;
+  RerunConversion();
+}
+
+void TForm1::raster_reloadExecute(QObject* /*caller*/) {
+  if (!command::raster_reload(settings_)) {
+    dialogs_->warning(this, ToQString(kReloadRefusedText), ToQString(kReloadRefusedCaption));
+    SyncChecks();
+    return;
+  }
+  SyncChecks();
+  RerunConversion();
+}
+
+void TForm1::tune_0Execute(QObject* caller) {
+  command::tune(settings_, TagOf(caller));
+  SyncChecks();
+  RerunConversion();
+}
+
+void TForm1::cpu6502Execute(QObject* /*caller*/) {
+  Offset1->setEnabled(true);
+  command::cpu6502(settings_);
+  SyncChecks();
+  RerunConversion();
+}
+
+void TForm1::cpu65816Execute(QObject* /*caller*/) {
+  Offset1->setEnabled(false);
+  command::cpu65816(settings_);
+  SyncChecks();
+  RerunConversion();
+}
+
+void TForm1::difYUVExecute(QObject* caller) {
+  command::distance(settings_, TagOf(caller));
+  SyncChecks();
+  RerunConversion();
+}
+
+void TForm1::gedmExecute(QObject* caller) {
+  const int tag = TagOf(caller);
+  command::targetMode(settings_, tag);
+  SetActionEnabled("bkg_const", true);
+  SetActionEnabled("raster_predication", true);
+  SetActionEnabled("cpu65816", true);
+  Offset1->setEnabled(true);
+  const bool pixel2x1 = settings_.PixelMask == kMask2x1;
+  switch (tag) {
+    case kDli:
+      SetActionEnabled("bkg_const", false);
+      if (pixel2x1) SetActionEnabled("raster_reload", true);
+      SetActionEnabled("raster_predication", false);
+      Offset1->setEnabled(false);
+      SetActionEnabled("cpu65816", false);
+      break;
+    case kGedPlus:
+      dialogs_->warning(this, ToQString(kGedPlusText), ToQString(kGedPlusCaption));
+      SetActionEnabled("raster_reload", false);
+      break;
+    default:
+      if (pixel2x1) SetActionEnabled("raster_reload", true);
+      break;
+  }
+  SyncChecks();
+  RerunConversion();
+}
+
+void TForm1::gr15Execute(QObject* /*caller*/) {
+  SetActionEnabled("raster_reload", true);
+  command::gr15(settings_);
+  SyncChecks();
+  RerunConversion();
+}
+
+void TForm1::gr10Execute(QObject* /*caller*/) {
+  command::gr10(settings_);
+  SyncChecks();
+  SetActionEnabled("raster_reload", false);
+  RerunConversion();
+}
+
+void TForm1::gr9Execute(QObject* /*caller*/) {
+  command::gr9(settings_);
+  SyncChecks();
+  SetActionEnabled("raster_reload", false);
+  RerunConversion();
+}
+
+void TForm1::pal_saveExecute(QObject* /*caller*/) {
+  try {
+    SavePaletteFile(ToPath(QDir::currentPath()), settings_.CurrentPalette);
+  } catch (const std::exception& error) {
+    ReportError(error);
+  }
+}
+
+bool TForm1::OpenSourcePicture() {
+  for (QMenu* menu : {Mode1, Palette1, CPU1, Background1, Raster1, Offset1}) {
+    menu->setEnabled(false);
+  }
+  PictureLoaded = false;
+  const std::optional<QString> file = dialogs_->openPicture(this);
+  if (!file) return false;
+  picturePath_ = ToPath(*file);
+  PictureLoaded = true;
+  for (QMenu* menu : {Mode1, Palette1, Background1, Raster1, CPU1}) menu->setEnabled(true);
+  Offset1->setEnabled(settings_.cpu6502);
+  return true;
+}
+
+void TForm1::Convert(bool retry) {
+  // The run clears it as well; clearing it first keeps the rule for runs that stop early.
+  if (!settings_.bkg_const) settings_.raster_reload = false;
+  SyncChecks();
+  if (!retry && !OpenSourcePicture()) return;
+  if (!PictureLoaded || !preview_) return;
+  ++conversionCount_;
+  const int windowStart = ScrollBox1->verticalScrollBar()->value() / 2;
+  try {
+    const RunResult result = RunConversion(settings_, picturePath_, windowStart,
+                                           ToPath(QDir::currentPath()), *preview_, this);
+    SyncChecks();
+    ShowResult(result);
+  } catch (const std::exception& error) {
+    SyncChecks();
+    ReportError(error);
+  }
+}
+
+void TForm1::SourceLoaded(const SourcePicture& picture, const PreviewBitmap& preview,
+                          const std::string& statusText) {
+  src_img->setPicture(preview);
+  Label1->setText(QFile::decodeName(picture.fileName.c_str()));
+  StatusBar1->setPanelText(0, QString::fromStdString(statusText));
+}
+
+void TForm1::ShowResult(const RunResult& result) {
+  switch (result.status) {
+    case RunStatus::PictureRefused:
+      PictureLoaded = false;
+      dialogs_->warning(this, ToQString(LoadWarningText(result.loadStatus)),
+                        ToQString(kPngCaption));
+      break;
+    case RunStatus::WindowBelowPicture:
+      break;
+    case RunStatus::Converted:
+      Image1->setPicture(*preview_);
+      Label2->setText(QString::fromStdString(result.outputLabel));
+      StatusBar1->setPanelText(1, QString::fromStdString(result.runStatus));
+      break;
+  }
+}
+
+void TForm1::ReportError(const std::exception& error) {
+  // FileError's text already reads "FILE: problem".
+  dialogs_->error(this, QString::fromLocal8Bit(error.what()));
+}
+
+}  // namespace chromaline::ui

@@ -1,0 +1,119 @@
+#pragma once
+// The main window: the source picture and its conversion side by side in a scrolling view, the
+// setting menus, and the handlers that change a setting and convert the picture again. The
+// window's Settings value is the one source of truth; the actions' checked states follow it.
+
+#include <QMainWindow>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "convert/conversion_run.h"
+#include "settings/settings.h"
+#include "source/preview_bitmap.h"
+#include "ui/dialogs.h"
+#include "ui/form_tables.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace chromaline::ui {
+
+class PanelStatusBar;
+class StretchedImage;
+class TScrollBox;
+
+class TForm1 : public QMainWindow, private RunObserver {
+  Q_OBJECT
+
+ public:
+  // Builds the window with every setting at its start value; `dialogs` defaults to Qt's own.
+  explicit TForm1(std::unique_ptr<Dialogs> dialogs = nullptr, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  const Settings& settings() const { return settings_; }
+  // True while a chosen picture has not failed the checks.
+  bool pictureLoaded() const { return PictureLoaded; }
+  // Runs that went as far as loading the picture, counted from the start.
+  int conversionCount() const { return conversionCount_; }
+
+ public slots:
+  // Both views black, the view scrolled to the top.
+  void FormCreate();
+  // Nothing of a run outlives it, so there is nothing left to release at the end.
+  void FormDestroy();
+  // File: the user picks a picture, which is converted from the top.
+  void F1Click(QObject* caller);
+  // The nine palette commands: select the palette of the caller's tag and convert.
+  void pal_vexmoorExecute(QObject* caller);
+  // "Solid color", "Predication" and "Auto" toggle; any caller (the scroll box too) converts
+  // while a picture is loaded.
+  void bkg_constExecute(QObject* caller);
+  // "Restart at next line": refused with a warning while "Solid color" is off.
+  void raster_reloadExecute(QObject* caller);
+  // The six offset commands: TuneOffset from the caller's tag.
+  void tune_0Execute(QObject* caller);
+  void cpu6502Execute(QObject* caller);
+  void cpu65816Execute(QObject* caller);
+  // The three distance commands: DistanceMode from the caller's tag.
+  void difYUVExecute(QObject* caller);
+  // The four target modes, with their enabling rules and the GED+ warning.
+  void gedmExecute(QObject* caller);
+  void gr15Execute(QObject* caller);
+  void gr10Execute(QObject* caller);
+  void gr9Execute(QObject* caller);
+  // Writes atari.pal into the current directory; no run.
+  void pal_saveExecute(QObject* caller);
+
+  // One conversion run; without retry the user picks the picture first. Runs only while a
+  // handler holds the preview bitmap.
+  void Convert(bool retry);
+  // Converts the last chosen picture again with the current settings.
+  void RerunConversion();
+
+ private:
+  void SourceLoaded(const SourcePicture& picture, const PreviewBitmap& preview,
+                    const std::string& statusText) override;
+
+  void BuildWindow();
+  void BuildActions();
+  void BuildMenus();
+  void Execute(Handler handler, QAction* action);
+  QAction* Action(std::string_view name) const;
+  void SetActionEnabled(std::string_view name, bool on);
+  void CheckByTag(int group, int tag);
+  // Sets every checkable action's state from settings_.
+  void SyncChecks();
+  // The open step: true when the user chose a picture.
+  bool OpenSourcePicture();
+  void ShowResult(const RunResult& result);
+  void ReportError(const std::exception& error);
+
+  std::unique_ptr<Dialogs> dialogs_;
+  Settings settings_;
+  bool PictureLoaded = false;
+  std::filesystem::path picturePath_;
+  // Held only while a handler runs a conversion.
+  std::unique_ptr<PreviewBitmap> preview_;
+  int conversionCount_ = 0;
+
+  TScrollBox* ScrollBox1 = nullptr;
+  StretchedImage* src_img = nullptr;
+  StretchedImage* Image1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  PanelStatusBar* StatusBar1 = nullptr;
+  QObject* ActionManager1 = nullptr;
+  std::vector<QAction*> actions_;  // in the order of kActions
+  QAction* Auto1 = nullptr;
+  QMenu* Mode1 = nullptr;
+  QMenu* Palette1 = nullptr;
+  QMenu* CPU1 = nullptr;
+  QMenu* Background1 = nullptr;
+  QMenu* Raster1 = nullptr;
+  QMenu* Offset1 = nullptr;
+};
+
+}  // namespace chromaline::ui

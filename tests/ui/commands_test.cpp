@@ -1,0 +1,224 @@
+// Every setting command: what it changes in the settings, which other commands and menus it
+// checks, unchecks, enables or disables, its warnings, and that it converts once.
+
+#include <QtTest>
+#include <vector>
+
+#include "ui_tests.h"
+#include "window_harness.h"
+
+namespace chromaline::test {
+
+namespace {
+
+const QString kGedPlusText =
+    QStringLiteral("Tilewright -> Special -> Options -> Mode -> GED+ -> Disable badlines");
+const QString kReloadText = QStringLiteral("Enable solid background color first");
+const QString kReloadCaption = QStringLiteral("Raster: Restart all color register at next line");
+
+using SettingsChange = void (*)(Settings&);
+
+// `states` lists what must hold afterwards: "+a" checked, "-a" unchecked, "^a" enabled,
+// "!a" disabled, for an action or a menu. `warnings` lists the captions shown, in order.
+struct CommandCase {
+  const char* commands;  // actions triggered in this order
+  const char* states;
+  const char* warnings;
+  int runs;                 // conversions the commands start
+  SettingsChange settings;  // the expected changes to the start settings
+};
+
+const CommandCase kCommandCases[] = {
+    {"gr10", "+gr10 -gr15 -raster_reload !raster_reload", "", 1,
+     [](Settings& s) { s.PixelMask = kMask4x1, s.ColorCount = 9; }},
+    {"gr9", "+gr9 -gr15 !raster_reload", "", 1,
+     [](Settings& s) { s.PixelMask = kMask4x1, s.ColorCount = 16; }},
+    {"raster_reload gr9", "-raster_reload !raster_reload", "", 2,
+     [](Settings& s) { s.PixelMask = kMask4x1, s.ColorCount = 16; }},
+    {"raster_reload gr10 gr15", "+gr15 -raster_reload ^raster_reload", "", 3, [](Settings&) {}},
+    {"gr10 gedm pgr", "+pgr !raster_reload", "", 3,
+     [](Settings& s) { s.PixelMask = kMask4x1, s.ColorCount = 9, s.TargetMode = kPgr; }},
+    {"raster_reload gedp gedp", "+gedp -gedm -raster_reload !raster_reload", "GED+ GED+", 3,
+     [](Settings& s) { s.TargetMode = kGedPlus, s.GedPlusShift = 4; }},
+    {"gedp gr15", "+gedp +gr15 -raster_reload ^raster_reload", "GED+", 2,
+     [](Settings& s) { s.TargetMode = kGedPlus, s.GedPlusShift = 4; }},
+    {"gedp gedm", "+gedm ^raster_reload", "GED+", 2, [](Settings&) {}},
+    {"gedp dli", "+dli ^raster_reload", "GED+", 2,
+     [](Settings& s) { s.TargetMode = kDli, s.GedPlusShift = 4; }},
+    {"bkg_const raster_predication cpu65816 dli",
+     "+dli +cpu6502 -cpu65816 !cpu65816 +bkg_const !bkg_const -raster_predication "
+     "!raster_predication !Offset1 ^raster_reload",
+     "", 4, [](Settings& s) { s.TargetMode = kDli; }},
+    {"gr9 dli", "+dli !raster_reload", "", 2,
+     [](Settings& s) { s.PixelMask = kMask4x1, s.ColorCount = 16, s.TargetMode = kDli; }},
+    {"cpu65816 dli gedm",
+     "+gedm +cpu6502 -cpu65816 ^cpu65816 ^bkg_const ^raster_predication ^Offset1", "", 3,
+     [](Settings&) {}},
+    {"cpu65816 pgr", "+pgr +cpu65816 -cpu6502 ^cpu65816 ^Offset1", "", 2,
+     [](Settings& s) { s.cpu6502 = false, s.ChangesPerLine = 30, s.TargetMode = kPgr; }},
+    {"tune_1m cpu65816", "+cpu65816 -cpu6502 +tune_1m !Offset1", "", 2,
+     [](Settings& s) { s.cpu6502 = false, s.ChangesPerLine = 30, s.TuneOffset = 2; }},
+    {"cpu65816 cpu6502", "+cpu6502 -cpu65816 ^Offset1", "", 2, [](Settings&) {}},
+    {"tune_0", "+tune_0 -tune_3m", "", 1, [](Settings& s) { s.TuneOffset = 3; }},
+    {"tune_2p", "+tune_2p", "", 1, [](Settings& s) { s.TuneOffset = 5; }},
+    {"difCIE", "+difCIE -difYUV", "", 1, [](Settings& s) { s.DistanceMode = 2; }},
+    {"difEUC", "+difEUC", "", 1, [](Settings& s) { s.DistanceMode = 3; }},
+    {"pal_brennet", "+pal_brennet -pal_twr", "", 1, [](Settings& s) { SelectPalette(s, 4); }},
+    {"pal_kestrix", "+pal_kestrix -pal_twr", "", 1, [](Settings& s) { SelectPalette(s, 7); }},
+    {"bkg_const", "-bkg_const", "", 1, [](Settings& s) { s.bkg_const = false; }},
+    {"raster_predication", "+raster_predication", "", 1,
+     [](Settings& s) { s.raster_predication = true; }},
+    {"automatic", "+automatic +Auto1", "", 1, [](Settings& s) { s.automatic = true; }},
+    {"raster_reload", "+raster_reload", "", 1, [](Settings& s) { s.raster_reload = true; }},
+    // Refused while "Solid color" is off: a warning and no run.
+    {"bkg_const raster_reload", "-raster_reload -bkg_const",
+     "Raster: Restart all color register at next line", 1,
+     [](Settings& s) { s.bkg_const = false; }},
+    // Unchecking "Solid color" converts, and that run clears "Restart at next line".
+    {"raster_reload bkg_const", "-raster_reload -bkg_const", "", 2,
+     [](Settings& s) { s.bkg_const = false; }},
+};
+
+QStringList Words(const char* text) {
+  return QString::fromLatin1(text).split(' ', Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+class CommandsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void commandsChangeSettingsAndOtherCommands();
+  void warningsCarryTheirTexts();
+  void commandsWithoutPictureConvertNothing();
+  void nextRunClearsReloadEvenWithoutPicture();
+  void statusPanelsShowTheRunsTexts();
+  void outputFilesFollowTheSettings();
+};
+
+void CommandsTest::commandsChangeSettingsAndOtherCommands() {
+  for (const CommandCase& c : kCommandCases) {
+    WindowHarness h;
+    h.openFile(h.writePicture("photo.png", 300));
+    const int runsBefore = h.form().conversionCount();
+    for (const QString& command : Words(c.commands)) h.action(qPrintable(command))->trigger();
+
+    Settings expected;
+    c.settings(expected);
+    QVERIFY2(h.form().settings() == expected, c.commands);
+    for (const QString& state : Words(c.states)) {
+      const QByteArray name = state.mid(1).toLatin1();
+      const bool holds = state[0] == '+'   ? h.action(name.constData())->isChecked()
+                         : state[0] == '-' ? !h.action(name.constData())->isChecked()
+                         : state[0] == '^' ? h.isEnabled(name.constData())
+                                           : !h.isEnabled(name.constData());
+      QVERIFY2(holds, qPrintable(QString::fromLatin1(c.commands) + ": " + state));
+    }
+    QStringList captions;
+    for (const FakeDialogs::Message& m : h.dialogs().warnings) captions << m.caption;
+    QCOMPARE(captions.join(' '), QString::fromLatin1(c.warnings));
+    QVERIFY2(h.form().conversionCount() - runsBefore == c.runs, c.commands);
+    QVERIFY2(h.dialogs().errors.empty(), c.commands);
+  }
+}
+
+void CommandsTest::warningsCarryTheirTexts() {
+  WindowHarness h;
+  h.action("gedp")->trigger();
+  h.action("bkg_const")->trigger();
+  h.action("gr15")->trigger();
+  h.action("raster_reload")->trigger();
+  QCOMPARE(h.dialogs().warnings.size(), std::size_t{2});
+  QCOMPARE(h.dialogs().warnings[0].text, kGedPlusText);
+  QCOMPARE(h.dialogs().warnings[0].caption, QStringLiteral("GED+"));
+  QCOMPARE(h.dialogs().warnings[1].text, kReloadText);
+  QCOMPARE(h.dialogs().warnings[1].caption, kReloadCaption);
+  QVERIFY(!h.action("raster_reload")->isChecked());
+}
+
+void CommandsTest::commandsWithoutPictureConvertNothing() {
+  WindowHarness h;
+  for (const ui::ActionSpec& spec : ui::kActions) {
+    if (spec.name != "pal_save") h.action(std::string(spec.name).c_str())->trigger();
+  }
+  QCOMPARE(h.form().conversionCount(), 0);
+  QVERIFY(!h.fileExists("output.mic"));
+  QVERIFY(IsBlack(h.view("Image1")));
+  QCOMPARE(h.labelText("Label2"), QStringLiteral("Output"));
+}
+
+void CommandsTest::nextRunClearsReloadEvenWithoutPicture() {
+  WindowHarness h;
+  h.action("raster_reload")->trigger();
+  h.action("bkg_const")->trigger();  // converts nothing without a picture
+  QVERIFY(h.action("raster_reload")->isChecked());
+  QVERIFY(h.form().settings().raster_reload);
+  h.action("pal_real")->trigger();
+  QVERIFY(!h.action("raster_reload")->isChecked());
+  QVERIFY(!h.form().settings().raster_reload);
+  QCOMPARE(h.form().conversionCount(), 0);
+}
+
+void CommandsTest::statusPanelsShowTheRunsTexts() {
+  struct PanelCase {
+    std::vector<const char*> commands;
+    QString sourceEnd;  // end of panel 0
+    QString runEnd;     // end of panel 1
+  };
+  const PanelCase cases[] = {
+      {{},
+       QStringLiteral("change blocked) ; Remap to 'TWR' palette (YUV)"),
+       QStringLiteral(" %) ; CPU: 6502 Classic (+0 cycle) ; Pixel: 2x1 - GRAPHICS 15 / ANTIC 14 ; "
+                      "TWR GED-- bitmap mode")},
+      {{"bkg_const", "pal_real", "difEUC"},
+       QStringLiteral("change allowed) ; Remap to 'Real' palette (Euclid)"),
+       QStringLiteral(" %) ; CPU: 6502 Classic (+0 cycle) ; Pixel: 2x1 - GRAPHICS 15 / ANTIC 14 ; "
+                      "TWR GED-- bitmap mode")},
+      {{"tune_1p", "cpu65816", "gr9", "pgr"},
+       QStringLiteral("(YUV)"),
+       QStringLiteral(" %) ; CPU: 65816 Rapidus ; Pixel: 4x1 - GRAPHICS 10 / ANTIC 15 + GTIA 128 ; "
+                      "TWR PGR bitmap mode")},
+      {{"tune_0", "dli"},
+       QStringLiteral("(YUV)"),
+       QStringLiteral(" %) ; CPU: 6502 Classic ; Pixel: 2x1 - GRAPHICS 15 / ANTIC 14 ; TWR DLI "
+                      "chars mode")},
+      {{"tune_2m", "gedp"},
+       QStringLiteral("(YUV)"),
+       QStringLiteral(" %) ; CPU: 6502 Classic (+1 cycle) ; Pixel: 2x1 - GRAPHICS 12 / ANTIC 4 ; "
+                      "TWR GED+ chars mode")},
+  };
+  for (const PanelCase& c : cases) {
+    WindowHarness h;
+    h.openFile(h.writePicture("photo.png", 300));
+    for (const char* command : c.commands) h.action(command)->trigger();
+    QVERIFY2(h.panelText(0).startsWith(QStringLiteral("Colors: ")), qPrintable(h.panelText(0)));
+    QVERIFY2(h.panelText(0).endsWith(c.sourceEnd), qPrintable(h.panelText(0)));
+    QVERIFY2(h.panelText(1).startsWith(QStringLiteral("Colors: ")), qPrintable(h.panelText(1)));
+    QVERIFY2(h.panelText(1).endsWith(c.runEnd), qPrintable(h.panelText(1)));
+  }
+}
+
+void CommandsTest::outputFilesFollowTheSettings() {
+  WindowHarness h;
+  h.openFile(h.writePicture("photo.png", 300));
+  std::filesystem::remove(h.dir() / "output.rcl");
+  h.action("tune_1m")->trigger();
+  h.action("cpu65816")->trigger();
+  h.action("gr10")->trigger();
+  // Header: reload, offset, more than 4 colours, solid colour, 6502.
+  const std::vector<unsigned char> rcl = ReadFileBytes(h.dir() / "output.rcl");
+  QVERIFY(rcl.size() > 5);
+  QCOMPARE(std::vector<unsigned char>(rcl.begin(), rcl.begin() + 5),
+           (std::vector<unsigned char>{0, 2, 1, 1, 0}));
+  QCOMPARE(ReadFileBytes(h.dir() / "output.mch").size(), std::size_t{30838});
+}
+
+int RunCommandsTests(int argc, char** argv) {
+  CommandsTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+}  // namespace chromaline::test
+
+#include "commands_test.moc"

@@ -1,0 +1,13 @@
+#include <QApplication>
+
+#include "ui_tests.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  int failures = 0;
+  for (auto* run : {chromaline::test::RunMainWindowTests, chromaline::test::RunCommandsTests,
+                    chromaline::test::RunConversionTests, chromaline::test::RunScrollTests}) {
+    failures += run(argc, argv);
+  }
+  return failures == 0 ? 0 : 1;
+}

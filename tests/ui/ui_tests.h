@@ -1,0 +1,11 @@
+#pragma once
+// The window's test classes, run one after another by the test binary's main.
+
+namespace chromaline::test {
+
+int RunMainWindowTests(int argc, char** argv);
+int RunCommandsTests(int argc, char** argv);
+int RunConversionTests(int argc, char** argv);
+int RunScrollTests(int argc, char** argv);
+
+}  // namespace chromaline::test

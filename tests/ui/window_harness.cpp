@@ -1,0 +1,104 @@
+#include "window_harness.h"
+
+#include <QDir>
+#include <QLabel>
+#include <filesystem>
+#include <stdexcept>
+
+#include "ui/panel_status_bar.h"
+#include "ui/stretched_image.h"
+
+namespace chromaline::test {
+
+std::optional<QString> FakeDialogs::openPicture(QWidget*) {
+  ++openCount;
+  if (answers.empty()) return std::nullopt;
+  const QString answer = answers.front();
+  answers.pop_front();
+  if (answer.isEmpty()) return std::nullopt;
+  return answer;
+}
+
+void FakeDialogs::warning(QWidget*, const QString& text, const QString& caption) {
+  warnings.push_back({text, caption});
+}
+
+void FakeDialogs::error(QWidget*, const QString& text) { errors.push_back(text); }
+
+WindowHarness::WindowHarness() : previousDir_(QDir::currentPath()) {
+  QDir::setCurrent(QString::fromStdString(dir_.path().string()));
+  auto dialogs = std::make_unique<FakeDialogs>();
+  dialogs_ = dialogs.get();
+  form_ = std::make_unique<ui::TForm1>(std::move(dialogs));
+}
+
+WindowHarness::~WindowHarness() {
+  form_.reset();
+  QDir::setCurrent(previousDir_);
+}
+
+QString WindowHarness::writePicture(const std::string& name, std::uint32_t height) {
+  return writePng(name, PhotoLikeSpec(height));
+}
+
+QString WindowHarness::writePng(const std::string& name, const PngSpec& spec) {
+  WritePng(dir_ / name, spec);
+  return QString::fromStdString((dir_ / name).string());
+}
+
+void WindowHarness::openFile(const std::optional<QString>& file) {
+  if (file) dialogs_->answers.push_back(*file);
+  action("F1")->trigger();
+}
+
+QAction* WindowHarness::action(const char* name) const {
+  auto* found = form_->findChild<QAction*>(QString::fromLatin1(name));
+  if (!found) throw std::runtime_error(std::string("no action ") + name);
+  return found;
+}
+
+QMenu* WindowHarness::menu(const char* name) const {
+  auto* found = form_->findChild<QMenu*>(QString::fromLatin1(name));
+  if (!found) throw std::runtime_error(std::string("no menu ") + name);
+  return found;
+}
+
+bool WindowHarness::isEnabled(const char* name) const {
+  if (auto* m = form_->findChild<QMenu*>(QString::fromLatin1(name))) {
+    return m->menuAction()->isEnabled();
+  }
+  return action(name)->isEnabled();
+}
+
+ui::TScrollBox* WindowHarness::scrollBox() const {
+  return form_->findChild<ui::TScrollBox*>(QStringLiteral("ScrollBox1"));
+}
+
+const QImage& WindowHarness::view(const char* name) const {
+  return form_->findChild<ui::StretchedImage*>(QString::fromLatin1(name))->picture();
+}
+
+QString WindowHarness::labelText(const char* name) const {
+  return form_->findChild<QLabel*>(QString::fromLatin1(name))->text();
+}
+
+QString WindowHarness::panelText(int panel) const {
+  return form_->findChild<ui::PanelStatusBar*>(QStringLiteral("StatusBar1"))->panelText(panel);
+}
+
+bool WindowHarness::fileExists(const char* name) const {
+  return std::filesystem::exists(dir_ / name);
+}
+
+bool IsBlack(const QImage& image, int fromRow) {
+  const qsizetype rowBytes = static_cast<qsizetype>(image.width()) * image.depth() / 8;
+  for (int y = fromRow; y < image.height(); ++y) {
+    const uchar* row = image.constScanLine(y);
+    for (qsizetype i = 0; i < rowBytes; ++i) {
+      if (row[i] != 0) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace chromaline::test

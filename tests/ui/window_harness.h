@@ -1,0 +1,84 @@
+#pragma once
+// A main window driven without modal loops: a fake for every dialog, the current directory set
+// to a fresh temporary directory for as long as the window lives, and lookups by objectName.
+
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+#include <QString>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/png_fixtures.h"
+#include "support/temp_dir.h"
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
+#include "ui/scroll_box.h"
+
+namespace chromaline::test {
+
+// Records every dialog; the open dialog answers from a queue (an empty queue or an empty
+// answer cancels).
+class FakeDialogs : public ui::Dialogs {
+ public:
+  struct Message {
+    QString text;
+    QString caption;
+  };
+
+  std::optional<QString> openPicture(QWidget*) override;
+  void warning(QWidget*, const QString& text, const QString& caption) override;
+  void error(QWidget*, const QString& text) override;
+
+  std::deque<QString> answers;
+  int openCount = 0;
+  std::vector<Message> warnings;
+  std::vector<QString> errors;
+};
+
+class WindowHarness {
+ public:
+  WindowHarness();
+  ~WindowHarness();
+  WindowHarness(const WindowHarness&) = delete;
+  WindowHarness& operator=(const WindowHarness&) = delete;
+
+  ui::TForm1& form() { return *form_; }
+  FakeDialogs& dialogs() { return *dialogs_; }
+  const TempDir& dir() const { return dir_; }
+
+  // Writes a photograph-like 320 x `height` picture into the directory; returns its path.
+  QString writePicture(const std::string& name, std::uint32_t height);
+  // Writes `spec` as `name` into the directory; returns its path.
+  QString writePng(const std::string& name, const PngSpec& spec);
+  // File, with `file` chosen in the open dialog (cancelled when empty).
+  void openFile(const std::optional<QString>& file);
+
+  QAction* action(const char* name) const;
+  QMenu* menu(const char* name) const;
+  // Enabled state of an action or of a menu's entry in the menu bar.
+  bool isEnabled(const char* name) const;
+  ui::TScrollBox* scrollBox() const;
+  const QImage& view(const char* name) const;  // "src_img" or "Image1"
+  QString labelText(const char* name) const;
+  QString panelText(int panel) const;
+  bool fileExists(const char* name) const;
+
+ private:
+  TempDir dir_;
+  QString previousDir_;
+  FakeDialogs* dialogs_ = nullptr;
+  std::unique_ptr<ui::TForm1> form_;
+};
+
+// True when rows `fromRow` to the end of `image` are black.
+bool IsBlack(const QImage& image, int fromRow = 0);
+
+// The six menus that a File command enables.
+inline constexpr const char* kSettingMenuNames[] = {"Mode1",       "Palette1", "CPU1",
+                                                    "Background1", "Raster1",  "Offset1"};
+
+}  // namespace chromaline::test
