@@ -101,7 +101,13 @@ int Main(int argc, char** argv) {
   // A file-size limit must surface as a failed write, not as a killed process.
   std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
-  return Run(args, std::cout, std::cerr);
+  const int code = Run(args, std::cout, std::cerr);
+  // A report that never reached its reader (standard output on a full disk) is no success.
+  if (code == kExitOk && !std::cout.flush()) {
+    std::cerr << kTool << ": standard output: cannot write\n";
+    return kExitError;
+  }
+  return code;
 }
 
 }  // namespace chromaline::cli

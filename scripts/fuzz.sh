@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target of BUILD_DIR for SECONDS seconds each, both at the same time,
+# on a copy of its seed corpus and of the inputs kept in tests/crashers, so the repository is
+# never written to. Fails when a target finds a crash, leak, timeout, out-of-memory or
+# undefined behaviour; the finding is copied to BUILD_DIR/fuzz-findings/TARGET/.
+#
+# usage: scripts/fuzz.sh BUILD_DIR SECONDS
+set -euo pipefail
+if [ $# -ne 2 ]; then
+  echo "usage: $0 BUILD_DIR SECONDS" >&2
+  exit 2
+fi
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "$1" && pwd)"
+seconds="$2"
+work="$(mktemp -d "${TMPDIR:-/tmp}/chromaline-fuzz-run-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+targets=(png_loader conversion_run)
+
+start_target() {
+  local name="$1" dir="$work/$1"
+  local binary="$build/tests/fuzz/fuzz_$name"
+  if [ ! -x "$binary" ]; then
+    echo "fuzz: $binary is missing (configure with -DCHROMALINE_BUILD_FUZZ=ON)" >&2
+    return 1
+  fi
+  mkdir -p "$dir/corpus" "$dir/artifacts" "$dir/tmp"
+  cp -r "$root/tests/fuzz/corpus/$name/." "$dir/corpus/"
+  if [ -d "$root/tests/crashers/$name" ]; then
+    cp -r "$root/tests/crashers/$name/." "$dir/corpus/"
+  fi
+  # Undefined behaviour aborts (the build uses -fno-sanitize-recover); a leak or a single
+  # allocation above the limit is a finding too. The target's own work folder goes into TMPDIR,
+  # which is removed with the rest, also after a crash.
+  (cd "$dir" && TMPDIR="$dir/tmp" UBSAN_OPTIONS=print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1 \
+    "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=1024 -max_len=16384 \
+    -dict="$root/tests/fuzz/png.dict" -print_final_stats=1 -artifact_prefix="$dir/artifacts/" \
+    "$dir/corpus" \
+    >"$dir/log" 2>&1) &
+  echo $! >"$dir/pid"
+}
+
+for name in "${targets[@]}"; do start_target "$name"; done
+
+failed=0
+for name in "${targets[@]}"; do
+  dir="$work/$name"
+  status=0
+  wait "$(cat "$dir/pid")" || status=$?
+  findings=$(find "$dir/artifacts" -type f | wc -l)
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -1)
+  echo "fuzz_$name: ${runs:-?} runs in ${seconds}s, exit status $status, $findings finding(s)"
+  if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then
+    failed=1
+    mkdir -p "$build/fuzz-findings/$name"
+    cp "$dir/log" "$build/fuzz-findings/$name/log"
+    find "$dir/artifacts" -type f -exec cp {} "$build/fuzz-findings/$name/" \;
+    grep -E 'ERROR|SUMMARY|runtime error|what\(\)|Test unit written' "$dir/log" | head -20 || true
+    echo "fuzz_$name: log and inputs kept in $build/fuzz-findings/$name" >&2
+  fi
+done
+exit "$failed"

@@ -1,0 +1,300 @@
+#pragma once
+// The two fuzz cases, shared by the libFuzzer targets and by the test that replays every kept
+// input of tests/crashers. A broken invariant throws std::logic_error: libFuzzer reports the
+// uncaught exception as a crash, GoogleTest as a failed test.
+//
+// Conversion input, byte by byte:
+//   n, then n pairs (command, argument)  window commands, applied as the window allows them
+//   2 bytes                              window start, big-endian, masked to 0..2047
+//   the rest                             a PNG file when it starts with 0x89 "PNG", else a
+//                                        picture description (DescribedPicture below)
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "convert/conversion_run.h"
+#include "output/file_names.h"
+#include "output/intermediate_files.h"
+#include "output/target_file.h"
+#include "settings/settings.h"
+#include "source/file_error.h"
+#include "source/png_reader.h"
+#include "source/source_picture.h"
+#include "support/png_chunks.h"
+#include "support/temp_dir.h"
+
+namespace chromaline::fuzz {
+
+inline void Require(bool condition, const std::string& what) {
+  if (!condition) throw std::logic_error("broken invariant: " + what);
+}
+
+// Reads the fuzz input front to back; past its end every byte reads as 0.
+class ByteReader {
+ public:
+  explicit ByteReader(std::span<const std::uint8_t> data) : data_(data) {}
+  std::uint8_t Byte() { return pos_ < data_.size() ? data_[pos_++] : 0; }
+  std::uint16_t Word() {
+    const int high = Byte();  // two statements: the order of the reads must be fixed
+    return static_cast<std::uint16_t>((high << 8) | Byte());
+  }
+  std::span<const std::uint8_t> Rest() const { return data_.subspan(std::min(pos_, data_.size())); }
+
+ private:
+  std::span<const std::uint8_t> data_;
+  std::size_t pos_ = 0;
+};
+
+inline void WriteFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+inline std::uintmax_t FileSize(const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  return ec ? 0 : size;
+}
+
+// What a fuzz case works with: a folder for its files and a preview bitmap. Made once per
+// process (a fresh 1.5 MB bitmap per input would cost more than the case itself).
+struct Workspace {
+  test::TempDir dir;
+  PreviewBitmap preview;
+};
+
+// The settings commands with the enabling rules of the window's menus, so that the fuzzer
+// reaches exactly the settings a user can reach. A disabled command does nothing.
+class WindowCommands {
+ public:
+  void Apply(Settings& s, std::uint8_t command, std::uint8_t argument) {
+    switch (command % 13) {
+      case 0:
+        reloadEnabled_ = true;
+        command::gr15(s);
+        break;
+      case 1:
+        command::gr10(s);
+        reloadEnabled_ = false;
+        break;
+      case 2:
+        command::gr9(s);
+        reloadEnabled_ = false;
+        break;
+      case 3:
+        Mode(s, 1 + argument % 4);
+        break;
+      case 4:
+        command::cpu6502(s);
+        offsetEnabled_ = true;
+        break;
+      case 5:
+        if (cpu65816Enabled_) {
+          command::cpu65816(s);
+          offsetEnabled_ = false;
+        }
+        break;
+      case 6:
+        if (offsetEnabled_) command::tune(s, 1 + argument % 6);
+        break;
+      case 7:
+        command::distance(s, 1 + argument % 3);
+        break;
+      case 8:
+        command::palette(s, 1 + argument % kPaletteCount);
+        break;
+      case 9:
+        if (bkgEnabled_) command::bkg_const(s);
+        break;
+      case 10:
+        if (reloadEnabled_) command::raster_reload(s);
+        break;
+      case 11:
+        if (predicationEnabled_) command::raster_predication(s);
+        break;
+      case 12:
+        command::automatic(s);
+        break;
+    }
+  }
+
+ private:
+  void Mode(Settings& s, int tag) {
+    command::targetMode(s, tag);
+    bkgEnabled_ = predicationEnabled_ = offsetEnabled_ = cpu65816Enabled_ = true;
+    const bool twoByOne = s.PixelMask == kMask2x1;
+    if (tag == kDli) {
+      bkgEnabled_ = predicationEnabled_ = offsetEnabled_ = cpu65816Enabled_ = false;
+      if (twoByOne) reloadEnabled_ = true;
+    } else if (tag == kGedPlus) {
+      reloadEnabled_ = false;
+    } else if (twoByOne) {
+      reloadEnabled_ = true;
+    }
+  }
+
+  bool reloadEnabled_ = true;
+  bool bkgEnabled_ = true;
+  bool predicationEnabled_ = true;
+  bool offsetEnabled_ = true;
+  bool cpu65816Enabled_ = true;
+};
+
+// An 8-bit indexed (or greyscale, when `palette` is empty) PNG of width x height.
+inline std::vector<std::uint8_t> EncodePicture(std::uint32_t width, std::uint32_t height,
+                                               const std::vector<std::uint8_t>& palette,
+                                               std::optional<std::uint32_t> gamma, bool interlaced,
+                                               const std::vector<std::uint8_t>& pixels) {
+  using namespace test;
+  std::vector<Bytes> chunks = {
+      Chunk("IHDR", Ihdr(width, height, 8, palette.empty() ? 0 : 3, interlaced))};
+  if (gamma) chunks.push_back(Chunk("gAMA", BigEndian32(*gamma)));
+  if (!palette.empty()) chunks.push_back(Chunk("PLTE", palette));
+  chunks.push_back(Chunk("IDAT", Deflate(ScanLines(width, height, pixels, interlaced))));
+  chunks.push_back(Chunk("IEND"));
+  return PngFile(chunks);
+}
+
+// A picture description, encoded into a valid PNG so that the fuzzer spends its time in the
+// conversion rather than in the decoder:
+//   flags   bit 0 greyscale, bit 1 gAMA follows, bit 2 Adam7, bit 3 tall (16-bit height)
+//   height  1 byte (1..256), or 2 bytes (1..1600) when tall
+//   gamma   2 bytes when bit 1 is set (16..65551)
+//   count   palette entries - 1 (indexed only), then 3 bytes per entry
+//   pixels  the rest, repeated over the 320 x height picture (all 0 when empty); indices
+//           beyond the palette are kept
+inline std::vector<std::uint8_t> DescribedPicture(ByteReader& in) {
+  const std::uint8_t flags = in.Byte();
+  const std::uint32_t height = (flags & 8) ? 1u + in.Word() % kMaxSourceHeight : 1u + in.Byte();
+  std::optional<std::uint32_t> gamma;
+  if (flags & 2) gamma = 16u + in.Word();
+  std::vector<std::uint8_t> palette;
+  if (!(flags & 1)) {
+    const int count = 1 + in.Byte();
+    for (int i = 0; i < 3 * count; ++i) palette.push_back(in.Byte());
+  }
+  const std::span<const std::uint8_t> rest = in.Rest();
+  std::vector<std::uint8_t> pixels(std::size_t{height} * kSourceWidth, 0);
+  if (!rest.empty()) {
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = rest[i % rest.size()];
+  }
+  return EncodePicture(kSourceWidth, height, palette, gamma, (flags & 4) != 0, pixels);
+}
+
+// Loader: the picture is decoded from memory under a permissive size check (so odd widths
+// reach the row decoder too), then loaded through the file like every run loads it.
+inline void LoaderCase(std::span<const std::uint8_t> data, Workspace& work) {
+  PngPicture decoded;
+  const auto anySmallPicture = [](const PngHeader& h) {
+    return h.width >= 1 && h.width <= 1024 && h.height >= 1 && h.height <= 2048;
+  };
+  try {
+    if (ReadPngMemory(data.data(), data.size(), "memory.png", anySmallPicture, decoded)) {
+      const PngHeader& h = decoded.header;
+      Require(BitsPerPixel(h.colorType, h.bitDepth) == 8, "decoded picture has 8 bits per pixel");
+      Require(decoded.pixels.size() == std::size_t{h.width} * h.height, "one byte per pixel");
+      Require(decoded.palette.size() <= 256, "at most 256 palette entries");
+      Require(h.colorType != 0 || decoded.palette.size() == 256, "greyscale gets the grey ramp");
+    }
+  } catch (const FileError& e) {
+    Require(e.file() == "memory.png", "decode errors name the picture");
+  }
+
+  const std::filesystem::path file = work.dir / "picture.png";
+  WriteFile(file, data);
+  SourcePicture picture;
+  try {
+    if (LoadSourcePicture(file, Settings{}, work.preview, picture) != LoadStatus::Loaded) return;
+  } catch (const FileError& e) {
+    Require(e.file() == file, "load errors name the picture");
+    return;
+  }
+  Require(picture.height >= 1 && picture.height <= kMaxSourceHeight, "height 1 to 1600");
+  Require(picture.pixels.size() == std::size_t(picture.height) * kSourceWidth, "320 per row");
+  std::uint64_t counted = 0;
+  for (const std::uint32_t n : picture.ColorHistogram) counted += n;
+  Require(counted == picture.pixels.size(), "histogram counts every pixel");
+}
+
+// Checks what a finished run must have left in `outDir`: four files of the right sizes that
+// agree with each other.
+inline void CheckFinishedRun(const RunResult& r, const Settings& s,
+                             const std::filesystem::path& outDir) {
+  Require(r.windowEnd >= r.windowStart && r.windowEnd - r.windowStart <= kWindowLines,
+          "at most 240 rows converted");
+  Require(r.windowEnd <= r.pictureHeight, "window ends inside the picture");
+  const auto mic = test::ReadFileBytes(outDir / kBitmapFileName);
+  const auto rcl = test::ReadFileBytes(outDir / kRasterFileName);
+  Require(mic.size() == kBitmapFileSize, "output.mic size");
+  Require(rcl.size() == RasterFileSize(s), "output.rcl size");
+  const auto header = RasterHeader(s);
+  Require(std::equal(header.begin(), header.end(), rcl.begin()), "output.rcl header");
+  Require(std::all_of(rcl.begin() + kRasterHeaderSize, rcl.end(),
+                      [](std::uint8_t c) { return c % 2 == 0; }),
+          "Atari colour numbers are even");
+  if (s.ColorCount == 9) {
+    Require(std::all_of(mic.begin(), mic.end(),
+                        [](std::uint8_t b) { return (b >> 4) <= 8 && (b & 15) <= 8; }),
+            "9-colour pixels are 0 to 8");
+  }
+  Require(test::ReadFileBytes(outDir / kTargetFileName) == BuildTargetFile(mic, rcl, s),
+          "output.mch is built from output.mic and output.rcl");
+  const std::uintmax_t bmpRow = kSourceWidth * 3;
+  Require(FileSize(outDir / kDifferenceFileName) == 54 + bmpRow * r.pictureHeight,
+          "output_diff.bmp size");
+}
+
+// Conversion: window commands, a window start and a picture, then one whole run into
+// the workspace's folder "out".
+inline void ConversionCase(std::span<const std::uint8_t> data, Workspace& work) {
+  ByteReader in(data);
+  Settings settings;
+  WindowCommands commands;
+  for (int n = in.Byte() % 17; n > 0; --n) {
+    const std::uint8_t command = in.Byte();
+    commands.Apply(settings, command, in.Byte());
+  }
+  const int windowStart = in.Word() & 0x7FF;
+  const std::span<const std::uint8_t> rest = in.Rest();
+  const bool rawPng =
+      rest.size() >= 4 && rest[0] == 0x89 && rest[1] == 'P' && rest[2] == 'N' && rest[3] == 'G';
+  const std::filesystem::path file = work.dir / "picture.png";
+  if (rawPng) {
+    WriteFile(file, rest);
+  } else {
+    WriteFile(file, DescribedPicture(in));
+  }
+  const std::filesystem::path outDir = work.dir / "out";
+  std::filesystem::create_directories(outDir);
+  for (const char* name :
+       {kBitmapFileName, kRasterFileName, kTargetFileName, kDifferenceFileName}) {
+    std::filesystem::remove(outDir / name);  // so that a file the run fails to write shows
+  }
+
+  work.preview.Clear();
+  RunResult result;
+  try {
+    result = RunConversion(settings, file, windowStart, outDir, work.preview);
+  } catch (const FileError& e) {
+    // Only a damaged picture may fail; the output folder is healthy.
+    Require(rawPng && e.file() == file, std::string("unexpected error: ") + e.what());
+    return;
+  }
+  Require(rawPng || result.status != RunStatus::PictureRefused, "a described picture loads");
+  if (result.status == RunStatus::PictureRefused) return;
+  Require((result.status == RunStatus::WindowBelowPicture) == (windowStart > result.pictureHeight),
+          "only a window below the picture is refused");
+  if (result.status == RunStatus::Converted) CheckFinishedRun(result, settings, outDir);
+}
+
+}  // namespace chromaline::fuzz
