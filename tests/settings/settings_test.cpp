@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace chromaline {
@@ -34,6 +35,8 @@ struct CommandCase {
   std::function<void(Settings&)> command;
   std::function<void(Settings&)> expectedChanges;  // applied to the prepared value
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 Settings Prepared(const CommandCase& c) {
   Settings s;
