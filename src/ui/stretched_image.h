@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QWidget>
+#include <cstdint>
+#include <vector>
 
 #include "source/preview_bitmap.h"
 
@@ -19,14 +21,16 @@ class StretchedImage : public QWidget {
   void fillBlack();
   // Takes a copy of `bitmap`; later drawing into the bitmap does not change the view.
   void setPicture(const PreviewBitmap& bitmap);
-  // The picture as held (PreviewBitmap's size, before stretching).
-  const QImage& picture() const { return picture_; }
+  // A copy of the picture as held (PreviewBitmap's size, before stretching).
+  QImage picture() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QImage picture_;
+  // The copy is kept as the bitmap's own blue, green, red rows: taking it is one memcpy into
+  // memory allocated once, and a paint converts only the rows it shows.
+  std::vector<std::uint8_t> bgr_;
 };
 
 }  // namespace chromaline::ui

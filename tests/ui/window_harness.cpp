@@ -74,7 +74,7 @@ ui::TScrollBox* WindowHarness::scrollBox() const {
   return form_->findChild<ui::TScrollBox*>(QStringLiteral("ScrollBox1"));
 }
 
-const QImage& WindowHarness::view(const char* name) const {
+QImage WindowHarness::view(const char* name) const {
   return form_->findChild<ui::StretchedImage*>(QString::fromLatin1(name))->picture();
 }
 

@@ -62,7 +62,7 @@ class WindowHarness {
   // Enabled state of an action or of a menu's entry in the menu bar.
   bool isEnabled(const char* name) const;
   ui::TScrollBox* scrollBox() const;
-  const QImage& view(const char* name) const;  // "src_img" or "Image1"
+  QImage view(const char* name) const;  // "src_img" or "Image1"
   QString labelText(const char* name) const;
   QString panelText(int panel) const;
   bool fileExists(const char* name) const;
