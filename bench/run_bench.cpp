@@ -127,23 +127,31 @@ void RegisterRunBenchmarks() {
   }
 }
 
+struct Times {
+  double real = 0;
+  double cpu = 0;
+};
+
 // Remembers every benchmark's time per iteration so the ratios can be printed at the end.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
-        times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        times[r.benchmark_name()] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times;
+  std::map<std::string, Times> times;
 };
 
-int PrintRatios(const std::map<std::string, double>& times) {
+// The targets are judged on wall-clock time, which a busy machine inflates: measure on a quiet
+// one. The CPU-time ratio is printed beside it for comparison.
+int PrintRatios(const std::map<std::string, Times>& times) {
   int failures = 0;
-  std::printf("\n%-34s %10s %10s %8s %8s\n", "run", "time", "floor", "ratio", "target");
+  std::printf("\n%-26s %9s %9s %7s %9s %9s %7s %7s\n", "run", "real ms", "floor", "ratio",
+              "cpu ms", "floor", "ratio", "target");
   for (const auto& [name, time] : times) {
     std::string floorName;
     double target = 0;
@@ -160,10 +168,12 @@ int PrintRatios(const std::map<std::string, double>& times) {
     }
     const auto floor = times.find(floorName);
     if (floor == times.end()) continue;
-    const double ratio = time / floor->second;
+    const double ratio = time.real / floor->second.real;
     const bool ok = target == 0 || ratio <= target;
     failures += ok ? 0 : 1;
-    std::printf("%-34s %10.3f %10.3f %8.2f %8s%s\n", name.c_str(), time, floor->second, ratio,
+    std::printf("%-26s %9.3f %9.3f %7.2f %9.3f %9.3f %7.2f %7s%s\n", name.c_str(), time.real,
+                floor->second.real, ratio, time.cpu, floor->second.cpu,
+                time.cpu / floor->second.cpu,
                 target == 0 ? "-" : std::to_string(target).substr(0, 4).c_str(),
                 ok ? "" : "  MISSED");
   }
