@@ -17,14 +17,17 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/chromaline-fuzz-run-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
 targets=(png_loader conversion_run)
+for name in "${targets[@]}"; do
+  if [ ! -x "$build/tests/fuzz/fuzz_$name" ]; then
+    echo "fuzz: $build/tests/fuzz/fuzz_$name is missing (configure with -DCHROMALINE_BUILD_FUZZ=ON)" >&2
+    exit 1
+  fi
+done
+rm -rf "$build/fuzz-findings"
 
 start_target() {
   local name="$1" dir="$work/$1"
   local binary="$build/tests/fuzz/fuzz_$name"
-  if [ ! -x "$binary" ]; then
-    echo "fuzz: $binary is missing (configure with -DCHROMALINE_BUILD_FUZZ=ON)" >&2
-    return 1
-  fi
   mkdir -p "$dir/corpus" "$dir/artifacts" "$dir/tmp"
   cp -r "$root/tests/fuzz/corpus/$name/." "$dir/corpus/"
   if [ -d "$root/tests/crashers/$name" ]; then

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,13 @@ TEST_F(FaultInjectionTest, FailureWhenClosingAFileIsReported) {
   ExpectOnlyTouched(before, {"atari.pal"});
   // Without the limit the same command succeeds: the failure came from the disk.
   EXPECT_EQ(Run({"--save-palette", "-o", Out().string()}).exitStatus, 0);
+
+  // A full device: opening and writing into the stream's buffer succeed, closing does not.
+  fs::remove(Out() / "atari.pal");
+  fs::create_symlink("/dev/full", Out() / "atari.pal");
+  const ChildResult full = Run({"--save-palette", "-o", Out().string()});
+  ExpectFailureNaming(full, Out() / "atari.pal");
+  EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
 }
 
 TEST_F(FaultInjectionTest, FullStandardOutputIsAnError) {
