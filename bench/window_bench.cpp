@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -55,13 +56,21 @@ void BM_ScrollStep(benchmark::State& state, const Config& c, int height) {
 
   QScrollBar* bar = form.findChild<QScrollArea*>("ScrollBox1")->verticalScrollBar();
   bool down = true;
+  const int before = form.conversionCount();
+  double paintNs = 0;
   for (auto _ : state) {
     // Down and up in turn, so the window stays at the top of the picture like the engine run.
     bar->triggerAction(down ? QAbstractSlider::SliderSingleStepAdd
                             : QAbstractSlider::SliderSingleStepSub);
+    const auto t0 = std::chrono::steady_clock::now();
     QApplication::processEvents();
+    paintNs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     down = !down;
   }
+  // Exactly one conversion a step, or the comparison with the engine's run is meaningless.
+  state.counters["paint_ms"] = paintNs * 1000 / state.iterations();
+  state.counters["runs_per_step"] =
+      static_cast<double>(form.conversionCount() - before) / static_cast<double>(state.iterations());
 }
 
 }  // namespace

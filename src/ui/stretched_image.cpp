@@ -3,7 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
-#include <cmath>
+#include <cstring>
 
 namespace chromaline::ui {
 
@@ -28,8 +28,24 @@ void StretchedImage::fillBlack() {
 }
 
 void StretchedImage::setPicture(const PreviewBitmap& bitmap) {
-  std::copy(bitmap.bytes().begin(), bitmap.bytes().end(), bgr_.begin());
-  update();
+  // Only the rows that changed are copied and repainted: on a scroll step the source view
+  // does not change at all, and the scroll itself has already moved what is on screen.
+  const std::uint8_t* in = bitmap.bytes().data();
+  const auto rowDiffers = [&](int y) {
+    const std::size_t at = static_cast<std::size_t>(y) * PreviewBitmap::kRowBytes;
+    return std::memcmp(in + at, bgr_.data() + at, PreviewBitmap::kRowBytes) != 0;
+  };
+  int first = 0;
+  while (first < PreviewBitmap::kHeight && !rowDiffers(first)) ++first;
+  if (first == PreviewBitmap::kHeight) return;
+  int last = PreviewBitmap::kHeight - 1;
+  while (!rowDiffers(last)) --last;
+  const std::size_t from = static_cast<std::size_t>(first) * PreviewBitmap::kRowBytes;
+  const std::size_t to = static_cast<std::size_t>(last + 1) * PreviewBitmap::kRowBytes;
+  std::copy(in + from, in + to, bgr_.begin() + static_cast<std::ptrdiff_t>(from));
+  const int top = first * height() / PreviewBitmap::kHeight;
+  const int bottom = ((last + 1) * height() + PreviewBitmap::kHeight - 1) / PreviewBitmap::kHeight;
+  update(0, top, width(), bottom - top);
 }
 
 QImage StretchedImage::picture() const {
@@ -37,25 +53,33 @@ QImage StretchedImage::picture() const {
 }
 
 void StretchedImage::paintEvent(QPaintEvent* event) {
-  // Only the picture rows and columns under the exposed rectangle are converted and drawn;
-  // without the smooth-transform hint the painter scales by nearest neighbour.
-  const QRect exposed = event->rect();
-  const double fx = static_cast<double>(PreviewBitmap::kWidth) / width();
-  const double fy = static_cast<double>(PreviewBitmap::kHeight) / height();
-  const int left = static_cast<int>(std::floor(exposed.left() * fx));
-  const int top = static_cast<int>(std::floor(exposed.top() * fy));
-  const int right = static_cast<int>(std::ceil((exposed.right() + 1) * fx));
-  const int bottom = static_cast<int>(std::ceil((exposed.bottom() + 1) * fy));
-  const QRect source =
-      QRect(left, top, right - left, bottom - top) &
-      QRect(0, 0, PreviewBitmap::kWidth, PreviewBitmap::kHeight);
-  if (source.isEmpty()) return;
-  const QImage rows = WrapRows(bgr_.data(), source.top(), source.height())
-                          .convertToFormat(QImage::Format_RGB32);
-  const QRectF target(source.left() / fx, source.top() / fy, source.width() / fx,
-                      source.height() / fy);
-  QPainter painter(this);
-  painter.drawImage(target, rows, QRect(source.left(), 0, source.width(), source.height()));
+  const QRect target = event->rect() & rect();
+  if (target.isEmpty()) return;
+  // Converting and stretching the exposed part in one pass is several times cheaper than
+  // letting the painter convert the rows and scale them: a scroll step repaints both views.
+  if (stretched_.size() != target.size()) {
+    stretched_ = QImage(target.size(), QImage::Format_RGB32);
+  }
+  std::vector<int> columnOffset(static_cast<std::size_t>(target.width()));
+  for (int tx = 0; tx < target.width(); ++tx) {
+    columnOffset[tx] = (target.left() + tx) * PreviewBitmap::kWidth / width() * 3;
+  }
+  int previousRow = -1;
+  for (int ty = 0; ty < target.height(); ++ty) {
+    const int row = (target.top() + ty) * PreviewBitmap::kHeight / height();
+    auto* out = reinterpret_cast<QRgb*>(stretched_.scanLine(ty));
+    if (row == previousRow) {
+      std::memcpy(out, stretched_.constScanLine(ty - 1), target.width() * sizeof(QRgb));
+      continue;
+    }
+    const std::uint8_t* in = bgr_.data() + static_cast<std::size_t>(row) * PreviewBitmap::kRowBytes;
+    for (int tx = 0; tx < target.width(); ++tx) {
+      const std::uint8_t* p = in + columnOffset[tx];
+      out[tx] = qRgb(p[2], p[1], p[0]);
+    }
+    previousRow = row;
+  }
+  QPainter(this).drawImage(target.topLeft(), stretched_);
 }
 
 }  // namespace chromaline::ui

@@ -31,6 +31,7 @@ class StretchedImage : public QWidget {
   // The copy is kept as the bitmap's own blue, green, red rows: taking it is one memcpy into
   // memory allocated once, and a paint converts only the rows it shows.
   std::vector<std::uint8_t> bgr_;
+  QImage stretched_;  // the exposed part as painted last, kept to avoid an allocation per paint
 };
 
 }  // namespace chromaline::ui
