@@ -309,7 +309,6 @@ void TForm1::RerunConversion() {
 
 void TForm1::pal_vexmoorExecute(QObject* caller) {
   command::palette(settings_, TagOf(caller));
-  SyncChecks();
   RerunConversion();
 }
 
@@ -329,33 +328,28 @@ void TForm1::raster_reloadExecute(QObject* /*caller*/) {
     SyncChecks();
     return;
   }
-  SyncChecks();
   RerunConversion();
 }
 
 void TForm1::tune_0Execute(QObject* caller) {
   command::tune(settings_, TagOf(caller));
-  SyncChecks();
   RerunConversion();
 }
 
 void TForm1::cpu6502Execute(QObject* /*caller*/) {
   Offset1->setEnabled(true);
   command::cpu6502(settings_);
-  SyncChecks();
   RerunConversion();
 }
 
 void TForm1::cpu65816Execute(QObject* /*caller*/) {
   Offset1->setEnabled(false);
   command::cpu65816(settings_);
-  SyncChecks();
   RerunConversion();
 }
 
 void TForm1::difYUVExecute(QObject* caller) {
   command::distance(settings_, TagOf(caller));
-  SyncChecks();
   RerunConversion();
 }
 
@@ -383,27 +377,23 @@ void TForm1::gedmExecute(QObject* caller) {
       if (pixel2x1) SetActionEnabled("raster_reload", true);
       break;
   }
-  SyncChecks();
   RerunConversion();
 }
 
 void TForm1::gr15Execute(QObject* /*caller*/) {
   SetActionEnabled("raster_reload", true);
   command::gr15(settings_);
-  SyncChecks();
   RerunConversion();
 }
 
 void TForm1::gr10Execute(QObject* /*caller*/) {
   command::gr10(settings_);
-  SyncChecks();
   SetActionEnabled("raster_reload", false);
   RerunConversion();
 }
 
 void TForm1::gr9Execute(QObject* /*caller*/) {
   command::gr9(settings_);
-  SyncChecks();
   SetActionEnabled("raster_reload", false);
   RerunConversion();
 }
@@ -431,7 +421,9 @@ bool TForm1::OpenSourcePicture() {
 }
 
 void TForm1::Convert(bool retry) {
-  // The run clears it as well; clearing it first keeps the rule for runs that stop early.
+  // Every command ends here, so this is where the actions' checked states follow the settings.
+  // The run clears raster_reload as well; clearing it first keeps the rule for runs that stop
+  // early.
   if (!settings_.bkg_const) settings_.raster_reload = false;
   SyncChecks();
   if (!retry && !OpenSourcePicture()) return;
