@@ -16,10 +16,10 @@ namespace {
 // Converts the window and writes output.mic, output.rcl and output.mch; returns the status
 // panel text.
 std::string WriteConversion(const Settings& settings, SourcePicture& picture, int windowStart,
-                            const std::filesystem::path& outputDir, PreviewBitmap& preview,
+                            const OutputNames& outputs, PreviewBitmap& preview,
                             RunResult& result) {
-  OutputFile mic(outputDir / kBitmapFileName);
-  OutputFile rcl(outputDir / kRasterFileName);
+  OutputFile mic(outputs.bitmap);
+  OutputFile rcl(outputs.raster);
   ConversionRun run(settings, picture, preview);
   run.ConvertWindow(windowStart);
   mic.Write(run.BitmapBytes);
@@ -28,16 +28,17 @@ std::string WriteConversion(const Settings& settings, SourcePicture& picture, in
   rcl.Close();
   result.windowEnd = run.context.WindowEnd;
   // Checked like the other files: a run whose editor file failed must not pass for finished.
-  WriteWholeFile(outputDir / kTargetFileName,
+  WriteWholeFile(outputs.target,
                  BuildTargetFile(run.BitmapBytes, run.RasterBytes, settings));
   return RunStatusText(settings, picture.ColorHistogram, run.context.RunMatchedPixels);
 }
 
-}  // namespace
-
-RunResult RunConversion(Settings& settings, const std::filesystem::path& picture, int windowStart,
-                        const std::filesystem::path& outputDir, PreviewBitmap& preview,
-                        RunObserver* observer) {
+// Loads the picture and converts when it may; `checkOutputs` runs once the picture is known
+// to be convertible, before any file is created or emptied.
+template <typename CheckOutputs>
+RunResult LoadAndConvert(Settings& settings, const std::filesystem::path& picture,
+                         int windowStart, const OutputNames& outputs, PreviewBitmap& preview,
+                         RunObserver* observer, CheckOutputs checkOutputs) {
   CheckRunSettings(settings);
   if (windowStart < 0) throw std::invalid_argument("window start is negative");
   if (!settings.bkg_const) settings.raster_reload = false;
@@ -61,13 +62,32 @@ RunResult RunConversion(Settings& settings, const std::filesystem::path& picture
 
   // A missing folder, or a folder standing where a file goes, is found before any file is
   // emptied.
-  CheckOutputTargets(outputDir,
-                     {kBitmapFileName, kRasterFileName, kTargetFileName, kDifferenceFileName});
-  result.runStatus = WriteConversion(settings, source, windowStart, outputDir, preview, result);
+  checkOutputs();
+  result.runStatus = WriteConversion(settings, source, windowStart, outputs, preview, result);
   result.outputLabel = OutputLabelText(windowStart);
-  WriteDifferenceImage(outputDir / kDifferenceFileName, source, preview);
+  WriteDifferenceImage(outputs.difference, source, preview);
   result.status = RunStatus::Converted;
   return result;
+}
+
+}  // namespace
+
+RunResult RunConversion(Settings& settings, const std::filesystem::path& picture, int windowStart,
+                        const std::filesystem::path& outputDir, PreviewBitmap& preview,
+                        RunObserver* observer) {
+  return LoadAndConvert(settings, picture, windowStart, OutputNamesFor(outputDir), preview,
+                        observer, [&] {
+                          CheckOutputTargets(outputDir, {kBitmapFileName, kRasterFileName,
+                                                         kTargetFileName, kDifferenceFileName});
+                        });
+}
+
+RunResult RunConversion(Settings& settings, const std::filesystem::path& picture, int windowStart,
+                        const OutputNames& outputs, PreviewBitmap& preview,
+                        RunObserver* observer) {
+  return LoadAndConvert(settings, picture, windowStart, outputs, preview, observer, [&] {
+    CheckOutputPaths({outputs.bitmap, outputs.raster, outputs.target, outputs.difference});
+  });
 }
 
 }  // namespace chromaline

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "output/file_names.h"
 #include "settings/settings.h"
 #include "source/preview_bitmap.h"
 #include "source/source_picture.h"
@@ -51,6 +52,12 @@ struct RunResult {
 // `windowStart` or settings that no window command produces (see CheckRunSettings).
 RunResult RunConversion(Settings& settings, const std::filesystem::path& picture, int windowStart,
                         const std::filesystem::path& outputDir, PreviewBitmap& preview,
+                        RunObserver* observer = nullptr);
+
+// The same run writing the four files under the names in `outputs`; every file's folder is
+// checked before any file is created or emptied.
+RunResult RunConversion(Settings& settings, const std::filesystem::path& picture, int windowStart,
+                        const OutputNames& outputs, PreviewBitmap& preview,
                         RunObserver* observer = nullptr);
 
 }  // namespace chromaline

@@ -52,19 +52,37 @@ void WriteWholeFile(const std::filesystem::path& file, std::span<const std::uint
   out.Close();
 }
 
-void CheckOutputTargets(const std::filesystem::path& dir,
-                        std::initializer_list<const char*> names) {
+namespace {
+
+void CheckFolder(const std::filesystem::path& dir) {
   std::error_code ec;
   const auto dirStatus = std::filesystem::status(dir, ec);
   if (!std::filesystem::exists(dirStatus)) throw FileError(dir, "output folder does not exist");
   if (!std::filesystem::is_directory(dirStatus)) throw FileError(dir, "not a folder");
-  for (const char* name : names) {
-    const auto path = dir / name;
-    const auto st = std::filesystem::status(path, ec);
-    if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
-      throw FileError(path, std::filesystem::is_directory(st) ? "is a folder, not a file"
-                                                              : "is not a regular file");
-    }
+}
+
+void CheckReplaceable(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto st = std::filesystem::status(path, ec);
+  if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
+    throw FileError(path, std::filesystem::is_directory(st) ? "is a folder, not a file"
+                                                            : "is not a regular file");
+  }
+}
+
+}  // namespace
+
+void CheckOutputTargets(const std::filesystem::path& dir,
+                        std::initializer_list<const char*> names) {
+  CheckFolder(dir);
+  for (const char* name : names) CheckReplaceable(dir / name);
+}
+
+void CheckOutputPaths(std::initializer_list<std::filesystem::path> files) {
+  for (const auto& file : files) {
+    const auto dir = file.parent_path();
+    CheckFolder(dir.empty() ? std::filesystem::path(".") : dir);
+    CheckReplaceable(file);
   }
 }
 

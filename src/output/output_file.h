@@ -37,4 +37,8 @@ void WriteWholeFile(const std::filesystem::path& file, std::span<const std::uint
 // FileError naming the offending path.
 void CheckOutputTargets(const std::filesystem::path& dir, std::initializer_list<const char*> names);
 
+// The same check for files given by path: each file's folder must exist, and the file must be
+// absent or a regular file.
+void CheckOutputPaths(std::initializer_list<std::filesystem::path> files);
+
 }  // namespace chromaline
