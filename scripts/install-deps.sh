@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   g++ clang libclang-rt-14-dev cmake ninja-build pkg-config python3
   libpng-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libvips-dev libcli11-dev clang-format
   qt6-base-dev libgl-dev fonts-liberation
   xvfb xauth imagemagick xdotool
 )

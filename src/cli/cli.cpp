@@ -7,7 +7,7 @@
 #include "cli/options.h"
 #include "convert/conversion_run.h"
 #include "output/palette_export.h"
-#include "source/file_error.h"
+#include "base/file_error.h"
 #include "source/png_reader.h"
 #include "source/source_picture.h"
 

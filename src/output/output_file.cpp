@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "source/file_error.h"
+#include "base/file_error.h"
 
 namespace chromaline {
 

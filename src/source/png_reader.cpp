@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "source/file_error.h"
+#include "base/file_error.h"
 
 namespace chromaline {
 

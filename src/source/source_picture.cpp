@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "colour/distance.h"
-#include "source/file_error.h"
+#include "base/file_error.h"
 #include "source/png_reader.h"
 
 namespace chromaline {

@@ -10,7 +10,7 @@
 
 #include "convert/conversion_engine.h"
 #include "output/target_file.h"
-#include "source/file_error.h"
+#include "base/file_error.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
 

@@ -25,7 +25,7 @@
 #include "output/intermediate_files.h"
 #include "output/target_file.h"
 #include "settings/settings.h"
-#include "source/file_error.h"
+#include "base/file_error.h"
 #include "source/png_reader.h"
 #include "source/source_picture.h"
 #include "support/png_chunks.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "source/file_error.h"
+#include "base/file_error.h"
 #include "support/temp_dir.h"
 
 namespace chromaline {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "source/file_error.h"
+#include "base/file_error.h"
 #include "support/temp_dir.h"
 
 namespace chromaline {

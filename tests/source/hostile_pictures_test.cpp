@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_cases.h"
-#include "source/file_error.h"
+#include "base/file_error.h"
 #include "source/source_picture.h"
 #include "support/png_chunks.h"
 #include "support/temp_dir.h"

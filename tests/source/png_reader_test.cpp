@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "source/file_error.h"
+#include "base/file_error.h"
 #include "support/png_chunks.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "colour/distance.h"
-#include "source/file_error.h"
+#include "base/file_error.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
 
