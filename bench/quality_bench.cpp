@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,8 @@
 #include "colour/distance.h"
 #include "convert/conversion_engine.h"
 #include "convert/refine.h"
+#include "convert/refine_render.h"
+#include "convert/refine_search.h"
 #include "quality_pictures.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
@@ -30,6 +33,9 @@ namespace fs = std::filesystem;
 struct Mode {
   std::string name;
   std::function<void(Settings&)> apply;
+  // The 16-shade mode is for pictures whose palette is ordered like the Atari palette (hue in
+  // the high nibble): its pictures are given as indices into the Atari palette itself.
+  bool atariOrdered = false;
 };
 
 const std::vector<Mode>& Modes() {
@@ -37,7 +43,9 @@ const std::vector<Mode>& Modes() {
       {"6502 4c", [](Settings& s) { command::distance(s, 2); }},
       {"6502 4c YUV", [](Settings&) {}},
       {"6502 9c", [](Settings& s) { command::gr10(s), command::distance(s, 2); }},
-      {"6502 16c", [](Settings& s) { command::gr9(s), command::distance(s, 2); }},
+      {"6502 16c", [](Settings& s) { command::gr9(s), command::distance(s, 2); }, true},
+      {"65816 16c",
+       [](Settings& s) { command::gr9(s), command::cpu65816(s), command::distance(s, 2); }, true},
       {"65816 4c", [](Settings& s) { command::cpu65816(s), command::distance(s, 2); }},
       {"65816 9c",
        [](Settings& s) { command::gr10(s), command::cpu65816(s), command::distance(s, 2); }},
@@ -51,15 +59,41 @@ struct Pictures {
     for (const QualityPicture& p : all) {
       const fs::path file = dir.path() / (p.name + ".png");
       const QualityPicture* q = &p;
-      test::WritePng(file, test::IndexedSpec(320, 240, p.palette, [q](std::uint32_t x, std::uint32_t y, int) {
-                       return q->indices[y * 320 + x];
-                     }));
+      test::WritePng(
+          file, test::IndexedSpec(320, 240, p.palette, [q](std::uint32_t x, std::uint32_t y, int) {
+            return q->indices[y * 320 + x];
+          }));
       files.push_back(file);
+      const fs::path ordered = dir.path() / (p.name + " atari.png");
+      test::WritePng(ordered, AtariOrdered(p));
+      orderedFiles.push_back(ordered);
     }
+  }
+  // The picture as indices of the nearest of the 256 colours of the default Atari palette.
+  static test::PngSpec AtariOrdered(const QualityPicture& p) {
+    const Palette atari = BuiltinPalette(kDefaultPalette);
+    std::vector<ColorValue> palette(atari.begin(), atari.end());
+    std::vector<std::uint8_t> nearest(p.palette.size());
+    for (std::size_t i = 0; i < p.palette.size(); ++i) {
+      const ColorVector v = LabVector(p.palette[i]);
+      double best = 1e300;
+      for (int a = 0; a < 256; ++a) {
+        const double d = Distance(v, LabVector(atari[a]));
+        if (d < best) best = d, nearest[i] = static_cast<std::uint8_t>(a);
+      }
+    }
+    return test::IndexedSpec(320, 240, palette,
+                             [&p, nearest](std::uint32_t x, std::uint32_t y, int) {
+                               return nearest[p.indices[y * 320 + x]];
+                             });
   }
   test::TempDir dir;
   std::vector<QualityPicture> all;
   std::vector<fs::path> files;
+  std::vector<fs::path> orderedFiles;
+  const fs::path& File(const Mode& mode, std::size_t i) const {
+    return mode.atariOrdered ? orderedFiles[i] : files[i];
+  }
 };
 
 Pictures& ThePictures() {
@@ -90,9 +124,12 @@ std::unique_ptr<Converted> ConvertOnePass(const Settings& s, const fs::path& fil
 
 RefineReport Refine(const Settings& s, Converted& c, int threads) {
   ConversionRun& run = *c.run;
-  return RefineWindow(s, c.source, 0, run.context.WindowEnd, UniformLayouts(s, run.context.WindowEnd),
+  return RefineWindow(s, c.source, 0, run.context.WindowEnd,
+                      UniformLayouts(s, run.context.WindowEnd),
                       {run.BitmapBytes, run.RasterBytes, *c.preview, run.context.RunMatchedPixels},
-                      {kDefaultRefineEvaluations, threads});
+                      {std::getenv("REFINE_EVALS") ? std::stoull(std::getenv("REFINE_EVALS"))
+                                                   : kDefaultRefineEvaluations,
+                       threads});
 }
 
 double MeanError(const QualityPicture& p, const PreviewBitmap& preview) {
@@ -103,45 +140,74 @@ double MeanError(const QualityPicture& p, const PreviewBitmap& preview) {
   return total / (320 * 240);
 }
 
-// Every Atari pixel shows the best of the picture's remapped colours for its source pixels.
-double FloorError(const QualityPicture& p, const SourcePicture& source, int pixelWidth) {
-  std::vector<Lab> options;
-  std::vector<ColorValue> seen;
-  for (std::uint8_t index : p.indices) {
-    const ColorValue c = RgbOnly(source.RemappedPalette[index]);
-    if (std::find(seen.begin(), seen.end(), c) == seen.end()) {
-      seen.push_back(c);
-      options.push_back(LabOf(c));
-    }
-  }
+// Every Atari pixel shows its own colour as the conversion sees it (the remapped colour of its
+// stored pixel), as it would with a register for every colour.
+double FloorError(const QualityPicture& p, const SourcePicture& source) {
   double total = 0;
   for (int y = 0; y < 240; ++y) {
-    for (int g = 0; g < 320; g += pixelWidth) {
-      double best = 1e300;
-      for (const Lab& o : options) {
-        double sum = 0;
-        for (int x = g; x < g + pixelWidth; ++x) sum += DeltaE(LabOf(p.Pixel(x, y)), o);
-        best = std::min(best, sum);
-      }
-      total += best;
+    for (int x = 0; x < 320; ++x) {
+      total += DeltaE(LabOf(p.Pixel(x, y)), LabOf(source.RemappedPalette[source.Row(y)[x]]));
     }
   }
   return total / (320 * 240);
 }
 
+double RowsError(const QualityPicture& p, const refine::Rendering& r, int end) {
+  double total = 0;
+  for (int y = 0; y < end; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      total += DeltaE(LabOf(p.Pixel(x, y)), LabOf(r.rows[std::size_t(y) * 320 + x]));
+    }
+  }
+  return total / (320 * 240);
+}
+
+// What the window would show if every segment had its own best register set with no limit on
+// the changes between segments: how much the one-change rule itself costs.
+double UnchainedError(const QualityPicture& p, const Settings& s, Converted& c) {
+  const int end = c.run->context.WindowEnd;
+  const refine::Problem problem(s, c.source, 0, end, UniformLayouts(s, end));
+  if (problem.colorCount == 16) return 0;
+  std::vector<refine::StateSet> states;
+  for (std::size_t t = 0; t < problem.steps.size(); ++t) {
+    states.push_back(refine::GreedySet(problem, t, t + 1));
+  }
+  return RowsError(
+      p,
+      refine::Render(problem, c.source,
+                     refine::PlaceRegisters(problem, states, c.source.BackgroundIndex)),
+      end);
+}
+
+// The one-pass result as its files show it (differs from its window where the window shows
+// what no register can: the ranked first set of the 16-shade mode, the far half of a 4x1 pixel
+// on a segment border).
+double RecordedError(const QualityPicture& p, const Settings& s, Converted& c) {
+  const int end = c.run->context.WindowEnd;
+  const refine::Problem problem(s, c.source, 0, end, UniformLayouts(s, end));
+  const auto states = refine::StatesFromRaster(problem, c.run->RasterBytes);
+  return RowsError(
+      p,
+      refine::Render(problem, c.source,
+                     refine::PlaceRegisters(problem, states, c.source.BackgroundIndex)),
+      end);
+}
+
 struct Row {
-  double onePass, autoTuned, refined, floor, seconds;
+  double onePass, recorded, autoTuned, refined, floor, unchained, seconds;
 };
 
 Row Measure(const Mode& mode, std::size_t picture) {
   Settings s;
   mode.apply(s);
   const QualityPicture& p = ThePictures().all[picture];
-  const fs::path& file = ThePictures().files[picture];
+  const fs::path& file = ThePictures().File(mode, picture);
   Row row{};
   auto one = ConvertOnePass(s, file);
   row.onePass = MeanError(p, *one->preview);
-  row.floor = FloorError(p, one->source, s.PixelMask == kMask2x1 ? 2 : 4);
+  row.floor = FloorError(p, one->source);
+  row.unchained = UnchainedError(p, s, *one);
+  row.recorded = RecordedError(p, s, *one);
   Settings tuned = s;
   command::automatic(tuned);
   row.autoTuned = MeanError(p, *ConvertOnePass(tuned, file)->preview);
@@ -153,29 +219,35 @@ Row Measure(const Mode& mode, std::size_t picture) {
 }
 
 void PrintQualityTable() {
-  std::printf("%-14s %-12s %8s %8s %8s %8s %7s %7s %7s %7s %8s\n", "picture", "mode", "one-pass",
-              "auto", "refine", "floor", "1p/fl", "auto/fl", "ref/fl", "closer", "refine s");
+  std::printf("%-14s %-12s %8s %8s %8s %8s %8s %7s %7s %7s %7s %7s %8s\n", "picture", "mode",
+              "one-pass", "1p files", "auto", "refine", "floor", "1p/fl", "auto/fl", "ref/fl",
+              "free/fl", "closer", "refine s");
   for (const Mode& mode : Modes()) {
-    double sumOne = 0, sumRefined = 0, worstCloser = 1, maxSeconds = 0;
-    bool neverWorse = true;
+    double sumOne = 0, sumRefined = 0, sumFree = 0, worstCloser = 1, maxSeconds = 0;
+    bool neverWorse = true, neverWorseFiles = true;
     const std::size_t n = ThePictures().all.size();
     for (std::size_t i = 0; i < n; ++i) {
       const Row r = Measure(mode, i);
-      const double closer = r.onePass > r.floor ? 1 - (r.refined - r.floor) / (r.onePass - r.floor) : 1;
-      std::printf("%-14s %-12s %8.3f %8.3f %8.3f %8.3f %7.3f %7.3f %7.3f %6.0f%% %8.3f\n",
-                  ThePictures().all[i].name.c_str(), mode.name.c_str(), r.onePass, r.autoTuned,
-                  r.refined, r.floor, r.onePass / r.floor, r.autoTuned / r.floor,
-                  r.refined / r.floor, closer * 100, r.seconds);
+      const double closer =
+          r.onePass > r.floor ? 1 - (r.refined - r.floor) / (r.onePass - r.floor) : 1;
+      std::printf(
+          "%-14s %-12s %8.3f %8.3f %8.3f %8.3f %8.3f %7.3f %7.3f %7.3f %7.3f %6.0f%% %8.3f\n",
+          ThePictures().all[i].name.c_str(), mode.name.c_str(), r.onePass, r.recorded, r.autoTuned,
+          r.refined, r.floor, r.onePass / r.floor, r.autoTuned / r.floor, r.refined / r.floor,
+          r.unchained / r.floor, closer * 100, r.seconds);
       sumOne += r.onePass / r.floor;
       sumRefined += r.refined / r.floor;
+      sumFree += r.unchained / r.floor;
       worstCloser = std::min(worstCloser, closer);
       maxSeconds = std::max(maxSeconds, r.seconds);
       neverWorse = neverWorse && r.refined <= r.onePass;
+      neverWorseFiles = neverWorseFiles && r.refined <= r.recorded + 1e-9;
     }
-    std::printf("%-14s %-12s mean ratio one-pass %.3f, refine %.3f; closest-gain worst %.0f%%; "
-                "never worse: %s; slowest window %.3f s\n\n",
-                "summary", mode.name.c_str(), sumOne / n, sumRefined / n, worstCloser * 100,
-                neverWorse ? "yes" : "NO", maxSeconds);
+    std::printf(
+        "%-14s %-12s mean ratio one-pass %.3f, refine %.3f, free %.3f; least closer %.0f%%; "
+        "never worse than the window: %s, than its files: %s; slowest %.3f s\n\n",
+        "summary", mode.name.c_str(), sumOne / n, sumRefined / n, sumFree / n, worstCloser * 100,
+        neverWorse ? "yes" : "NO", neverWorseFiles ? "yes" : "NO", maxSeconds);
   }
 }
 
@@ -184,7 +256,7 @@ void BM_RefineWindow(benchmark::State& state, const Mode& mode, std::size_t pict
   mode.apply(s);
   for (auto _ : state) {
     state.PauseTiming();
-    auto one = ConvertOnePass(s, ThePictures().files[picture]);
+    auto one = ConvertOnePass(s, ThePictures().File(mode, picture));
     state.ResumeTiming();
     const RefineReport report = Refine(s, *one, threads);
     benchmark::DoNotOptimize(report.refinedCost);
@@ -201,10 +273,14 @@ int main(int argc, char** argv) {
   PrintQualityTable();
   for (const Mode& mode : Modes()) {
     for (int threads : {1, 0}) {
-      const std::string name = "refine/" + mode.name + "/photo/" + (threads == 1 ? "1 core" : "all cores");
-      benchmark::RegisterBenchmark(name.c_str(), [&mode, threads](benchmark::State& st) {
-        BM_RefineWindow(st, mode, 2, threads);
-      })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+      const std::string name =
+          "refine/" + mode.name + "/photo/" + (threads == 1 ? "1 core" : "all cores");
+      benchmark::RegisterBenchmark(
+          name.c_str(),
+          [&mode, threads](benchmark::State& st) { BM_RefineWindow(st, mode, 2, threads); })
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->Iterations(2);
     }
   }
   benchmark::RunSpecifiedBenchmarks();

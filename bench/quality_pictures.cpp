@@ -44,7 +44,8 @@ ColorValue Mix(ColorValue a, ColorValue b, double t) {
 
 // A repeatable pseudo-random value in [0, 1) for a pixel.
 double Hash(int x, int y, std::uint32_t seed) {
-  std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u + seed * 2246822519u;
+  std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u +
+                    static_cast<std::uint32_t>(y) * 668265263u + seed * 2246822519u;
   h = (h ^ (h >> 13)) * 1274126177u;
   h ^= h >> 16;
   return (h & 0xFFFFFF) / double(0x1000000);
@@ -65,9 +66,11 @@ QualityPicture Illustration() {
       if (door) return Rgb(90, 50, 20);
       return Rgb(180, 120, 70);
     }
-    if (y > hill2 + 2) return Mix(Rgb(40, 120, 30), Rgb(20, 70, 20), std::floor((y - hill2) / 16) / 4);
+    if (y > hill2 + 2)
+      return Mix(Rgb(40, 120, 30), Rgb(20, 70, 20), std::floor((y - hill2) / 16) / 4);
     if (y > hill2) return Rgb(15, 45, 15);
-    if (y > hill1 + 2) return Mix(Rgb(110, 180, 60), Rgb(60, 140, 50), std::floor((y - hill1) / 12) / 3);
+    if (y > hill1 + 2)
+      return Mix(Rgb(110, 180, 60), Rgb(60, 140, 50), std::floor((y - hill1) / 12) / 3);
     if (y > hill1) return Rgb(30, 70, 25);
     if (sunDist < 26) return Rgb(255, 225, 70);
     if (sunDist < 31) return Rgb(255, 160, 40);
@@ -105,7 +108,8 @@ QualityPicture Logo() {
     }
     if (y >= 170 && y < 186) {  // a rainbow bar under the name
       const double hue = std::floor(x / 10.0) / 32 * 6.2831853;
-      return Rgb(128 + 110 * std::sin(hue), 128 + 110 * std::sin(hue + 2.09), 128 + 110 * std::sin(hue + 4.19));
+      return Rgb(128 + 110 * std::sin(hue), 128 + 110 * std::sin(hue + 2.09),
+                 128 + 110 * std::sin(hue + 4.19));
     }
     return Mix(Rgb(10, 10, 40), Rgb(30, 10, 60), std::floor(y / 30.0) / 7);
   });
@@ -118,7 +122,9 @@ QualityPicture Photo() {
     const double g = 120 + 90 * std::cos(y / 40.0) * std::sin(x / 90.0 + 0.5) + n;
     const double b = 110 + 80 * std::sin((x + 2 * y) / 80.0 + 1.0) + n;
     // An artist's 252-colour cube.
-    const auto level = [](double v, int steps) { return std::round(std::clamp(v, 0.0, 255.0) / 255 * (steps - 1)) * 255 / (steps - 1); };
+    const auto level = [](double v, int steps) {
+      return std::round(std::clamp(v, 0.0, 255.0) / 255 * (steps - 1)) * 255 / (steps - 1);
+    };
     return Rgb(level(r, 6), level(g, 7), level(b, 6));
   });
 }
@@ -128,7 +134,8 @@ QualityPicture Plasma() {
   p.name = "plasma";
   for (int i = 0; i < 256; ++i) {
     const double a = i * 6.2831853 / 256;
-    p.palette.push_back(Rgb(128 + 127 * std::sin(a), 128 + 127 * std::sin(2 * a + 2), 128 + 127 * std::sin(a + 4)));
+    p.palette.push_back(
+        Rgb(128 + 127 * std::sin(a), 128 + 127 * std::sin(2 * a + 2), 128 + 127 * std::sin(a + 4)));
   }
   p.indices.resize(kWidth * kHeight);
   for (int y = 0; y < kHeight; ++y) {
@@ -142,7 +149,8 @@ QualityPicture Plasma() {
 }
 
 QualityPicture DitheredIcon() {
-  static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  static constexpr int kBayer[4][4] = {
+      {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
   const ColorValue shades[5] = {Rgb(0, 0, 80), Rgb(30, 60, 170), Rgb(80, 140, 230),
                                 Rgb(170, 210, 255), Rgb(255, 255, 255)};
   return FromColours("dithered icon", [&](int x, int y) {
@@ -153,7 +161,8 @@ QualityPicture DitheredIcon() {
     }
     if (d > 80) return Rgb(0, 0, 0);
     const double nz = std::sqrt(1 - (d / 80) * (d / 80));
-    const double light = std::clamp(((x - 160.0) * -0.5 + (y - 120.0) * -0.6) / 80 + nz * 0.62, 0.0, 1.0);
+    const double light =
+        std::clamp(((x - 160.0) * -0.5 + (y - 120.0) * -0.6) / 80 + nz * 0.62, 0.0, 1.0);
     const double level = light * 4;
     const int base = std::min(3, int(level));
     const bool up = (level - base) * 16 > kBayer[y % 4][(x / 2) % 4];

@@ -1,9 +1,8 @@
 #include "convert/refine.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
+#include "convert/refine_bands.h"
 #include "convert/refine_problem.h"
 #include "convert/refine_render.h"
 #include "convert/refine_search.h"
@@ -23,28 +22,32 @@ RefineReport RefineWindow(const Settings& settings, const SourcePicture& picture
   RefineReport report;
   if (windowEnd <= windowStart) return report;
   const refine::Problem problem(settings, picture, windowStart, windowEnd, layouts);
+  const auto recorded = refine::StatesFromRaster(problem, output.raster);
   refine::SearchResult found;
   if (problem.colorCount == 16) {
     found = refine::SearchHues(problem);
   } else {
     refine::WorkerPool workers(options.threads);
-    found = refine::SearchRegisterSets(
-        problem, refine::StatesFromRaster(problem, output.raster), options.evaluations, workers);
+    // With three free registers the exact band search does most of the work; the beam finds
+    // the sets it starts from.
+    const bool bands = refine::BandsApply(problem);
+    const std::uint64_t beamShare = bands ? options.evaluations * 3 / 10 : options.evaluations;
+    found = refine::SearchRegisterSets(problem, recorded, beamShare, workers);
+    if (bands) refine::ImproveBands(problem, found, options.evaluations - beamShare, workers);
   }
-  const refine::RegisterSchedule schedule =
-      refine::PlaceRegisters(problem, found.states, picture.BackgroundIndex);
-  refine::Rendering rendering = refine::Render(problem, picture, schedule);
+  refine::Rendering rendering = refine::Render(
+      problem, picture, refine::PlaceRegisters(problem, found.states, picture.BackgroundIndex));
   report.evaluations = found.evaluations;
   report.onePassCost = refine::ShownCost(problem, picture, output.preview);
+  // The one-pass result as its files show it: where its window shows what no register can
+  // (the ranked first set of the 16-shade mode, the far part of a 4x1 pixel on a segment
+  // border), the files decide.
+  report.recordedCost =
+      refine::Render(problem, picture,
+                     refine::PlaceRegisters(problem, recorded, picture.BackgroundIndex))
+          .cost;
   report.refinedCost = rendering.cost;
-  if (std::getenv("REFINE_DEBUG")) {
-    double guideCost = 0;
-    if (problem.colorCount != 16) {
-      guideCost = refine::Render(problem, picture, refine::PlaceRegisters(problem, refine::StatesFromRaster(problem, output.raster), picture.BackgroundIndex)).cost;
-    }
-    std::fprintf(stderr, "preview %.0f guide-true %.0f search %.0f refined-true %.0f evals %llu\n", report.onePassCost, guideCost, found.cost, rendering.cost, (unsigned long long)found.evaluations);
-  }
-  if (!(rendering.cost < report.onePassCost)) return report;
+  if (!(rendering.cost < report.recordedCost)) return report;
 
   report.replaced = true;
   output.bitmap = std::move(rendering.bitmap);

@@ -28,7 +28,8 @@ struct RefineOptions {
   int threads = 0;  // 0: one per core
 };
 
-// The one-pass result of a window; refining replaces all four parts or none.
+// The one-pass result of a window; refining replaces all four parts or none. The distances are
+// those of the run's distance mode, as differences (square roots), summed over source pixels.
 struct WindowOutput {
   std::vector<std::uint8_t>& bitmap;  // output.mic
   std::vector<std::uint8_t>& raster;  // output.rcl
@@ -37,8 +38,9 @@ struct WindowOutput {
 };
 
 struct RefineReport {
-  bool replaced = false;   // the refined schedule was better and now stands in `output`
-  double onePassCost = 0;  // summed distance of the window's pixels to their shown colours
+  bool replaced = false;    // the refined schedule was better and now stands in `output`
+  double onePassCost = 0;   // summed distance of the window's pixels to the colours shown
+  double recordedCost = 0;  // the same for the one-pass files' own schedule, as displayed
   double refinedCost = 0;
   std::uint64_t evaluations = 0;
 };

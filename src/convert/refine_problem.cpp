@@ -1,6 +1,7 @@
 #include "convert/refine_problem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -23,7 +24,7 @@ ColourPool::ColourPool(const Palette& remapped, std::uint8_t distanceMode) {
   distance_.resize(n * n);
   for (std::size_t a = 0; a < n; ++a) {
     for (std::size_t b = 0; b < n; ++b) {
-      distance_[a * n + b] = chromaline::Distance(vectors_[a], vectors_[b]);
+      distance_[a * n + b] = std::sqrt(chromaline::Distance(vectors_[a], vectors_[b]));
     }
   }
 }
@@ -38,8 +39,8 @@ namespace {
 // Adds the groups whose first pixel lies in [from, to) of `row` to `counts`, each group
 // weighing its full width: the stored pixel of a group decides its register index, so a
 // group that straddles a segment border is scored with the segment it starts in.
-void CountGroups(const std::uint8_t* row, int from, int to, int pixelWidth,
-                 const ColourPool& pool, std::vector<ColourCount>& counts, std::size_t begin) {
+void CountGroups(const std::uint8_t* row, int from, int to, int pixelWidth, const ColourPool& pool,
+                 std::vector<ColourCount>& counts, std::size_t begin) {
   const int firstGroup = (from + pixelWidth - 1) / pixelWidth * pixelWidth;
   for (int x = firstGroup; x < to; x += pixelWidth) {
     const ColourId id = pool.IdOfSource(row[x]);
@@ -85,6 +86,11 @@ Problem::Problem(const Settings& s, const SourcePicture& picture, int start, int
       step.firstX = x;
       step.width = dli ? kLineWidth : layouts[line][seg];
       step.freeStart = steps.empty() || (seg == 0 && s.raster_reload);
+      if (x % pixelWidth != 0) {
+        const int group = x - x % pixelWidth;
+        step.straddleColour = pool.IdOfSource(row[group]);
+        step.straddlePixels = std::min(group + pixelWidth, x + step.width) - x;
+      }
       step.countsBegin = counts.size();
       CountGroups(row, x, x + step.width, pixelWidth, pool, counts, step.countsBegin);
       step.countsEnd = counts.size();

@@ -53,12 +53,16 @@ struct ColourCount {
 
 // One link of the chain: the segment (or DLI line) whose pixels one register set shows.
 struct Step {
-  int line = 0;             // 0 .. window lines - 1
-  int segment = 0;          // 0 .. segments per line - 1 (0 in DLI mode)
-  int firstX = 0;           // first source pixel of the segment
-  int width = 0;            // source pixels of the segment
-  bool freeStart = false;   // any register set may start here (window start, restarted line)
+  int line = 0;            // 0 .. window lines - 1
+  int segment = 0;         // 0 .. segments per line - 1 (0 in DLI mode)
+  int firstX = 0;          // first source pixel of the segment
+  int width = 0;           // source pixels of the segment
+  bool freeStart = false;  // any register set may start here (window start, restarted line)
   std::size_t countsBegin = 0, countsEnd = 0;  // its entries in Problem::counts
+  // With 4x1 pixels a segment starts inside a group: the group's register index is chosen by
+  // its stored pixel in the step before, and its last pixels show that register here.
+  int straddleColour = -1;  // colour id of that group, -1 when the step starts a group
+  int straddlePixels = 0;   // its pixels within this step
 };
 
 // The window as the search sees it.
@@ -69,11 +73,11 @@ struct Problem {
   Settings settings;
   ColourPool pool;
   int colorCount = 4;
-  int segmentsPerLine = 6;   // segments a line records (6 or 31)
-  int stepsPerLine = 6;      // 1 in DLI mode
-  int pixelWidth = 2;        // source pixels of an Atari pixel
-  int freeRegisters = 3;     // registers the search may set
-  int fixedColour = -1;      // colour id of register 0 while "Solid color" is on, else -1
+  int segmentsPerLine = 6;  // segments a line records (6 or 31)
+  int stepsPerLine = 6;     // 1 in DLI mode
+  int pixelWidth = 2;       // source pixels of an Atari pixel
+  int freeRegisters = 3;    // registers the search may set
+  int fixedColour = -1;     // colour id of register 0 while "Solid color" is on, else -1
   int windowStart = 0, windowEnd = 0;
   std::vector<SegmentWidthTable> layouts;  // per line
   std::vector<Step> steps;

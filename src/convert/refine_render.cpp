@@ -1,6 +1,7 @@
 #include "convert/refine_render.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "convert/bitmap_packing.h"
@@ -37,19 +38,35 @@ StateSet StateOfRecord(const Problem& p, const std::uint8_t* record) {
 }  // namespace
 
 std::vector<StateSet> StatesFromRaster(const Problem& p, std::span<const std::uint8_t> rcl) {
-  if (p.colorCount == 16) throw std::logic_error("refine: no guide in the 16-shade mode");
-  const std::size_t record = static_cast<std::size_t>(p.colorCount);
+  const std::size_t record = static_cast<std::size_t>(ColorRecordSize(p.settings));
   const std::size_t restart = p.settings.raster_reload ? kRestartRecordSize : 0;
   const std::size_t group = restart + record * p.segmentsPerLine;
   const std::size_t lines = p.steps.empty() ? 0 : p.steps.back().line + 1;
   if (rcl.size() < kRasterHeaderSize + record + group * lines) {
     throw std::logic_error("refine: the raster colour list is shorter than the window");
   }
+  // A 16-shade record holds register 0's colour: the hue whose first index shows it.
+  std::array<int, 256> hueOf;
+  hueOf.fill(-1);
+  if (p.colorCount == 16) {
+    const PaletteVectors atari(p.settings.CurrentPalette, p.settings.DistanceMode);
+    for (int h = 15; h >= 0; --h) {
+      hueOf[atari.Nearest(p.pool.Vector(HueColours(p, h)[0]))] = h;
+    }
+  }
   std::vector<StateSet> states;
   for (const Step& step : p.steps) {
     const std::size_t at = kRasterHeaderSize + record + group * step.line + restart +
                            record * static_cast<std::size_t>(step.segment);
-    states.push_back(StateOfRecord(p, rcl.data() + at));
+    if (p.colorCount != 16) {
+      states.push_back(StateOfRecord(p, rcl.data() + at));
+      continue;
+    }
+    // A colour no hue starts with (the ranked first set's background) leaves its hue nibble.
+    const int hue = hueOf[rcl[at]] >= 0 ? hueOf[rcl[at]] : rcl[at] >> 4;
+    StateSet s;
+    s.colours[0] = static_cast<ColourId>(hue);
+    states.push_back(s);
   }
   return states;
 }
@@ -63,7 +80,8 @@ RegisterSchedule PlaceRegisters(const Problem& p, const std::vector<StateSet>& s
   bool placed = false;
   for (const StateSet& state : states) {
     if (p.colorCount == 16) {
-      for (int k = 0; k < 16; ++k) current[k] = static_cast<std::uint8_t>(state.colours[0] * 16 + k);
+      for (int k = 0; k < 16; ++k)
+        current[k] = static_cast<std::uint8_t>(state.colours[0] * 16 + k);
     } else {
       // Keep every register whose colour stays; the new colours fill the others in order.
       std::array<bool, 16> used{}, kept{};
@@ -227,7 +245,7 @@ double ShownCost(const Problem& p, const SourcePicture& picture, const PreviewBi
       const ColorVector v = (it != ids.end() && it->first == c)
                                 ? p.pool.Vector(it->second)
                                 : VectorOf(c, p.settings.DistanceMode);
-      total += Distance(p.pool.Vector(p.pool.IdOfSource(row[x])), v);
+      total += std::sqrt(Distance(p.pool.Vector(p.pool.IdOfSource(row[x])), v));
     }
   }
   return total;

@@ -22,7 +22,8 @@ struct RegisterSchedule {
   std::vector<RegisterSet> sets;  // one per step: the registers while the step is shown
 };
 
-// The one-pass result's register sets, one per step, read from its output.rcl bytes.
+// The one-pass result's register sets, one per step, as its output.rcl bytes record them. A
+// 16-shade record names the hue whose first index shows its colour, or else its high nibble.
 std::vector<StateSet> StatesFromRaster(const Problem& problem, std::span<const std::uint8_t> rcl);
 
 // Puts each step's colours into registers: a colour stays in its register while it is kept,

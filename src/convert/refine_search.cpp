@@ -56,6 +56,9 @@ struct StepData {
   std::vector<double> fixedDistance;  // to register 0's colour, or kInfinity
   std::vector<ColourId> candidates;
   std::vector<double> candidateDistance;  // candidates x colours
+  int straddleColour = -1;
+  double straddlePixels = 0;
+  double straddleFixed = kInfinity;  // the straddling colour's distance to register 0's colour
 };
 
 std::vector<ColourId> Candidates(const Problem& p, std::size_t t) {
@@ -86,10 +89,16 @@ StepData MakeStepData(const Problem& p, std::size_t t) {
   for (std::size_t i = step.countsBegin; i < step.countsEnd; ++i) {
     d.colours.push_back(p.counts[i].colour);
     d.weights.push_back(p.counts[i].pixels);
-    d.fixedDistance.push_back(p.fixedColour >= 0
-                                  ? p.pool.Distance(p.counts[i].colour,
-                                                    static_cast<ColourId>(p.fixedColour))
-                                  : kInfinity);
+    d.fixedDistance.push_back(
+        p.fixedColour >= 0
+            ? p.pool.Distance(p.counts[i].colour, static_cast<ColourId>(p.fixedColour))
+            : kInfinity);
+  }
+  d.straddleColour = step.straddleColour;
+  d.straddlePixels = step.straddlePixels;
+  if (step.straddleColour >= 0 && p.fixedColour >= 0) {
+    d.straddleFixed = p.pool.Distance(static_cast<ColourId>(step.straddleColour),
+                                      static_cast<ColourId>(p.fixedColour));
   }
   d.candidates = Candidates(p, t);
   for (ColourId c : d.candidates) {
@@ -105,8 +114,8 @@ struct Scratch {
 };
 
 // Appends the children of `entry` (number `source`) to `out`.
-void Expand(const Problem& p, const StepData& d, const Entry& entry, int source,
-            Scratch& s, std::vector<Expansion>& out) {
+void Expand(const Problem& p, const StepData& d, const Entry& entry, int source, Scratch& s,
+            std::vector<Expansion>& out) {
   const int f = p.freeRegisters;
   const std::size_t n = d.colours.size();
   s.best1.assign(n, 0);
@@ -135,6 +144,23 @@ void Expand(const Problem& p, const StepData& d, const Entry& entry, int source,
   }
   out.push_back({entry.cost + keep, source, kKeep, 0});
   const ColourId* set = entry.set.colours.data();
+  // The straddling group keeps the register it took in the step before (whose set is the
+  // entry's): when that register is the one replaced, its pixels here show the new colour.
+  int straddleAt = -1;
+  const double* straddleRow = nullptr;
+  if (d.straddleColour >= 0) {
+    straddleRow = p.pool.DistanceRow(static_cast<ColourId>(d.straddleColour));
+    double best = d.straddleFixed;
+    for (int i = 0; i < f; ++i) {
+      if (straddleRow[set[i]] < best) {
+        best = straddleRow[set[i]];
+        straddleAt = i;
+      }
+    }
+    if (straddleAt >= 0 && straddleAt + 1 < f && set[straddleAt + 1] == set[straddleAt]) {
+      straddleAt = -1;  // the colour stays in another register
+    }
+  }
   for (int i = 0; i < f; ++i) {
     if (i > 0 && set[i] == set[i - 1]) continue;  // the same multiset as replacing set[i - 1]
     for (std::size_t x = 0; x < n; ++x) s.base[x] = s.bestAt[x] == i ? s.best2[x] : s.best1[x];
@@ -143,15 +169,18 @@ void Expand(const Problem& p, const StepData& d, const Entry& entry, int source,
       const double* dist = d.candidateDistance.data() + j * n;
       double cost = 0;
       for (std::size_t x = 0; x < n; ++x) cost += d.weights[x] * std::min(dist[x], s.base[x]);
-      out.push_back({entry.cost + cost, source, static_cast<std::uint8_t>(i),
-                     static_cast<std::uint8_t>(j)});
+      if (i == straddleAt) {
+        cost += d.straddlePixels * (straddleRow[d.candidates[j]] - straddleRow[set[i]]);
+      }
+      out.push_back(
+          {entry.cost + cost, source, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j)});
     }
   }
 }
 
 // Merged colour counts of steps [from, to).
-void MergeCounts(const Problem& p, std::size_t from, std::size_t to,
-                 std::vector<ColourId>& colours, std::vector<double>& weights) {
+void MergeCounts(const Problem& p, std::size_t from, std::size_t to, std::vector<ColourId>& colours,
+                 std::vector<double>& weights) {
   std::vector<double> w(p.pool.size(), 0.0);
   for (std::size_t t = from; t < to; ++t) {
     const Step& step = p.steps[t];
@@ -179,8 +208,8 @@ double SetCost(const Problem& p, const std::vector<ColourId>& colours,
   return total;
 }
 
-// A good register set for the pixels of steps [from, to): colours added one by one where they
-// help most, then single swaps while they help.
+}  // namespace
+
 StateSet GreedySet(const Problem& p, std::size_t from, std::size_t to) {
   std::vector<ColourId> colours;
   std::vector<double> weights;
@@ -191,8 +220,8 @@ StateSet GreedySet(const Problem& p, std::size_t from, std::size_t to) {
   }
   StateSet s;
   const int f = p.freeRegisters;
-  const ColourId filler = options.empty() ? static_cast<ColourId>(std::max(p.fixedColour, 0))
-                                          : options.front();
+  const ColourId filler =
+      options.empty() ? static_cast<ColourId>(std::max(p.fixedColour, 0)) : options.front();
   std::fill(s.colours.begin(), s.colours.begin() + f, filler);
   for (int k = 0; k < f && k < static_cast<int>(options.size()); ++k) {
     double best = kInfinity;
@@ -228,6 +257,8 @@ StateSet GreedySet(const Problem& p, std::size_t from, std::size_t to) {
   SortColours(s, f);
   return s;
 }
+
+namespace {
 
 // The seeds of a step where any set may start: the guide's set, greedy sets for the step, the
 // step and the next one, and the rest of the line, and every set the beam holds.
@@ -300,14 +331,15 @@ class BeamSearch {
         baseAt = static_cast<int>(i);
       }
     }
-    for (const StateSet& s : Seeds(p_, t, guide_[t], previous)) sources.push_back({s, base, baseAt});
+    for (const StateSet& s : Seeds(p_, t, guide_[t], previous))
+      sources.push_back({s, base, baseAt});
     guideSource_ = 0;  // the guide's set is the first seed
     return sources;
   }
 
   std::vector<Expansion> ExpandAll(const StepData& d, const std::vector<Entry>& sources) {
-    const int tasks = std::max(1, std::min<int>(static_cast<int>(sources.size()),
-                                                workers_.threads() * 4));
+    const int tasks =
+        std::max(1, std::min<int>(static_cast<int>(sources.size()), workers_.threads() * 4));
     std::vector<std::vector<Expansion>> parts(tasks);
     workers_.Run(tasks, [&](int task) {
       Scratch scratch;
@@ -352,7 +384,9 @@ class BeamSearch {
   void KeepGuide(std::size_t t, std::vector<Entry>& beam, const std::vector<Entry>& sources) {
     const StateSet& g = guide_[t];
     const Entry& from = sources[guideSource_];
-    const Entry alongGuide{g, from.cost + StateCost(p_, p_.steps[t], g), from.parent};
+    const double move = p_.steps[t].freeStart ? StateCost(p_, p_.steps[t], g)
+                                              : MoveCost(p_, p_.steps[t], from.set, g);
+    const Entry alongGuide{g, from.cost + move, from.parent};
     for (std::size_t i = 0; i < beam.size(); ++i) {
       if (beam[i].set == g) {
         if (alongGuide.cost < beam[i].cost) beam[i] = alongGuide;
@@ -396,7 +430,8 @@ class BeamSearch {
 
 std::array<ColourId, 16> HueColours(const Problem& problem, int hue) {
   std::array<ColourId, 16> ids{};
-  for (int k = 0; k < 16; ++k) ids[k] = problem.pool.IdOfSource(static_cast<std::uint8_t>(hue * 16 + k));
+  for (int k = 0; k < 16; ++k)
+    ids[k] = problem.pool.IdOfSource(static_cast<std::uint8_t>(hue * 16 + k));
   return ids;
 }
 
@@ -408,28 +443,107 @@ double StateCost(const Problem& problem, const Step& step, const StateSet& state
   return problem.StepCost(step, state.colours.data(), problem.freeRegisters);
 }
 
+namespace {
+
+// The register index a colour takes among a hue's sixteen colours.
+int NearestInHue(const Problem& p, ColourId colour, int hue) {
+  const auto ids = HueColours(p, hue);
+  std::array<ColorVector, 16> vectors;
+  for (int k = 0; k < 16; ++k) vectors[k] = p.pool.Vector(ids[k]);
+  return NearestRegisterVector(p.pool.Vector(colour), vectors.data(), 16);
+}
+
+}  // namespace
+
+double MoveCost(const Problem& p, const Step& step, const StateSet& from, const StateSet& to) {
+  double cost = StateCost(p, step, to);
+  if (step.straddleColour < 0) return cost;
+  const auto s = static_cast<ColourId>(step.straddleColour);
+  const double* row = p.pool.DistanceRow(s);
+  if (p.colorCount == 16) {
+    if (from.colours[0] == to.colours[0]) return cost;
+    const int r = NearestInHue(p, s, from.colours[0]);
+    const ColourId was = HueColours(p, from.colours[0])[r];
+    const ColourId now = HueColours(p, to.colours[0])[r];
+    return cost + step.straddlePixels * (row[now] - row[was]);
+  }
+  // The one colour replaced (multisets, both sorted).
+  const int f = p.freeRegisters;
+  int removed = -1, added = -1;
+  for (int i = 0, j = 0; i < f || j < f;) {
+    if (j == f || (i < f && from.colours[i] < to.colours[j])) {
+      removed = from.colours[i++];
+    } else if (i == f || to.colours[j] < from.colours[i]) {
+      added = to.colours[j++];
+    } else {
+      ++i, ++j;
+    }
+  }
+  if (removed < 0 || added < 0) return cost;
+  double best = p.fixedColour >= 0 ? row[p.fixedColour] : kInfinity;
+  int nearest = -1;
+  for (int i = 0; i < f; ++i) {
+    if (row[from.colours[i]] < best) {
+      best = row[from.colours[i]];
+      nearest = from.colours[i];
+    }
+  }
+  if (nearest != removed) return cost;
+  return cost + step.straddlePixels * (row[added] - row[removed]);
+}
+
 SearchResult SearchRegisterSets(const Problem& problem, const std::vector<StateSet>& guide,
                                 std::uint64_t evaluations, WorkerPool& workers) {
   return BeamSearch(problem, guide, evaluations, workers).Run();
 }
 
 SearchResult SearchHues(const Problem& problem) {
+  // Every step may take any hue; only the straddling group ties a step to the one before.
+  std::array<std::array<ColourId, 16>, 16> hues;
+  for (int h = 0; h < 16; ++h) hues[h] = HueColours(problem, h);
+  const std::size_t n = problem.steps.size();
+  std::vector<std::array<std::uint8_t, 16>> from(n);
+  std::array<double, 16> best{};
   SearchResult result;
-  for (const Step& step : problem.steps) {
-    StateSet best;
-    double bestCost = kInfinity;
-    for (int hue = 0; hue < 16; ++hue) {
-      StateSet s;
-      s.colours[0] = static_cast<ColourId>(hue);
-      const double cost = StateCost(problem, step, s);
-      if (cost < bestCost) {
-        bestCost = cost;
-        best = s;
+  for (std::size_t t = 0; t < n; ++t) {
+    const Step& step = problem.steps[t];
+    std::array<double, 16> own{}, next{};
+    for (int h = 0; h < 16; ++h) own[h] = problem.StepCost(step, hues[h].data(), 16);
+    std::array<int, 16> straddleAt{};  // the straddling group's register under each hue
+    const double* row = nullptr;
+    if (step.straddleColour >= 0) {
+      row = problem.pool.DistanceRow(static_cast<ColourId>(step.straddleColour));
+      for (int h = 0; h < 16; ++h) {
+        straddleAt[h] = NearestInHue(problem, static_cast<ColourId>(step.straddleColour), h);
       }
     }
-    result.states.push_back(best);
-    result.cost += bestCost;
+    for (int hue = 0; hue < 16; ++hue) {
+      double bestPath = kInfinity;
+      for (int before = 0; before < (t == 0 ? 1 : 16); ++before) {
+        double path = t == 0 ? 0 : best[before];
+        if (t > 0 && row != nullptr && before != hue) {
+          const int r = straddleAt[before];
+          path += step.straddlePixels * (row[hues[hue][r]] - row[hues[before][r]]);
+        }
+        if (path < bestPath) {
+          bestPath = path;
+          from[t][hue] = static_cast<std::uint8_t>(before);
+        }
+      }
+      next[hue] = bestPath + own[hue];
+    }
+    best = next;
     result.evaluations += 16;
+  }
+  int hue = 0;
+  for (int h = 1; h < 16; ++h) {
+    if (best[h] < best[hue]) hue = h;
+  }
+  result.cost = n == 0 ? 0 : best[hue];
+  result.states.resize(n);
+  for (std::size_t t = n; t-- > 0;) {
+    result.states[t].colours[0] = static_cast<ColourId>(hue);
+    hue = from[t][hue];
   }
   return result;
 }

@@ -58,7 +58,15 @@ SearchResult SearchHues(const Problem& problem);
 // The colour ids of hue `hue`'s sixteen source indices.
 std::array<ColourId, 16> HueColours(const Problem& problem, int hue);
 
+// A good set of free-register colours for the pixels of steps [from, to), ignoring the chain:
+// colours added one by one where they help most, then single swaps while they help.
+StateSet GreedySet(const Problem& problem, std::size_t from, std::size_t to);
+
 // The search's cost of `state` at `step`.
 double StateCost(const Problem& problem, const Step& step, const StateSet& state);
+
+// StateCost plus what the change from `from` (the step before's state) costs the group that
+// straddles into `step`.
+double MoveCost(const Problem& problem, const Step& step, const StateSet& from, const StateSet& to);
 
 }  // namespace chromaline::refine
