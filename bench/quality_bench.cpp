@@ -128,7 +128,7 @@ RefineReport Refine(const Settings& s, Converted& c, int threads) {
                       UniformLayouts(s, run.context.WindowEnd),
                       {run.BitmapBytes, run.RasterBytes, *c.preview, run.context.RunMatchedPixels},
                       {std::getenv("REFINE_EVALS") ? std::stoull(std::getenv("REFINE_EVALS"))
-                                                   : kDefaultRefineEvaluations,
+                                                   : kDefaultRefineEffort,
                        threads});
 }
 

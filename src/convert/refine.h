@@ -20,11 +20,8 @@
 
 namespace chromaline {
 
-// About one second for a 240-line window in the default mode on one core of the build machine.
-inline constexpr std::uint64_t kDefaultRefineEvaluations = 20'000'000;
-
 struct RefineOptions {
-  std::uint64_t evaluations = kDefaultRefineEvaluations;
+  std::uint64_t evaluations = kDefaultRefineEffort;
   int threads = 0;  // 0: one per core
 };
 

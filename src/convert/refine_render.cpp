@@ -12,15 +12,26 @@ namespace chromaline::refine {
 
 namespace {
 
-// The colour id of an Atari colour number as the records hold it.
-ColourId IdOfAtari(const Problem& p, std::uint8_t atari) {
-  const int id = p.pool.IdOfRgb(p.settings.CurrentPalette[atari]);
-  if (id < 0) throw std::logic_error("refine: a recorded colour no source index shows");
-  return static_cast<ColourId>(id);
+// The colour id of every Atari colour number that a register's colour records as (the lowest
+// id where two would record alike).
+std::array<int, 256> IdsOfAtari(const Problem& p) {
+  std::array<int, 256> ids;
+  ids.fill(-1);
+  const PaletteVectors atari(p.settings.CurrentPalette, p.settings.DistanceMode);
+  for (int id = p.pool.size() - 1; id >= 0; --id) {
+    ids[atari.Nearest(p.pool.Vector(static_cast<ColourId>(id)))] = id;
+  }
+  return ids;
+}
+
+ColourId IdOfAtari(const std::array<int, 256>& ids, std::uint8_t atari) {
+  if (ids[atari] < 0) throw std::logic_error("refine: a recorded colour no source index shows");
+  return static_cast<ColourId>(ids[atari]);
 }
 
 // The free registers' colours of one colour record.
-StateSet StateOfRecord(const Problem& p, const std::uint8_t* record) {
+StateSet StateOfRecord(const Problem& p, const std::array<int, 256>& ids,
+                       const std::uint8_t* record) {
   StateSet s;
   std::array<std::uint8_t, 16> registers{};
   if (p.colorCount == 4) {
@@ -30,7 +41,7 @@ StateSet StateOfRecord(const Problem& p, const std::uint8_t* record) {
     std::copy_n(record, p.colorCount, registers.begin());
   }
   const int first = p.fixedColour >= 0 ? 1 : 0;
-  for (int i = 0; i < p.freeRegisters; ++i) s.colours[i] = IdOfAtari(p, registers[first + i]);
+  for (int i = 0; i < p.freeRegisters; ++i) s.colours[i] = IdOfAtari(ids, registers[first + i]);
   SortColours(s, p.freeRegisters);
   return s;
 }
@@ -54,12 +65,13 @@ std::vector<StateSet> StatesFromRaster(const Problem& p, std::span<const std::ui
       hueOf[atari.Nearest(p.pool.Vector(HueColours(p, h)[0]))] = h;
     }
   }
+  const std::array<int, 256> ids = IdsOfAtari(p);
   std::vector<StateSet> states;
   for (const Step& step : p.steps) {
     const std::size_t at = kRasterHeaderSize + record + group * step.line + restart +
                            record * static_cast<std::size_t>(step.segment);
     if (p.colorCount != 16) {
-      states.push_back(StateOfRecord(p, rcl.data() + at));
+      states.push_back(StateOfRecord(p, ids, rcl.data() + at));
       continue;
     }
     // A colour no hue starts with (the ranked first set's background) leaves its hue nibble.
