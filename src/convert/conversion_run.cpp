@@ -22,7 +22,7 @@ std::string WriteConversion(const Settings& settings, SourcePicture& picture, in
   OutputFile rcl(outputs.raster);
   ConversionRun run(settings, picture, preview);
   run.ConvertWindow(windowStart);
-  if (settings.refine) {
+  if (settings.refine || settings.ditherRegisters != kDitherNone) {
     // The files record one layout (the Offset menu's), also after "Auto": refine on that one.
     const int lines = run.context.WindowEnd - windowStart;
     RefineWindow(settings, picture, windowStart, run.context.WindowEnd,

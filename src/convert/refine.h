@@ -35,7 +35,7 @@ struct WindowOutput {
 };
 
 struct RefineReport {
-  bool replaced = false;    // the refined schedule was better and now stands in `output`
+  bool replaced = false;    // a refined or dithered window now stands in `output`
   double onePassCost = 0;   // summed distance of the window's pixels to the colours shown
   double recordedCost = 0;  // the same for the one-pass files' own schedule, as displayed
   double refinedCost = 0;
@@ -45,8 +45,11 @@ struct RefineReport {
 // The layout of every window line when the run has one offset.
 std::vector<SegmentWidthTable> UniformLayouts(const Settings& settings, int lines);
 
-// Refines the window [windowStart, windowEnd) of `picture` (grouped and remapped) whose one-pass
-// result with `settings` and per-line `layouts` is in `output`.
+// Refines (with settings.refine) and dithers (with settings.ditherRegisters) the window
+// [windowStart, windowEnd) of `picture` (grouped and remapped) whose one-pass result with
+// `settings` and per-line `layouts` is in `output`. Dithered, the one-pass schedule is dithered
+// too, and the two are compared through a small blur (see refine::BlurredCost); the better
+// stands. Without dithering the refined window replaces the one-pass result only when closer.
 RefineReport RefineWindow(const Settings& settings, const SourcePicture& picture, int windowStart,
                           int windowEnd, const std::vector<SegmentWidthTable>& layouts,
                           WindowOutput output, const RefineOptions& options = {});

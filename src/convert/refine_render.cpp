@@ -6,6 +6,7 @@
 
 #include "convert/bitmap_packing.h"
 #include "convert/conversion_run.h"
+#include "convert/refine_dither.h"
 #include "output/intermediate_files.h"
 
 namespace chromaline::refine {
@@ -83,6 +84,34 @@ std::vector<StateSet> StatesFromRaster(const Problem& p, std::span<const std::ui
   return states;
 }
 
+RegisterSchedule ScheduleFromRaster(const Problem& p, std::span<const std::uint8_t> rcl,
+                                    std::uint8_t backgroundIndex) {
+  if (p.colorCount == 16) {
+    return PlaceRegisters(p, StatesFromRaster(p, rcl), backgroundIndex);
+  }
+  const std::array<int, 256> ids = IdsOfAtari(p);
+  const std::size_t record = static_cast<std::size_t>(p.colorCount);
+  const std::size_t restart = p.settings.raster_reload ? kRestartRecordSize : 0;
+  const std::size_t group = restart + record * p.segmentsPerLine;
+  const auto setOf = [&](std::size_t at) {
+    RegisterSet set{};
+    set.fill(backgroundIndex);
+    for (int k = 0; k < p.colorCount; ++k) {
+      const std::uint8_t atari = p.colorCount == 4 ? rcl[at + (k + 3) % 4] : rcl[at + k];
+      set[k] = p.pool.SourceIndex(IdOfAtari(ids, atari));
+    }
+    if (p.fixedColour >= 0) set[0] = backgroundIndex;
+    return set;
+  };
+  RegisterSchedule schedule;
+  schedule.initial = setOf(kRasterHeaderSize);
+  for (const Step& step : p.steps) {
+    schedule.sets.push_back(setOf(kRasterHeaderSize + record + group * step.line + restart +
+                                  record * static_cast<std::size_t>(step.segment)));
+  }
+  return schedule;
+}
+
 RegisterSchedule PlaceRegisters(const Problem& p, const std::vector<StateSet>& states,
                                 std::uint8_t backgroundIndex) {
   RegisterSchedule schedule;
@@ -126,7 +155,10 @@ namespace {
 class Renderer {
  public:
   Renderer(const Problem& p, const SourcePicture& picture, const RegisterSchedule& schedule)
-      : p_(p), picture_(picture), schedule_(schedule) {
+      : p_(p),
+        picture_(picture),
+        schedule_(schedule),
+        ditherer_(p.settings.ditherRegisters, kLineWidth / p.pixelWidth) {
     const PaletteVectors atari(p.settings.CurrentPalette, p.settings.DistanceMode);
     for (int id = 0; id < p.pool.size(); ++id) {
       atariOf_[id] = atari.Nearest(p.pool.Vector(static_cast<ColourId>(id)));
@@ -136,6 +168,7 @@ class Renderer {
   Rendering Run() {
     const int lines = p_.windowEnd - p_.windowStart;
     out_.rows.assign(static_cast<std::size_t>(lines) * kLineWidth, 0);
+    out_.shownIds.assign(out_.rows.size(), 0);
     const auto header = RasterHeader(p_.settings);
     out_.raster.assign(header.begin(), header.end());
     Record(schedule_.initial);
@@ -165,50 +198,64 @@ class Renderer {
   }
 
   void RenderLine(int line, std::size_t firstStep) {
-    const std::uint8_t* row = picture_.Row(p_.windowStart + line);
-    ColorValue* shown = out_.rows.data() + static_cast<std::size_t>(line) * kLineWidth;
-    LineIndexRow indices{};
     if (p_.settings.raster_reload) {
       const RegisterSet& start = schedule_.sets[firstStep];
       for (int k = 0; k < 3; ++k) out_.raster.push_back(AtariOf(start[k + 1]));
     }
-    const int segments = p_.segmentsPerLine;
+    // The step of every pixel; records in step order.
+    std::array<std::uint8_t, kLineWidth> stepOf{};
     int x = 0;
     for (int seg = 0; seg < p_.stepsPerLine; ++seg) {
-      const RegisterSet& set = schedule_.sets[firstStep + static_cast<std::size_t>(seg)];
       const int width = p_.stepsPerLine == 1 ? kLineWidth : p_.layouts[line][seg];
-      MapSegment(row, x, x + width, set, indices, shown);
-      for (int copies = p_.stepsPerLine == 1 ? segments : 1; copies > 0; --copies) Record(set);
+      std::fill_n(stepOf.begin() + x, width, static_cast<std::uint8_t>(seg));
+      const RegisterSet& set = schedule_.sets[firstStep + static_cast<std::size_t>(seg)];
+      for (int copies = p_.stepsPerLine == 1 ? p_.segmentsPerLine : 1; copies > 0; --copies) {
+        Record(set);
+      }
       x += width;
     }
+    const std::uint8_t* row = picture_.Row(p_.windowStart + line);
+    LineIndexRow indices{};
+    ChooseRegisters(line, row, firstStep, stepOf, indices);
+    ShowLine(line, row, firstStep, stepOf, indices);
     std::array<std::uint8_t, kBytesPerLine> bytes;
     PackLine(indices, p_.colorCount, bytes);
     out_.bitmap.insert(out_.bitmap.end(), bytes.begin(), bytes.end());
   }
 
-  void MapSegment(const std::uint8_t* row, int from, int to, const RegisterSet& set,
-                  LineIndexRow& indices, ColorValue* shown) {
-    std::array<ColorVector, 16> vectors;
-    for (int k = 0; k < p_.colorCount; ++k) vectors[k] = p_.pool.Vector(p_.pool.IdOfSource(set[k]));
-    std::array<int, 256> nearest;
-    nearest.fill(-1);
-    for (int x = from; x < to; ++x) {
-      const int group = x - x % p_.pixelWidth;
-      std::uint8_t r;
-      if (group < from) {
-        r = indices[group];  // the group's stored pixel chose its register before the border
-      } else {
-        int& memo = nearest[row[x]];
-        if (memo < 0) {
-          memo = NearestRegisterVector(p_.pool.Vector(p_.pool.IdOfSource(row[x])), vectors.data(),
-                                       p_.colorCount);
+  // Every Atari pixel takes a register of the step its stored (first) pixel lies in.
+  void ChooseRegisters(int line, const std::uint8_t* row, std::size_t firstStep,
+                       const std::array<std::uint8_t, kLineWidth>& stepOf, LineIndexRow& indices) {
+    const int width = p_.pixelWidth;
+    std::array<ColorVector, 16> vectors{};
+    int loaded = -1;
+    for (const int g : ditherer_.StartLine(line)) {
+      const int x = g * width;
+      if (stepOf[x] != loaded) {
+        loaded = stepOf[x];
+        const RegisterSet& set = schedule_.sets[firstStep + static_cast<std::size_t>(loaded)];
+        for (int k = 0; k < p_.colorCount; ++k) {
+          vectors[k] = p_.pool.Vector(p_.pool.IdOfSource(set[k]));
         }
-        r = static_cast<std::uint8_t>(memo);
       }
-      indices[x] = r;
+      const ColorVector& own = p_.pool.Vector(p_.pool.IdOfSource(row[x]));
+      const auto r =
+          static_cast<std::uint8_t>(ditherer_.Choose(g, own, vectors.data(), p_.colorCount));
+      std::fill_n(indices.begin() + x, width, r);
+    }
+  }
+
+  // Every source pixel shows its Atari pixel's register in the step the pixel lies in.
+  void ShowLine(int line, const std::uint8_t* row, std::size_t firstStep,
+                const std::array<std::uint8_t, kLineWidth>& stepOf, const LineIndexRow& indices) {
+    ColorValue* shown = out_.rows.data() + static_cast<std::size_t>(line) * kLineWidth;
+    ColourId* shownIds = out_.shownIds.data() + static_cast<std::size_t>(line) * kLineWidth;
+    for (int x = 0; x < kLineWidth; ++x) {
+      const RegisterSet& set = schedule_.sets[firstStep + stepOf[x]];
       const ColourId own = p_.pool.IdOfSource(row[x]);
-      const ColourId show = p_.pool.IdOfSource(set[r]);
+      const ColourId show = p_.pool.IdOfSource(set[indices[x]]);
       shown[x] = p_.pool.Rgb(show);
+      shownIds[x] = show;
       out_.cost += p_.pool.Distance(own, show);
       if (p_.pool.Rgb(show) == p_.pool.Rgb(own)) ++out_.matchedPixels;
     }
@@ -232,6 +279,7 @@ class Renderer {
   const RegisterSchedule& schedule_;
   std::array<std::uint8_t, 256> atariOf_{};
   std::array<std::uint8_t, 16> last_{};
+  Ditherer ditherer_;
   Rendering out_;
 };
 
@@ -240,6 +288,37 @@ class Renderer {
 Rendering Render(const Problem& problem, const SourcePicture& picture,
                  const RegisterSchedule& schedule) {
   return Renderer(problem, picture, schedule).Run();
+}
+
+double BlurredCost(const Problem& p, const SourcePicture& picture,
+                   const std::vector<ColourId>& shownIds) {
+  const int lines = p.windowEnd - p.windowStart;
+  const auto blurred = [&](const auto& idAt, int x, int y) {
+    ColorVector sum{};
+    for (int dy = -1; dy <= 1; ++dy) {
+      const int yy = std::clamp(y + dy, 0, lines - 1);
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int xx = std::clamp(x + dx, 0, kLineWidth - 1);
+        const double w = (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1) / 16.0;
+        const ColorVector& v = p.pool.Vector(idAt(xx, yy));
+        sum.c1 += v.c1 * w;
+        sum.c2 += v.c2 * w;
+        sum.c3 += v.c3 * w;
+      }
+    }
+    return sum;
+  };
+  const auto own = [&](int x, int y) {
+    return p.pool.IdOfSource(picture.Row(p.windowStart + y)[x]);
+  };
+  const auto shown = [&](int x, int y) { return shownIds[std::size_t(y) * kLineWidth + x]; };
+  double total = 0;
+  for (int y = 0; y < lines; ++y) {
+    for (int x = 0; x < kLineWidth; ++x) {
+      total += std::sqrt(Distance(blurred(own, x, y), blurred(shown, x, y)));
+    }
+  }
+  return total;
 }
 
 double ShownCost(const Problem& p, const SourcePicture& picture, const PreviewBitmap& preview) {

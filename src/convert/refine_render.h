@@ -26,6 +26,10 @@ struct RegisterSchedule {
 // 16-shade record names the hue whose first index shows its colour, or else its high nibble.
 std::vector<StateSet> StatesFromRaster(const Problem& problem, std::span<const std::uint8_t> rcl);
 
+// The one-pass result's schedule with its registers where its output.rcl records them.
+RegisterSchedule ScheduleFromRaster(const Problem& problem, std::span<const std::uint8_t> rcl,
+                                    std::uint8_t backgroundIndex);
+
 // Puts each step's colours into registers: a colour stays in its register while it is kept,
 // so between chained steps exactly the replaced colour's register changes.
 RegisterSchedule PlaceRegisters(const Problem& problem, const std::vector<StateSet>& states,
@@ -36,15 +40,23 @@ struct Rendering {
   std::vector<std::uint8_t> bitmap;  // output.mic
   std::vector<std::uint8_t> raster;  // output.rcl
   std::vector<ColorValue> rows;      // the converted rows, 320 colours each
+  std::vector<ColourId> shownIds;    // the same as colour ids
   std::uint32_t matchedPixels = 0;   // pixels shown in exactly their own colour
   double cost = 0;                   // summed distance of every pixel to its shown colour
 };
 
 // Renders `schedule`: each Atari pixel takes the register nearest to its colour (the lowest on
-// a tie) among the registers of the segment its stored pixel lies in, and every source pixel
-// shows that register's colour in its own segment, as the display does.
+// a tie), or the one the run's dithering picks, among the registers of the segment its stored
+// pixel lies in, and every source pixel shows that register's colour in its own segment, as the
+// display does.
 Rendering Render(const Problem& problem, const SourcePicture& picture,
                  const RegisterSchedule& schedule);
+
+// Summed distance between the window's pixels and the colours shown for them (`shownIds`, as
+// Rendering holds them), both seen through a 3 x 3 binomial blur (weights 1 2 1 by 1 2 1,
+// clamped at the window's edges), so that a dither is scored by what it looks like from afar.
+double BlurredCost(const Problem& problem, const SourcePicture& picture,
+                   const std::vector<ColourId>& shownIds);
 
 // Summed distance between the window's pixels and the colours `preview` shows for them.
 double ShownCost(const Problem& problem, const SourcePicture& picture,

@@ -15,6 +15,14 @@ inline constexpr std::uint16_t kMask4x1 = 0xFFFC;  // Atari pixel 4 source pixel
 
 enum TargetModes : std::uint8_t { kGedPlus = 1, kDli = 2, kGedMinus = 3, kPgr = 4 };
 
+// How the pixels of a segment choose among its registers: the nearest (none), or dithered.
+enum DitherModes : std::uint8_t {
+  kDitherNone = 0,
+  kDitherFloyd = 1,
+  kDitherAtkinson = 2,
+  kDitherBayer4 = 3
+};
+
 // Register sets the refining search scores by default: about a second for a 240-line window
 // on one core of the build machine.
 inline constexpr std::uint64_t kDefaultRefineEffort = 20'000'000;
@@ -41,6 +49,8 @@ struct Settings {
   // default; the effort is the number of register sets the search scores.
   bool refine = false;
   std::uint64_t refineEffort = kDefaultRefineEffort;
+  // Dithering within the registers (kDitherNone, the default, maps every pixel to its nearest).
+  std::uint8_t ditherRegisters = kDitherNone;
 
   bool operator==(const Settings&) const = default;
 };

@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "convert/conversion_engine.h"
 #include "convert/conversion_run.h"
+#include "convert/refine_dither.h"
 #include "output/intermediate_files.h"
 #include "output/target_file.h"
 #include "support/png_fixtures.h"
@@ -64,6 +66,18 @@ const std::vector<Config>& Configs() {
       {"65816_4_restart", [](Settings& s) { command::cpu65816(s), command::raster_reload(s); }},
       {"65816_9", [](Settings& s) { command::cpu65816(s), command::gr10(s); }},
       {"65816_16", [](Settings& s) { command::cpu65816(s), command::gr9(s); }},
+      {"6502_4_floyd", [](Settings& s) { s.ditherRegisters = kDitherFloyd; }},
+      {"6502_4_restart_atkinson",
+       [](Settings& s) { command::raster_reload(s), s.ditherRegisters = kDitherAtkinson; }},
+      {"6502_9_atkinson_unrefined",
+       [](Settings& s) {
+         command::gr10(s), s.refine = false, s.ditherRegisters = kDitherAtkinson;
+       }},
+      {"6502_16_floyd", [](Settings& s) { command::gr9(s), s.ditherRegisters = kDitherFloyd; }},
+      {"65816_4_bayer4_unrefined",
+       [](Settings& s) {
+         command::cpu65816(s), s.refine = false, s.ditherRegisters = kDitherBayer4;
+       }},
   };
   return configs;
 }
@@ -100,9 +114,9 @@ class RefineRunTest : public ::testing::TestWithParam<Config> {
  protected:
   void SetUp() override {
     test::WritePng(input / "pic.png", AtariPicture(kRows));
-    GetParam().apply(settings);
     settings.refine = true;
     settings.refineEffort = kEffort;
+    GetParam().apply(settings);
     result = RunConversion(settings, input / "pic.png", 0, output.path(), *preview);
     ASSERT_TRUE(result.filesWritten());
     mic = test::ReadFileBytes(output / "output.mic");
@@ -135,7 +149,7 @@ TEST_P(RefineRunTest, FilesKeepTheirShapeAndTheStatusSaysRefined) {
   EXPECT_EQ(mch.size(), kTargetFileSize);
   const auto header = RasterHeader(settings);
   EXPECT_TRUE(std::equal(header.begin(), header.end(), rcl.begin()));
-  EXPECT_TRUE(result.runStatus.ends_with(" ; refined")) << result.runStatus;
+  EXPECT_EQ(result.runStatus.ends_with(" ; refined"), settings.refine) << result.runStatus;
 }
 
 TEST_P(RefineRunTest, NoRecordChangesMoreThanOneColour) {
@@ -212,8 +226,9 @@ INSTANTIATE_TEST_SUITE_P(EveryModeAndCpu, RefineRunTest, ::testing::ValuesIn(Con
 
 // A window converted in memory, then refined.
 struct Refined {
-  Refined(const Settings& s, SourcePicture source, int threads, std::uint64_t effort = kEffort)
+  Refined(Settings s, SourcePicture source, int threads, std::uint64_t effort = kEffort)
       : picture(std::move(source)), run(s, picture, *preview) {
+    s.refine = true;
     run.ConvertWindow(0);
     onePassRaster = run.RasterBytes;
     onePassBitmap = run.BitmapBytes;
@@ -281,8 +296,8 @@ TEST(RefineWindowTest, LoadsAColourAheadOfItsSegment) {
   // Segments of offset 0: 0-13, 14-77, 78-157, then the background. The one-pass conversion
   // starts from the ranked set 0, 1, 5 and reaches segment 2 with 1 and 5, one change short of
   // 1, 2, 3; the search swaps 6 for 2 at segment 1, which needs only 5 and 1.
-  paint(0, 7, 5);
-  paint(7, 14, 6);
+  paint(0, 8, 5);
+  paint(8, 14, 6);
   paint(14, 40, 5);
   paint(40, 78, 1);
   paint(78, 100, 1);
@@ -314,3 +329,28 @@ TEST(RefineWindowTest, KeepsTheOnePassResultWhenNothingIsBetter) {
 
 }  // namespace
 }  // namespace chromaline
+
+namespace chromaline::refine {
+namespace {
+
+// A flat colour a quarter of the way from one register to the other: the nearest-register
+// mapping never shows the far register; Floyd-Steinberg and the ordered dither show it on a
+// quarter of the pixels; Atkinson, which passes on only three quarters of each error, on fewer.
+TEST(DithererTest, MixesTwoRegistersInProportion) {
+  const ColorVector registers[2] = {{0, 0, 0}, {100, 0, 0}};
+  const ColorVector own{25, 0, 0};
+  for (const auto& [mode, least, most] :
+       {std::tuple{kDitherNone, 0, 0}, std::tuple{kDitherFloyd, 78, 82},
+        std::tuple{kDitherAtkinson, 20, 79}, std::tuple{kDitherBayer4, 80, 80}}) {
+    Ditherer ditherer(mode, 80);
+    int far = 0;
+    for (int y = 0; y < 4; ++y) {
+      for (const int g : ditherer.StartLine(y)) far += ditherer.Choose(g, own, registers, 2);
+    }
+    EXPECT_GE(far, least) << "mode " << int(mode);
+    EXPECT_LE(far, most) << "mode " << int(mode);
+  }
+}
+
+}  // namespace
+}  // namespace chromaline::refine
