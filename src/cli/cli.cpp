@@ -4,10 +4,12 @@
 #include <iostream>
 #include <memory>
 
+#include "base/file_error.h"
 #include "cli/options.h"
 #include "convert/conversion_run.h"
+#include "output/file_names.h"
 #include "output/palette_export.h"
-#include "base/file_error.h"
+#include "report/status_texts.h"
 #include "source/png_reader.h"
 #include "source/source_picture.h"
 
@@ -20,7 +22,7 @@ constexpr const char* kTool = "chromaline-cli";
 int SavePalette(const Options& o, std::ostream& out) {
   const Settings s = SettingsFromOptions(o);
   SavePaletteFile(o.outputDir, s.CurrentPalette);
-  out << (o.outputDir / "atari.pal").string() << "\n";
+  out << (o.outputDir / kPaletteFileName).string() << "\n";
   return kExitOk;
 }
 
@@ -53,10 +55,11 @@ int Convert(const Options& o, std::ostream& out, std::ostream& err) {
       break;
   }
   if (o.previewFile) {
-    WriteRgbPng(*o.previewFile, PreviewBitmap::kWidth, r.pictureHeight, preview->Row(0),
+    WriteRgbPng(*o.previewFile, kSourceWidth, r.pictureHeight, preview->Row(0),
                 PreviewBitmap::kRowBytes);
   }
-  out << r.sourceStatus << "\n" << r.runStatus << "\n";
+  const RunTexts texts = RunTextsOf(r, s);
+  out << texts.sourceStatus << "\n" << texts.runStatus << "\n";
   return kExitOk;
 }
 
