@@ -1,10 +1,17 @@
 #include "settings/settings.h"
 
+#include <utility>
+
 namespace chromaline {
 
 void SelectPalette(Settings& s, int number) {
   s.CurrentPalette = BuiltinPalette(number);
   s.PaletteName = std::string(PaletteNameOf(number));
+}
+
+void UseOwnPalette(Settings& s, const Palette& palette, std::string name) {
+  s.CurrentPalette = palette;
+  s.PaletteName = std::move(name);
 }
 
 namespace command {

@@ -35,6 +35,10 @@ struct Settings {
 // Copies built-in palette `number` (1 to 9) into CurrentPalette and names it.
 void SelectPalette(Settings& s, int number);
 
+// Makes `palette` (read from a file, say) the palette in use under `name`, which the status
+// line shows.
+void UseOwnPalette(Settings& s, const Palette& palette, std::string name);
+
 // The commands of the window, each applying exactly its changes.
 namespace command {
 void gr15(Settings& s);  // "Pixel 2x1"
