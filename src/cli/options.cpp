@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <iterator>
 #include <string_view>
 
 #include "colour/palettes.h"
@@ -210,6 +211,18 @@ class UsageFormatter : public CLI::Formatter {
   }
 };
 
+// The pixel-mode commands in the order of kPixelModes.
+struct PixelCommand {
+  void (*command)(Settings&);
+  EnablingCommand enabling;
+};
+constexpr PixelCommand kPixelCommands[] = {
+    {command::gr15, EnablingCommand::gr15},
+    {command::gr10, EnablingCommand::gr10},
+    {command::gr9, EnablingCommand::gr9},
+};
+static_assert(std::size(kPixelCommands) == kPixelModes.size());
+
 // Applies the options' commands to `s` in an order that the window allows, each only when the
 // window's enabling rules leave its command enabled at that point. Returns the first refused
 // option as a usage message, or "".
@@ -217,6 +230,10 @@ std::string ApplyCommands(const Options& o, Settings& s) {
   const std::string dli =
       "--mode " + std::string(kTargetModes[1].word) + " cannot be combined with ";
   Enabling enabled;
+  const auto run = [&](void (*command)(Settings&), EnablingCommand which) {
+    command(s);
+    enabled.Apply(EnablingChangesOf(which, s));
+  };
   command::palette(s, o.paletteNumber);
   command::distance(s, o.distanceTag);
   // Before the CPU and the mode: either may disable the Offset menu, which keeps its value.
@@ -224,19 +241,12 @@ std::string ApplyCommands(const Options& o, Settings& s) {
   command::targetMode(s, o.modeTag);
   enabled.Apply(EnablingChangesOf(EnablingCommand::TargetMode, s));
   // After the mode: "Pixel 2x1" enables "Restart at next line" again in GED+ mode.
-  if (o.colors == kPixelModes[1].colorCount) {
-    command::gr10(s);
-    enabled.Apply(EnablingChangesOf(EnablingCommand::gr10, s));
-  } else if (o.colors == kPixelModes[2].colorCount) {
-    command::gr9(s);
-    enabled.Apply(EnablingChangesOf(EnablingCommand::gr9, s));
-  } else {
-    command::gr15(s);
-    enabled.Apply(EnablingChangesOf(EnablingCommand::gr15, s));
-  }
+  const auto& mode = ChoiceOf(kPixelModes, &PixelModeChoice::colorCount, o.colors);
+  const std::size_t pixelMode = static_cast<std::size_t>(&mode - kPixelModes.data());
+  run(kPixelCommands[pixelMode].command, kPixelCommands[pixelMode].enabling);
   if (o.cpu65816) {
     if (!enabled.cpu65816) return dli + "--cpu " + std::string(kCpus[1].word);
-    command::cpu65816(s);
+    run(command::cpu65816, EnablingCommand::cpu65816);
   }
   if (o.noSolid) {
     if (!enabled.bkg_const) return dli + "--no-solid";
