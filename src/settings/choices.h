@@ -38,12 +38,17 @@ inline constexpr std::array<PixelModeChoice, 3> kPixelModes{{
      "4x1 - GRAPHICS 10 / ANTIC 15 + GTIA 128"},
 }};
 
-struct TargetModeChoice {
-  TargetModes value;
+// A choice that is one value of the settings.
+template <typename Value>
+struct ValueChoice {
+  Value value;
   std::string_view menu;
   std::string_view word;
   std::string_view status;
 };
+
+using TargetModeChoice = ValueChoice<TargetModes>;
+using DistanceChoice = ValueChoice<DistanceModes>;
 
 inline constexpr std::array<TargetModeChoice, 4> kTargetModes{{
     {kGedPlus, "GED+", "ged+", "GED+ chars mode"},
@@ -64,13 +69,6 @@ inline constexpr std::array<CpuChoice, 2> kCpus{{
     {true, kChangesPerLine6502, "6502 Classic", "6502", "6502 Classic"},
     {false, kChangesPerLine65816, "65816 Rapidus", "65816", "65816 Rapidus"},
 }};
-
-struct DistanceChoice {
-  DistanceModes value;
-  std::string_view menu;
-  std::string_view word;
-  std::string_view status;
-};
 
 inline constexpr std::array<DistanceChoice, 3> kDistances{{
     {kDistanceYuv, "YUV", "yuv", "YUV"},
