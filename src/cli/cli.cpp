@@ -26,16 +26,19 @@ namespace fs = std::filesystem;
 
 constexpr const char* kTool = "chromaline-cli";
 
+constexpr const char* kFixedBase = "output";
+
 // Where one picture's files go.
 struct PictureOutputs {
+  std::string base;
   OutputNames files;
   std::optional<fs::path> preview;
 };
 
 PictureOutputs OutputsOf(const Options& o, const fs::path& picture) {
   const std::string base =
-      o.pictures.size() > 1 ? picture.stem().string() : o.name.value_or("output");
-  PictureOutputs outputs{OutputNamesFor(o.outputDir, base), o.previewFile};
+      o.pictures.size() > 1 ? picture.stem().string() : o.name.value_or(kFixedBase);
+  PictureOutputs outputs{base, OutputNamesFor(o.outputDir, base), o.previewFile};
   if (o.previewBesideOutputs) outputs.preview = o.outputDir / (base + ".png");
   return outputs;
 }
@@ -96,8 +99,11 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
   auto preview = std::make_unique<PreviewBitmap>();
   std::optional<PreviewPlaceCheck> check;
   if (outputs.preview) check.emplace(*outputs.preview, o.row);
-  const RunResult r =
-      RunConversion(s, picture, o.row, outputs.files, *preview, check ? &*check : nullptr);
+  RunObserver* observer = check ? &*check : nullptr;
+  // The fixed names go through the folder's own check, whose errors name the folder as given.
+  const RunResult r = outputs.base == kFixedBase
+                          ? RunConversion(s, picture, o.row, o.outputDir, *preview, observer)
+                          : RunConversion(s, picture, o.row, outputs.files, *preview, observer);
   switch (r.status) {
     case RunStatus::PictureRefused:
       err << kTool << ": " << picture.string() << ": " << LoadWarningText(r.loadStatus) << "\n";
