@@ -4,7 +4,6 @@
 
 #include "convert/conversion_engine.h"
 #include "convert/refine.h"
-#include "convert/run_status.h"
 #include "output/difference_image.h"
 #include "output/file_names.h"
 #include "output/output_file.h"
@@ -14,10 +13,9 @@ namespace chromaline {
 
 namespace {
 
-// Converts the window and writes output.mic, output.rcl and output.mch; returns the status
-// panel text.
-std::string WriteConversion(const Settings& settings, SourcePicture& picture, int windowStart,
-                            const OutputNames& outputs, PreviewBitmap& preview, RunResult& result) {
+// Converts the window and writes output.mic, output.rcl and output.mch.
+void WriteConversion(const Settings& settings, SourcePicture& picture, int windowStart,
+                     const OutputNames& outputs, PreviewBitmap& preview, RunResult& result) {
   OutputFile mic(outputs.bitmap);
   OutputFile rcl(outputs.raster);
   ConversionRun run(settings, picture, preview);
@@ -36,19 +34,21 @@ std::string WriteConversion(const Settings& settings, SourcePicture& picture, in
   rcl.Close();
   result.windowEnd = run.context.WindowEnd;
   // Checked like the other files: a run whose editor file failed must not pass for finished.
-  WriteWholeFile(outputs.target, BuildTargetFile(run.BitmapBytes, run.RasterBytes, settings));
-  return RunStatusText(settings, picture.ColorHistogram, run.context.RunMatchedPixels);
+  WriteWholeFile(outputs.target,
+                 BuildTargetFile(run.BitmapBytes, run.RasterBytes, settings));
+  result.convertedCounts = picture.ColorHistogram;
+  result.matchedPixels = run.context.RunMatchedPixels;
 }
 
 // Loads the picture and converts when it may; `checkOutputs` runs once the picture is known
 // to be convertible, before any file is created or emptied.
 template <typename CheckOutputs>
-RunResult LoadAndConvert(Settings& settings, const std::filesystem::path& picture, int windowStart,
-                         const OutputNames& outputs, PreviewBitmap& preview, RunObserver* observer,
-                         CheckOutputs checkOutputs) {
+RunResult LoadAndConvert(Settings& settings, const std::filesystem::path& picture,
+                         int windowStart, const OutputNames& outputs, PreviewBitmap& preview,
+                         RunObserver* observer, CheckOutputs checkOutputs) {
   CheckRunSettings(settings);
   if (windowStart < 0) throw std::invalid_argument("window start is negative");
-  if (!settings.bkg_const) settings.raster_reload = false;
+  PrepareRunSettings(settings);
 
   RunResult result;
   result.windowStart = windowStart;
@@ -58,10 +58,11 @@ RunResult LoadAndConvert(Settings& settings, const std::filesystem::path& pictur
     result.status = RunStatus::PictureRefused;
     return result;
   }
-  result.sourceStatus = SourceStatusText(source, settings);
   result.fileName = source.fileName;
   result.pictureHeight = source.height;
-  if (observer) observer->SourceLoaded(source, preview, result.sourceStatus);
+  result.sourceColors = source.UsedColors;
+  result.backgroundIndex = source.BackgroundIndex;
+  if (observer) observer->SourceLoaded(source, preview);
   if (source.height < windowStart) {
     result.status = RunStatus::WindowBelowPicture;
     return result;
@@ -70,8 +71,7 @@ RunResult LoadAndConvert(Settings& settings, const std::filesystem::path& pictur
   // A missing folder, or a folder standing where a file goes, is found before any file is
   // emptied.
   checkOutputs();
-  result.runStatus = WriteConversion(settings, source, windowStart, outputs, preview, result);
-  result.outputLabel = OutputLabelText(windowStart);
+  WriteConversion(settings, source, windowStart, outputs, preview, result);
   WriteDifferenceImage(outputs.difference, source, preview);
   result.status = RunStatus::Converted;
   return result;
@@ -82,15 +82,16 @@ RunResult LoadAndConvert(Settings& settings, const std::filesystem::path& pictur
 RunResult RunConversion(Settings& settings, const std::filesystem::path& picture, int windowStart,
                         const std::filesystem::path& outputDir, PreviewBitmap& preview,
                         RunObserver* observer) {
-  return LoadAndConvert(
-      settings, picture, windowStart, OutputNamesFor(outputDir), preview, observer, [&] {
-        CheckOutputTargets(
-            outputDir, {kBitmapFileName, kRasterFileName, kTargetFileName, kDifferenceFileName});
-      });
+  return LoadAndConvert(settings, picture, windowStart, OutputNamesFor(outputDir), preview,
+                        observer, [&] {
+                          CheckOutputTargets(outputDir, {kBitmapFileName, kRasterFileName,
+                                                         kTargetFileName, kDifferenceFileName});
+                        });
 }
 
 RunResult RunConversion(Settings& settings, const std::filesystem::path& picture, int windowStart,
-                        const OutputNames& outputs, PreviewBitmap& preview, RunObserver* observer) {
+                        const OutputNames& outputs, PreviewBitmap& preview,
+                        RunObserver* observer) {
   return LoadAndConvert(settings, picture, windowStart, outputs, preview, observer, [&] {
     CheckOutputPaths({outputs.bitmap, outputs.raster, outputs.target, outputs.difference});
   });

@@ -69,9 +69,9 @@ RefineReport RefineWindow(const Settings& settings, const SourcePicture& picture
   output.raster = chosen->raster;
   output.matchedPixels = chosen->matchedPixels;
   for (int line = 0; line < windowEnd - windowStart; ++line) {
-    for (int x = 0; x < kLineWidth; ++x) {
+    for (int x = 0; x < kSourceWidth; ++x) {
       output.preview.SetPixel(x, windowStart + line,
-                              chosen->rows[static_cast<std::size_t>(line) * kLineWidth + x]);
+                              chosen->rows[static_cast<std::size_t>(line) * kSourceWidth + x]);
     }
   }
   return report;

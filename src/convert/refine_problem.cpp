@@ -84,7 +84,7 @@ Problem::Problem(const Settings& s, const SourcePicture& picture, int start, int
       step.line = line;
       step.segment = seg;
       step.firstX = x;
-      step.width = dli ? kLineWidth : layouts[line][seg];
+      step.width = dli ? kSourceWidth : layouts[line][seg];
       step.freeStart = steps.empty() || (seg == 0 && s.raster_reload);
       if (x % pixelWidth != 0) {
         const int group = x - x % pixelWidth;

@@ -158,7 +158,7 @@ class Renderer {
       : p_(p),
         picture_(picture),
         schedule_(schedule),
-        ditherer_(p.settings.ditherRegisters, kLineWidth / p.pixelWidth) {
+        ditherer_(p.settings.ditherRegisters, kSourceWidth / p.pixelWidth) {
     const PaletteVectors atari(p.settings.CurrentPalette, p.settings.DistanceMode);
     for (int id = 0; id < p.pool.size(); ++id) {
       atariOf_[id] = atari.Nearest(p.pool.Vector(static_cast<ColourId>(id)));
@@ -167,7 +167,7 @@ class Renderer {
 
   Rendering Run() {
     const int lines = p_.windowEnd - p_.windowStart;
-    out_.rows.assign(static_cast<std::size_t>(lines) * kLineWidth, 0);
+    out_.rows.assign(static_cast<std::size_t>(lines) * kSourceWidth, 0);
     out_.shownIds.assign(out_.rows.size(), 0);
     const auto header = RasterHeader(p_.settings);
     out_.raster.assign(header.begin(), header.end());
@@ -203,10 +203,10 @@ class Renderer {
       for (int k = 0; k < 3; ++k) out_.raster.push_back(AtariOf(start[k + 1]));
     }
     // The step of every pixel; records in step order.
-    std::array<std::uint8_t, kLineWidth> stepOf{};
+    std::array<std::uint8_t, kSourceWidth> stepOf{};
     int x = 0;
     for (int seg = 0; seg < p_.stepsPerLine; ++seg) {
-      const int width = p_.stepsPerLine == 1 ? kLineWidth : p_.layouts[line][seg];
+      const int width = p_.stepsPerLine == 1 ? kSourceWidth : p_.layouts[line][seg];
       std::fill_n(stepOf.begin() + x, width, static_cast<std::uint8_t>(seg));
       const RegisterSet& set = schedule_.sets[firstStep + static_cast<std::size_t>(seg)];
       for (int copies = p_.stepsPerLine == 1 ? p_.segmentsPerLine : 1; copies > 0; --copies) {
@@ -225,7 +225,8 @@ class Renderer {
 
   // Every Atari pixel takes a register of the step its stored (first) pixel lies in.
   void ChooseRegisters(int line, const std::uint8_t* row, std::size_t firstStep,
-                       const std::array<std::uint8_t, kLineWidth>& stepOf, LineIndexRow& indices) {
+                       const std::array<std::uint8_t, kSourceWidth>& stepOf,
+                       LineIndexRow& indices) {
     const int width = p_.pixelWidth;
     std::array<ColorVector, 16> vectors{};
     int loaded = -1;
@@ -247,10 +248,10 @@ class Renderer {
 
   // Every source pixel shows its Atari pixel's register in the step the pixel lies in.
   void ShowLine(int line, const std::uint8_t* row, std::size_t firstStep,
-                const std::array<std::uint8_t, kLineWidth>& stepOf, const LineIndexRow& indices) {
-    ColorValue* shown = out_.rows.data() + static_cast<std::size_t>(line) * kLineWidth;
-    ColourId* shownIds = out_.shownIds.data() + static_cast<std::size_t>(line) * kLineWidth;
-    for (int x = 0; x < kLineWidth; ++x) {
+                const std::array<std::uint8_t, kSourceWidth>& stepOf, const LineIndexRow& indices) {
+    ColorValue* shown = out_.rows.data() + static_cast<std::size_t>(line) * kSourceWidth;
+    ColourId* shownIds = out_.shownIds.data() + static_cast<std::size_t>(line) * kSourceWidth;
+    for (int x = 0; x < kSourceWidth; ++x) {
       const RegisterSet& set = schedule_.sets[firstStep + stepOf[x]];
       const ColourId own = p_.pool.IdOfSource(row[x]);
       const ColourId show = p_.pool.IdOfSource(set[indices[x]]);
@@ -298,7 +299,7 @@ double BlurredCost(const Problem& p, const SourcePicture& picture,
     for (int dy = -1; dy <= 1; ++dy) {
       const int yy = std::clamp(y + dy, 0, lines - 1);
       for (int dx = -1; dx <= 1; ++dx) {
-        const int xx = std::clamp(x + dx, 0, kLineWidth - 1);
+        const int xx = std::clamp(x + dx, 0, kSourceWidth - 1);
         const double w = (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1) / 16.0;
         const ColorVector& v = p.pool.Vector(idAt(xx, yy));
         sum.c1 += v.c1 * w;
@@ -311,10 +312,10 @@ double BlurredCost(const Problem& p, const SourcePicture& picture,
   const auto own = [&](int x, int y) {
     return p.pool.IdOfSource(picture.Row(p.windowStart + y)[x]);
   };
-  const auto shown = [&](int x, int y) { return shownIds[std::size_t(y) * kLineWidth + x]; };
+  const auto shown = [&](int x, int y) { return shownIds[std::size_t(y) * kSourceWidth + x]; };
   double total = 0;
   for (int y = 0; y < lines; ++y) {
-    for (int x = 0; x < kLineWidth; ++x) {
+    for (int x = 0; x < kSourceWidth; ++x) {
       total += std::sqrt(Distance(blurred(own, x, y), blurred(shown, x, y)));
     }
   }
@@ -330,7 +331,7 @@ double ShownCost(const Problem& p, const SourcePicture& picture, const PreviewBi
   double total = 0;
   for (int y = p.windowStart; y < p.windowEnd; ++y) {
     const std::uint8_t* row = picture.Row(y);
-    for (int x = 0; x < kLineWidth; ++x) {
+    for (int x = 0; x < kSourceWidth; ++x) {
       const ColorValue c = preview.Pixel(x, y);
       const auto it = std::lower_bound(ids.begin(), ids.end(), std::make_pair(c, ColourId{0}));
       const ColorVector v = (it != ids.end() && it->first == c)

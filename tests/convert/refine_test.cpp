@@ -14,6 +14,7 @@
 #include "convert/refine_dither.h"
 #include "output/intermediate_files.h"
 #include "output/target_file.h"
+#include "report/status_texts.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -149,7 +150,8 @@ TEST_P(RefineRunTest, FilesKeepTheirShapeAndTheStatusSaysRefined) {
   EXPECT_EQ(mch.size(), kTargetFileSize);
   const auto header = RasterHeader(settings);
   EXPECT_TRUE(std::equal(header.begin(), header.end(), rcl.begin()));
-  EXPECT_EQ(result.runStatus.ends_with(" ; refined"), settings.refine) << result.runStatus;
+  const std::string status = RunTextsOf(result, settings).runStatus;
+  EXPECT_EQ(status.ends_with(" ; refined"), settings.refine) << status;
 }
 
 TEST_P(RefineRunTest, NoRecordChangesMoreThanOneColour) {
