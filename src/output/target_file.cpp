@@ -12,6 +12,7 @@ constexpr int kLines = 240;
 constexpr int kBytesPerLine = 40;
 constexpr int kSlots = 6;
 constexpr int kProgramBytes = 56;
+constexpr int kColorTables = 9;
 
 // Register numbers: the low byte of the colour chip's address $D0xx.
 constexpr std::uint8_t kColpm0 = 18;
@@ -32,6 +33,10 @@ constexpr std::uint8_t kStoreY = 131;
 
 // Where byte k of a 4-byte record is stored: registers 1, 2, 3, then the background.
 constexpr std::array<std::uint8_t, 4> kRecord4Registers = {kColpf0, kColpf1, kColpf2, kColbk};
+
+// The register numbers of the nine per-line colour tables, in file order.
+constexpr std::array<std::uint8_t, kColorTables> kTableRegisters = {
+    kColbk, kColpf0, kColpf1, kColpf2, kColpf3, kColpm0, kColpm0 + 1, kColpm0 + 2, kColpm0 + 3};
 
 // Register image entries 4 to 7 while the background may change.
 constexpr std::array<std::uint8_t, 4> kLooseBackgroundImage = {32, 40, 207, 215};
@@ -95,6 +100,9 @@ class TargetFileBuilder {
   void ReadLineChanges16();
   void ReadLineChanges65816();
   void ReadRestartRecord();
+  // Lays CurrentColors into the register entries 18 to 26 of `image`.
+  void LayColors(std::array<std::uint8_t, 32>& image) const;
+  void KeepLineStartColors();
   // Compares one record with CurrentColors; on a difference takes only the first differing
   // byte, marks it stored and puts it in slot s. Returns whether it did.
   bool TakeFirstChange(const std::uint8_t* record, int s);
@@ -123,6 +131,8 @@ class TargetFileBuilder {
 
   std::array<std::uint8_t, 32> RegisterImage{};
   std::array<std::array<std::uint8_t, kLines>, 3> RestartTables{};
+  // Per line, the colours in force when the line starts, in the order of the nine tables.
+  std::array<std::array<std::uint8_t, kColorTables>, kLines> LineStartColors{};
   std::array<std::array<std::uint8_t, kProgramBytes>, kLines> RegisterProgram{};
 };
 
@@ -130,21 +140,34 @@ void TargetFileBuilder::ReadHeaderAndFirstRecord() {
   rcl_.Read(header_.data(), header_.size());
   restartRecords_ = header_[0] == 1 && recordSize_ == 4;
   rcl_.Read(CurrentColors.data(), recordSize_);
-  const auto& c = CurrentColors;
-
   if (header_[3] == 0) std::copy_n(kLooseBackgroundImage.begin(), 4, RegisterImage.begin() + 4);
+  LayColors(RegisterImage);
+}
+
+// The 9-colour mode puts colour 0 into entry 26 and colours 5 to 8 into 18 to 21, so that the
+// nine tables (26, 22 to 25, 18 to 21) hold colours 0 to 8 in order.
+void TargetFileBuilder::LayColors(std::array<std::uint8_t, 32>& image) const {
+  const auto& c = CurrentColors;
   if (recordSize_ == 4) {
-    RegisterImage[kColpf0] = c[0];
-    RegisterImage[kColpf1] = c[1];
-    RegisterImage[kColpf2] = c[2];
-    RegisterImage[kColbk] = c[3];
+    image[kColpf0] = c[0];
+    image[kColpf1] = c[1];
+    image[kColpf2] = c[2];
+    image[kColbk] = c[3];
   } else if (recordSize_ == 9) {
-    std::copy_n(c.begin() + 5, 4, RegisterImage.begin() + kColpm0);
-    std::copy_n(c.begin() + 1, 4, RegisterImage.begin() + kColpf0);
-    RegisterImage[kColbk] = c[0];
+    std::copy_n(c.begin() + 5, 4, image.begin() + kColpm0);
+    std::copy_n(c.begin() + 1, 4, image.begin() + kColpf0);
+    image[kColbk] = c[0];
   } else {
-    RegisterImage[kColbk] = c[0];
+    image[kColbk] = c[0];
   }
+}
+
+// A reader that starts every line from the tables and one that carries the registers over then
+// see the same colours: the tables never hold a colour the programs have not stored yet.
+void TargetFileBuilder::KeepLineStartColors() {
+  std::array<std::uint8_t, 32> image{};
+  LayColors(image);
+  for (int t = 0; t < kColorTables; ++t) LineStartColors[line_][t] = image[kTableRegisters[t]];
 }
 
 void TargetFileBuilder::ReadRasterList() {
@@ -157,6 +180,8 @@ void TargetFileBuilder::ReadRasterList() {
   for (line_ = 0; line_ < kLines; ++line_) {
     RegisterProgram[line_].fill(0);
     StepCount = 0;
+    ReadRestartRecord();
+    KeepLineStartColors();
     if (recordsPerLine_ != kSlots) {
       ReadLineChanges65816();
     } else if (recordSize_ == 4) {
@@ -195,7 +220,6 @@ bool TargetFileBuilder::TakeFirstChange(const std::uint8_t* record, int s) {
 }
 
 void TargetFileBuilder::ReadLineChanges4() {
-  ReadRestartRecord();
   std::array<std::uint8_t, 4> record{};
   for (int s = 0; s < kSlots; ++s) {
     rcl_.Read(record.data(), record.size());
@@ -232,7 +256,6 @@ void TargetFileBuilder::ReadLineChanges16() {
 // are read but not compared, so their changes stay pending (each record holds the whole
 // register set) and a later slot, or the next line, picks them up.
 void TargetFileBuilder::ReadLineChanges65816() {
-  ReadRestartRecord();
   const bool dli = settings_.TargetMode == kDli;
   const auto& first = kSlotFirstRecord65816[dli ? 0 : std::min<int>(settings_.TuneOffset, 5)];
   SlotRegisters.fill(kNoColor);
@@ -278,10 +301,11 @@ void TargetFileBuilder::AppendLineProgram() {
   }
 }
 
+// The editor's graphics mode plus the target mode: 4 for 2x1 pixels, 24 for the 9-colour
+// mode (GTIA mode 10) and 8 for the 16 shades (GTIA mode 9).
 std::uint8_t TargetFileBuilder::ModeByte() const {
-  const bool wide = settings_.PixelMask != kMask2x1;
-  return static_cast<std::uint8_t>((settings_.TargetMode - 1) + 4 * (wide ? 2 : 1) +
-                                   16 * (wide ? 1 : 0));
+  const int base = settings_.PixelMask == kMask2x1 ? 4 : settings_.ColorCount == 16 ? 8 : 24;
+  return static_cast<std::uint8_t>((settings_.TargetMode - 1) + base);
 }
 
 std::uint8_t TargetFileBuilder::TimingByte() const {
@@ -303,16 +327,13 @@ std::vector<std::uint8_t> TargetFileBuilder::Assemble(std::span<const std::uint8
   const auto copies = [&out](std::uint8_t value, std::size_t n) {
     out.insert(out.end(), n, value);
   };
-  copies(RegisterImage[kColbk], kLines);
-  for (int r = 0; r < 3; ++r) {
-    if (RestartLayout()) {
-      out.insert(out.end(), RestartTables[r].begin(), RestartTables[r].end());
+  for (int t = 0; t < kColorTables; ++t) {
+    if (RestartLayout() && t >= 1 && t <= 3) {
+      out.insert(out.end(), RestartTables[t - 1].begin(), RestartTables[t - 1].end());
     } else {
-      copies(RegisterImage[kColpf0 + r], kLines);
+      for (const auto& line : LineStartColors) out.push_back(line[t]);
     }
   }
-  copies(RegisterImage[kColpf3], kLines);
-  for (int k = 0; k < 4; ++k) copies(RegisterImage[kColpm0 + k], kLines);
   copies(0, 1920 + 480);
   copies(RegisterImage[27], kLines);
   copies(0, 1280);
