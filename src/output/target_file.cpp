@@ -4,13 +4,15 @@
 #include <array>
 #include <cstddef>
 
+#include "base/line_segments.h"
+
 namespace chromaline {
 
 namespace {
 
 constexpr int kLines = 240;
 constexpr int kBytesPerLine = 40;
-constexpr int kSlots = 6;
+constexpr int kSlots = kSegments6502;  // the change slots of a line program
 constexpr int kProgramBytes = 56;
 constexpr int kColorTables = 9;
 
@@ -50,14 +52,51 @@ constexpr std::array<std::uint8_t, 5> kRestartTail = {0, 1, 1, 1, 0};
 // The 65816 line has 31 colour records but the editor runs the 6-slot program of the 6502.
 // Row t, entry s: the first 65816 record whose segment starts at or after the left edge of
 // 6502 segment s at timing offset t; slot s takes the records up to the next slot's first.
-constexpr std::array<std::array<int, kSlots>, 6> kSlotFirstRecord65816 = {{
-    {0, 1, 5, 11, 17, 23},
-    {0, 2, 6, 12, 18, 24},
-    {0, 3, 7, 13, 19, 25},
-    {0, 4, 8, 14, 20, 26},
-    {0, 5, 9, 15, 21, 27},
-    {0, 6, 10, 16, 22, 28},
-}};
+using SlotFirstRecords = std::array<std::array<int, kSlots>, kOffsetCount>;
+
+constexpr SlotFirstRecords FirstRecordsOfSlots() {
+  SlotFirstRecords first{};
+  for (int t = 0; t < kOffsetCount; ++t) {
+    int edge = 0;
+    int record = 0;
+    int recordStart = 0;
+    for (int s = 0; s < kSlots; ++s) {
+      while (recordStart < edge) recordStart += Segments65816[record++];
+      first[t][s] = record;
+      edge += Segments6502[t][s];
+    }
+  }
+  return first;
+}
+
+// True when every 6502 segment border at every offset is also a 65816 segment border, so that
+// no 65816 segment lies across two slots.
+constexpr bool BordersCoincide() {
+  for (int t = 0; t < kOffsetCount; ++t) {
+    int edge = 0;
+    for (int s = 0; s < kSlots; ++s) {
+      int start = 0;
+      for (int r = 0; start < edge; ++r) start += Segments65816[r];
+      if (start != edge) return false;
+      edge += Segments6502[t][s];
+    }
+  }
+  return true;
+}
+
+constexpr SlotFirstRecords kSlotFirstRecord65816 = FirstRecordsOfSlots();
+
+static_assert(BordersCoincide());
+// Each offset step moves every slot after the first on by one 65816 record.
+static_assert([] {
+  for (int t = 0; t < kOffsetCount; ++t) {
+    if (kSlotFirstRecord65816[t] !=
+        std::array<int, kSlots>{0, 1 + t, 5 + t, 11 + t, 17 + t, 23 + t}) {
+      return false;
+    }
+  }
+  return true;
+}());
 
 // Reads a byte list from its start; past its end every byte reads as 0.
 class ByteReader {

@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "base/line_segments.h"
+
 namespace chromaline {
 namespace {
 
@@ -475,6 +477,29 @@ TEST(TargetFileProgram65816, ChangeGoesToTheSlotWhoseSegmentHoldsItsRecord) {
     registers[c.slot] = 22;
     EXPECT_EQ(Program(file, 0), SlotSteps(values, registers));
     EXPECT_EQ(Program(file, 1), SlotSteps(values, kNoStores));
+  }
+}
+
+// Every record at every offset, against the 6502 segment that holds the record's first pixel.
+TEST(TargetFileProgram65816, EveryRecordGoesToTheSlotHoldingItsFirstPixel) {
+  for (std::uint8_t tune = 0; tune < kOffsetCount; ++tune) {
+    int recordStart = 0;
+    for (int record = 0; record < kMaxSegments; ++record) {
+      int slot = 0;
+      for (int edge = Segments6502[tune][0]; slot < 5 && edge <= recordStart;) {
+        edge += Segments6502[tune][++slot];
+      }
+      SCOPED_TRACE(testing::Message() << "offset " << int{tune} << " record " << record);
+      Settings s = MakeSettings(kGedMinus, 4, false);
+      s.TuneOffset = tune;
+      const Bytes program = Program(BuildTargetFile({}, LineChangingAt(record, 90), s), 0);
+      std::array<int, 6> registers = kNoStores;
+      registers[slot] = 22;
+      std::array<int, 6> values{};
+      values[slot] = 90;
+      ASSERT_EQ(program, SlotSteps(values, registers));
+      recordStart += Segments65816[record];
+    }
   }
 }
 
