@@ -5,13 +5,12 @@
 #include <cstddef>
 
 #include "base/line_segments.h"
+#include "output/intermediate_files.h"
 
 namespace chromaline {
 
 namespace {
 
-constexpr int kLines = 240;
-constexpr int kBytesPerLine = 40;
 constexpr int kSlots = kSegments6502;  // the change slots of a line program
 constexpr int kProgramBytes = 56;
 constexpr int kColorTables = 9;
@@ -112,11 +111,6 @@ class ByteReader {
   std::size_t pos_ = 0;
 };
 
-std::size_t RecordSize(std::uint8_t colorCount) {
-  if (colorCount == 16) return 1;
-  return colorCount > 4 ? 9 : 4;
-}
-
 // Turns output.rcl into the register image, the restart tables and the line programs.
 // One object serves one build, so every table starts from zeros.
 class TargetFileBuilder {
@@ -124,7 +118,7 @@ class TargetFileBuilder {
   TargetFileBuilder(std::span<const std::uint8_t> rcl, const Settings& settings)
       : rcl_(rcl),
         settings_(settings),
-        recordSize_(RecordSize(settings.ColorCount)),
+        recordSize_(ColorRecordSize(settings.ColorCount)),
         recordsPerLine_(settings.ChangesPerLine + 1) {}
 
   // Reads the raster list, fixes the constant register entry and lays out the whole file.
@@ -157,22 +151,22 @@ class TargetFileBuilder {
   const std::size_t recordSize_;
   const int recordsPerLine_;
 
-  std::array<std::uint8_t, 5> header_{};
+  std::array<std::uint8_t, kRasterHeaderSize> header_{};
   bool restartRecords_ = false;
 
-  std::array<std::uint8_t, 9> CurrentColors{};
+  std::array<std::uint8_t, kMaxColorRecordSize> CurrentColors{};
   std::array<std::uint8_t, kSlots> SlotValues{};
   std::array<std::uint8_t, kSlots> SlotRegisters{};
-  std::array<std::uint8_t, 3> restart_{};  // t1, t2, t3
+  std::array<std::uint8_t, kRestartRecordSize> restart_{};  // t1, t2, t3
   std::array<std::uint8_t, 3> RestartTargets{};
   int line_ = 0;
   int StepCount = 0;
 
   std::array<std::uint8_t, 32> RegisterImage{};
-  std::array<std::array<std::uint8_t, kLines>, 3> RestartTables{};
+  std::array<std::array<std::uint8_t, kFileLines>, kRestartRecordSize> RestartTables{};
   // Per line, the colours in force when the line starts, in the order of the nine tables.
-  std::array<std::array<std::uint8_t, kColorTables>, kLines> LineStartColors{};
-  std::array<std::array<std::uint8_t, kProgramBytes>, kLines> RegisterProgram{};
+  std::array<std::array<std::uint8_t, kColorTables>, kFileLines> LineStartColors{};
+  std::array<std::array<std::uint8_t, kProgramBytes>, kFileLines> RegisterProgram{};
 };
 
 void TargetFileBuilder::ReadHeaderAndFirstRecord() {
@@ -216,7 +210,7 @@ void TargetFileBuilder::ReadRasterList() {
   restart_.fill(0);
   RestartTargets = restartRecords_ ? std::array<std::uint8_t, 3>{kColpf0, kColpf1, kColpf2}
                                    : std::array<std::uint8_t, 3>{kNoColor, kNoColor, kNoColor};
-  for (line_ = 0; line_ < kLines; ++line_) {
+  for (line_ = 0; line_ < kFileLines; ++line_) {
     RegisterProgram[line_].fill(0);
     StepCount = 0;
     ReadRestartRecord();
@@ -230,7 +224,7 @@ void TargetFileBuilder::ReadRasterList() {
     } else {
       ReadLineChanges16();
     }
-    for (int r = 0; r < 3; ++r) RestartTables[r][line_] = restart_[r];
+    for (std::size_t r = 0; r < restart_.size(); ++r) RestartTables[r][line_] = restart_[r];
     AppendLineProgram();
   }
 }
@@ -270,7 +264,7 @@ void TargetFileBuilder::ReadLineChanges4() {
 // Every differing colour counts as stored and the slot keeps the last; on the 6502 a
 // 9-colour record differs from its predecessor in at most one colour.
 void TargetFileBuilder::ReadLineChanges9() {
-  std::array<std::uint8_t, 9> record{};
+  std::array<std::uint8_t, kMaxColorRecordSize> record{};
   for (int s = 0; s < kSlots; ++s) {
     rcl_.Read(record.data(), record.size());
     SlotRegisters[s] = kNoColor;
@@ -298,7 +292,7 @@ void TargetFileBuilder::ReadLineChanges65816() {
   const bool dli = settings_.TargetMode == kDli;
   const auto& first = kSlotFirstRecord65816[dli ? 0 : std::min<int>(settings_.TuneOffset, 5)];
   SlotRegisters.fill(kNoColor);
-  std::array<std::uint8_t, 9> record{};
+  std::array<std::uint8_t, kMaxColorRecordSize> record{};
   int slot = 0;
   bool slotTaken = false;
   for (int r = 0; r < recordsPerLine_; ++r) {
@@ -357,10 +351,10 @@ std::vector<std::uint8_t> TargetFileBuilder::Assemble(std::span<const std::uint8
   std::vector<std::uint8_t> out;
   out.reserve(kTargetFileSize);
   const auto bitmap = [&mic](std::size_t i) { return i < mic.size() ? mic[i] : std::uint8_t{0}; };
-  for (int i = 0; i < kLines / 8; ++i) {
-    for (int j = 0; j < kBytesPerLine; ++j) {
+  for (int i = 0; i < kFileLines / 8; ++i) {
+    for (int j = 0; j < kBitmapLineBytes; ++j) {
       out.push_back(i == 0 && j == 0 ? ModeByte() : std::uint8_t{0});
-      for (int n = 8 * i; n < 8 * i + 8; ++n) out.push_back(bitmap(n * kBytesPerLine + j));
+      for (int n = 8 * i; n < 8 * i + 8; ++n) out.push_back(bitmap(n * kBitmapLineBytes + j));
     }
   }
   const auto copies = [&out](std::uint8_t value, std::size_t n) {
@@ -374,7 +368,7 @@ std::vector<std::uint8_t> TargetFileBuilder::Assemble(std::span<const std::uint8
     }
   }
   copies(0, 1920 + 480);
-  copies(RegisterImage[27], kLines);
+  copies(RegisterImage[27], kFileLines);
   copies(0, 1280);
   for (const auto& row : RegisterProgram) {
     copies(0, 2);
