@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/checked_file.h"
 #include "base/file_error.h"
 
 namespace chromaline {
@@ -250,11 +251,6 @@ bool Decode(IoState& io, const std::filesystem::path& name, HeaderCheck accept, 
   return true;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 std::string ErrnoText() { return std::strerror(errno); }
 
 struct WriteData {
@@ -328,19 +324,7 @@ void WriteRgbPng(const std::filesystem::path& file, int width, int height,
     throw std::invalid_argument("WriteRgbPng: bad picture size");
   }
   const WriteData w{bgrRows, rowBytes, png_uint_32(width), png_uint_32(height)};
-  const std::vector<std::uint8_t> bytes = EncodeRgb(file, w);
-
-  FilePtr f(std::fopen(file.c_str(), "wb"));
-  if (!f) throw FileError(file, "cannot create file: " + ErrnoText());
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
-  const int writeErrno = errno;
-  const bool closed = std::fclose(f.release()) == 0;
-  if (!written || !closed) {
-    const std::string reason = std::strerror(written ? errno : writeErrno);
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-    throw FileError(file, "cannot write file: " + reason);
-  }
+  WriteWholeFile(file, EncodeRgb(file, w));
 }
 
 }  // namespace chromaline

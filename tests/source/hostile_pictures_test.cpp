@@ -322,7 +322,8 @@ TEST_F(HostilePicturesTest, InterlacedPictures) {
   for (const HostileCase& c : InterlaceCases()) Check(c);
 }
 
-// Every input that once broke a fuzz target is run through the same case again.
+// Every input that once broke a fuzz target is run through the same case again. A missing or
+// empty folder fails the test: a moved folder must not make it pass without decoding anything.
 std::vector<std::filesystem::path> KeptInputs(const char* target) {
   const std::filesystem::path dir =
       std::filesystem::path(CHROMALINE_TEST_DATA).parent_path() / "crashers" / target;
@@ -332,6 +333,7 @@ std::vector<std::filesystem::path> KeptInputs(const char* target) {
       if (entry.is_regular_file()) files.push_back(entry.path());
     }
   }
+  EXPECT_FALSE(files.empty()) << "no kept inputs in " << dir;
   std::sort(files.begin(), files.end());
   return files;
 }
