@@ -173,7 +173,9 @@ void ReadRowsStep(png_structp png, png_infop info, void* arg) {
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != r.rowBytes) png_error(png, "unexpected row size");
   png_read_image(png, r.rows);
-  png_read_end(png, nullptr);  // a damaged or cut-off end is an error too
+  // A damaged or cut-off end is an error too. Without the info struct libpng would skip every
+  // chunk after the image data unchecked, an unknown critical one included.
+  png_read_end(png, info);
 }
 
 // Every valid header must reach the header check, so that an oversized picture gets the size

@@ -132,6 +132,18 @@ std::vector<HostileCase> CrcCases() {
       {"bad CRC in IEND", PngFile({kIhdr, kPlte, kIdat, BadCrc(kIend)}), Outcome::DecodeError},
       {"unknown critical chunk", PngFile({kIhdr, Chunk("CRIT", Bytes{1}), kPlte, kIdat, kIend}),
        Outcome::DecodeError},
+      // A decoder must refuse a critical chunk it does not know, also after the image data;
+      // an unknown ancillary chunk there is skipped.
+      {"unknown critical chunk between the image data and IEND",
+       PngFile({kIhdr, kPlte, kIdat, Chunk("ZZZZ", Bytes{1}), kIend}), Outcome::DecodeError},
+      {"empty unknown critical chunk between the image data and IEND",
+       PngFile({kIhdr, kPlte, kIdat, Chunk("ZZZZ"), kIend}), Outcome::DecodeError},
+      {"unknown ancillary chunk between the image data and IEND",
+       PngFile({kIhdr, kPlte, kIdat, Chunk("zZZZ", Bytes{1}), kIend}), Outcome::Loaded},
+      {"tEXt and a late gAMA between the image data and IEND",
+       PngFile({kIhdr, kPlte, kIdat, Chunk("tEXt", Bytes{'a', 0, 'b'}),
+                Chunk("gAMA", test::BigEndian32(45455)), kIend}),
+       Outcome::Loaded},
   };
 }
 
