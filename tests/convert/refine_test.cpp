@@ -15,6 +15,7 @@
 #include "output/intermediate_files.h"
 #include "output/target_file.h"
 #include "report/status_texts.h"
+#include "support/editor_file_renderer.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -219,6 +220,22 @@ TEST_P(RefineRunTest, EditorProgramsReproduceTheRecords) {
       const std::uint8_t* record = LineRecords(line) + s * size;
       ASSERT_TRUE(std::equal(colours.begin(), colours.end(), record))
           << "line " << line << " slot " << s;
+    }
+  }
+}
+
+// The editor shows the refined window pixel for pixel: the far half of a 4x1 pixel on a
+// segment border included, since the refined window shows it as the display does.
+TEST_P(RefineRunTest, EditorFileShowsThePreview) {
+  if (!settings.cpu6502 || settings.ColorCount == 16) {
+    GTEST_SKIP() << "the editor file holds the 6502 layout of 4 and 9 colours only";
+  }
+  const std::vector<std::uint8_t> shown =
+      test::RenderEditorFile(mch, test::TableReading::kReloadedEveryLine);
+  for (int line = 0; line < kRows; ++line) {
+    for (int x = 0; x < 320; ++x) {
+      ASSERT_EQ(RgbOnly(settings.CurrentPalette[shown[line * 320 + x]]), preview->Pixel(x, line))
+          << "line " << line << " x " << x;
     }
   }
 }
