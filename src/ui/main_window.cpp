@@ -108,6 +108,11 @@ void TForm1::BuildWindow() {
   ScrollBox1 = new TScrollBox(client);
   ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
   ScrollBox1->setGeometry(0, 0, 1308, 484);
+  // A 2-pixel frame on each side leaves a client area of 480 pixels, 240 picture rows, so the
+  // deepest view of a 1600-line picture starts at row 1360 and ends exactly at its last row.
+  // The pictures fit the width, so no horizontal bar may take height from that area either.
+  ScrollBox1->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+  ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* pictures = new QWidget;
   pictures->setFixedSize(1284, 3200);
   src_img = new StretchedImage(pictures);
