@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "convert/conversion_engine.h"
-#include "convert/run_status.h"
 #include "output/difference_image.h"
 #include "output/file_names.h"
 #include "output/output_file.h"
@@ -13,11 +12,9 @@ namespace chromaline {
 
 namespace {
 
-// Converts the window and writes output.mic, output.rcl and output.mch; returns the status
-// panel text.
-std::string WriteConversion(const Settings& settings, SourcePicture& picture, int windowStart,
-                            const OutputNames& outputs, PreviewBitmap& preview,
-                            RunResult& result) {
+// Converts the window and writes output.mic, output.rcl and output.mch.
+void WriteConversion(const Settings& settings, SourcePicture& picture, int windowStart,
+                     const OutputNames& outputs, PreviewBitmap& preview, RunResult& result) {
   OutputFile mic(outputs.bitmap);
   OutputFile rcl(outputs.raster);
   ConversionRun run(settings, picture, preview);
@@ -30,7 +27,8 @@ std::string WriteConversion(const Settings& settings, SourcePicture& picture, in
   // Checked like the other files: a run whose editor file failed must not pass for finished.
   WriteWholeFile(outputs.target,
                  BuildTargetFile(run.BitmapBytes, run.RasterBytes, settings));
-  return RunStatusText(settings, picture.ColorHistogram, run.context.RunMatchedPixels);
+  result.convertedCounts = picture.ColorHistogram;
+  result.matchedPixels = run.context.RunMatchedPixels;
 }
 
 // Loads the picture and converts when it may; `checkOutputs` runs once the picture is known
@@ -41,7 +39,7 @@ RunResult LoadAndConvert(Settings& settings, const std::filesystem::path& pictur
                          RunObserver* observer, CheckOutputs checkOutputs) {
   CheckRunSettings(settings);
   if (windowStart < 0) throw std::invalid_argument("window start is negative");
-  if (!settings.bkg_const) settings.raster_reload = false;
+  PrepareRunSettings(settings);
 
   RunResult result;
   result.windowStart = windowStart;
@@ -51,10 +49,11 @@ RunResult LoadAndConvert(Settings& settings, const std::filesystem::path& pictur
     result.status = RunStatus::PictureRefused;
     return result;
   }
-  result.sourceStatus = SourceStatusText(source, settings);
   result.fileName = source.fileName;
   result.pictureHeight = source.height;
-  if (observer) observer->SourceLoaded(source, preview, result.sourceStatus);
+  result.sourceColors = source.UsedColors;
+  result.backgroundIndex = source.BackgroundIndex;
+  if (observer) observer->SourceLoaded(source, preview);
   if (source.height < windowStart) {
     result.status = RunStatus::WindowBelowPicture;
     return result;
@@ -63,8 +62,7 @@ RunResult LoadAndConvert(Settings& settings, const std::filesystem::path& pictur
   // A missing folder, or a folder standing where a file goes, is found before any file is
   // emptied.
   checkOutputs();
-  result.runStatus = WriteConversion(settings, source, windowStart, outputs, preview, result);
-  result.outputLabel = OutputLabelText(windowStart);
+  WriteConversion(settings, source, windowStart, outputs, preview, result);
   WriteDifferenceImage(outputs.difference, source, preview);
   result.status = RunStatus::Converted;
   return result;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "base/picture_size.h"
 #include "output/output_file.h"
 #include "output/staged_files.h"
 #include "source/png_reader.h"
@@ -36,7 +37,7 @@ RunResult RunExport(Settings settings, const std::filesystem::path& picture, int
   auto preview = std::make_unique<PreviewBitmap>();
   RunResult result = RunConversion(settings, picture, windowStart, temp, *preview);
   if (!result.filesWritten()) return result;
-  WriteRgbPng(tempPreview, PreviewBitmap::kWidth, result.pictureHeight, preview->Row(0),
+  WriteRgbPng(tempPreview, kSourceWidth, result.pictureHeight, preview->Row(0),
               PreviewBitmap::kRowBytes);
   staged.Commit();
   return result;

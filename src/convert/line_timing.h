@@ -8,7 +8,6 @@
 
 namespace chromaline {
 
-inline constexpr int kLineWidth = 320;
 inline constexpr int kMaxSegments = 31;
 inline constexpr int kOffsetCount = 6;
 

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <span>
 
+#include "output/file_names.h"
 #include "output/output_file.h"
 
 namespace chromaline {
 
 namespace {
 
-constexpr const char* kPaletteFileName = "atari.pal";
 constexpr const char* kLineEnd = "\r\n";
 
 void AppendLine(std::string& text, const std::string& line) {

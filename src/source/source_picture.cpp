@@ -100,13 +100,6 @@ void CountColors(SourcePicture& picture) {
   }
 }
 
-std::string SourceStatusText(const SourcePicture& picture, const Settings& settings) {
-  return "Colors: " + std::to_string(picture.UsedColors) + " ; Background idx-" +
-         std::to_string(picture.BackgroundIndex) + " ($D01A registry change " +
-         (settings.bkg_const ? "blocked" : "allowed") + ") ; Remap to '" + settings.PaletteName +
-         "' palette (" + std::string(DistanceName(settings.DistanceMode)) + ")";
-}
-
 std::string_view LoadWarningText(LoadStatus status) {
   switch (status) {
     case LoadStatus::NotPng:

@@ -22,6 +22,7 @@
 #include "colour/palettes.h"
 #include "convert/export_run.h"
 #include "output/palette_export.h"
+#include "report/status_texts.h"
 #include "ui/file_paths.h"
 #include "ui/panel_status_bar.h"
 #include "ui/picture_export.h"
@@ -305,6 +306,18 @@ QAction* TForm1::Action(std::string_view name) const {
 
 void TForm1::SetActionEnabled(std::string_view name, bool on) { Action(name)->setEnabled(on); }
 
+void TForm1::ApplyEnabling(EnablingCommand command) {
+  const EnablingChanges changes = EnablingChangesOf(command, settings_);
+  const auto apply = [this](const std::optional<bool>& on, std::string_view name) {
+    if (on) SetActionEnabled(name, *on);
+  };
+  apply(changes.bkg_const, "bkg_const");
+  apply(changes.raster_reload, "raster_reload");
+  apply(changes.raster_predication, "raster_predication");
+  apply(changes.cpu65816, "cpu65816");
+  if (changes.offsetMenu) Offset1->setEnabled(*changes.offsetMenu);
+}
+
 void TForm1::CheckByTag(int group, int tag) {
   for (std::size_t i = 0; i < actions_.size(); ++i) {
     if (kActions[i].group == group && kActions[i].tag == tag) actions_[i]->setChecked(true);
@@ -402,14 +415,14 @@ void TForm1::tune_0Execute(QObject* caller) {
 }
 
 void TForm1::cpu6502Execute(QObject* /*caller*/) {
-  Offset1->setEnabled(true);
   command::cpu6502(settings_);
+  ApplyEnabling(EnablingCommand::cpu6502);
   RerunConversion();
 }
 
 void TForm1::cpu65816Execute(QObject* /*caller*/) {
-  Offset1->setEnabled(false);
   command::cpu65816(settings_);
+  ApplyEnabling(EnablingCommand::cpu65816);
   RerunConversion();
 }
 
@@ -421,45 +434,28 @@ void TForm1::difYUVExecute(QObject* caller) {
 void TForm1::gedmExecute(QObject* caller) {
   const int tag = TagOf(caller);
   command::targetMode(settings_, tag);
-  SetActionEnabled("bkg_const", true);
-  SetActionEnabled("raster_predication", true);
-  SetActionEnabled("cpu65816", true);
-  Offset1->setEnabled(true);
-  const bool pixel2x1 = settings_.PixelMask == kMask2x1;
-  switch (tag) {
-    case kDli:
-      SetActionEnabled("bkg_const", false);
-      if (pixel2x1) SetActionEnabled("raster_reload", true);
-      SetActionEnabled("raster_predication", false);
-      Offset1->setEnabled(false);
-      SetActionEnabled("cpu65816", false);
-      break;
-    case kGedPlus:
-      dialogs_->warning(this, ToQString(kGedPlusText), ToQString(kGedPlusCaption));
-      SetActionEnabled("raster_reload", false);
-      break;
-    default:
-      if (pixel2x1) SetActionEnabled("raster_reload", true);
-      break;
+  if (tag == kGedPlus) {
+    dialogs_->warning(this, ToQString(kGedPlusText), ToQString(kGedPlusCaption));
   }
+  ApplyEnabling(EnablingCommand::TargetMode);
   RerunConversion();
 }
 
 void TForm1::gr15Execute(QObject* /*caller*/) {
-  SetActionEnabled("raster_reload", true);
   command::gr15(settings_);
+  ApplyEnabling(EnablingCommand::gr15);
   RerunConversion();
 }
 
 void TForm1::gr10Execute(QObject* /*caller*/) {
   command::gr10(settings_);
-  SetActionEnabled("raster_reload", false);
+  ApplyEnabling(EnablingCommand::gr10);
   RerunConversion();
 }
 
 void TForm1::gr9Execute(QObject* /*caller*/) {
   command::gr9(settings_);
-  SetActionEnabled("raster_reload", false);
+  ApplyEnabling(EnablingCommand::gr9);
   RerunConversion();
 }
 
@@ -482,7 +478,7 @@ bool TForm1::OpenSourcePicture(const std::optional<QString>& chosen) {
   pictureFolder_ = QFileInfo(*file).absolutePath();
   SetPictureLoaded(true);
   for (QMenu* menu : {Mode1, Palette1, Background1, Raster1, CPU1}) menu->setEnabled(true);
-  Offset1->setEnabled(settings_.cpu6502);
+  ApplyEnabling(EnablingCommand::OpenPicture);
   return true;
 }
 
@@ -492,7 +488,7 @@ void TForm1::ConvertChosen(bool retry, const std::optional<QString>& chosen) {
   // Every command ends here, so this is where the actions' checked states follow the settings.
   // The run clears raster_reload as well; clearing it first keeps the rule for runs that stop
   // early.
-  if (!settings_.bkg_const) settings_.raster_reload = false;
+  PrepareRunSettings(settings_);
   SyncChecks();
   if (!retry && !OpenSourcePicture(chosen)) return;
   if (!PictureLoaded || !preview_) return;
@@ -552,11 +548,10 @@ void TForm1::ShowExportResult(const RunResult& result) {
   }
 }
 
-void TForm1::SourceLoaded(const SourcePicture& picture, const PreviewBitmap& preview,
-                          const std::string& statusText) {
+void TForm1::SourceLoaded(const SourcePicture& picture, const PreviewBitmap& preview) {
   src_img->setPicture(preview);
   Label1->setText(QFile::decodeName(picture.fileName.c_str()));
-  StatusBar1->setPanelText(0, QString::fromStdString(statusText));
+  StatusBar1->setPanelText(0, QString::fromStdString(SourceStatusText(picture, settings_)));
 }
 
 void TForm1::ShowResult(const RunResult& result) {
@@ -568,11 +563,13 @@ void TForm1::ShowResult(const RunResult& result) {
       break;
     case RunStatus::WindowBelowPicture:
       break;
-    case RunStatus::Converted:
+    case RunStatus::Converted: {
+      const RunTexts texts = RunTextsOf(result, settings_);
       Image1->setPicture(*preview_);
-      Label2->setText(QString::fromStdString(result.outputLabel));
-      StatusBar1->setPanelText(1, QString::fromStdString(result.runStatus));
+      Label2->setText(QString::fromStdString(texts.outputLabel));
+      StatusBar1->setPanelText(1, QString::fromStdString(texts.runStatus));
       break;
+    }
   }
 }
 

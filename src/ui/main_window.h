@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/conversion_run.h"
+#include "settings/enabling_rules.h"
 #include "settings/settings.h"
 #include "source/preview_bitmap.h"
 #include "ui/dialogs.h"
@@ -89,8 +90,7 @@ class TForm1 : public QMainWindow, private RunObserver {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  void SourceLoaded(const SourcePicture& picture, const PreviewBitmap& preview,
-                    const std::string& statusText) override;
+  void SourceLoaded(const SourcePicture& picture, const PreviewBitmap& preview) override;
 
   void BuildWindow();
   void BuildActions();
@@ -106,6 +106,8 @@ class TForm1 : public QMainWindow, private RunObserver {
   void Execute(Handler handler, QAction* action);
   QAction* Action(std::string_view name) const;
   void SetActionEnabled(std::string_view name, bool on);
+  // Enables and disables the other commands as `command` does under the current settings.
+  void ApplyEnabling(EnablingCommand command);
   void CheckByTag(int group, int tag);
   // Sets every checkable action's state from settings_.
   void SyncChecks();

@@ -45,13 +45,13 @@ TEST_F(ExportRunTest, WritesWhatARunAndItsPreviewWriteUnderTheBaseName) {
   auto preview = std::make_unique<PreviewBitmap>();
   const RunResult plain = RunConversion(copy, picture, 30, reference.path(), *preview);
   ASSERT_TRUE(plain.filesWritten());
-  WriteRgbPng(reference / "output.png", PreviewBitmap::kWidth, plain.pictureHeight, preview->Row(0),
+  WriteRgbPng(reference / "output.png", kSourceWidth, plain.pictureHeight, preview->Row(0),
               PreviewBitmap::kRowBytes);
 
   const RunResult exported =
       RunExport(settings, picture, 30, ExportNamesFor(output.path(), "sunset"));
   EXPECT_TRUE(exported.filesWritten());
-  EXPECT_EQ(exported.runStatus, plain.runStatus);
+  EXPECT_EQ(exported.matchedPixels, plain.matchedPixels);
   EXPECT_EQ(Entries(output.path()),
             (std::vector<std::string>{"sunset.mch", "sunset.mic", "sunset.png", "sunset.rcl",
                                       "sunset_diff.bmp"}));
