@@ -15,8 +15,9 @@ namespace {
 // Converts the window and writes output.mic, output.rcl and output.mch.
 void WriteConversion(const Settings& settings, SourcePicture& picture, int windowStart,
                      const OutputNames& outputs, PreviewBitmap& preview, RunResult& result) {
-  OutputFile mic(outputs.bitmap);
-  OutputFile rcl(outputs.raster);
+  // A run stopped by a failed write keeps what it wrote into the two intermediate files.
+  OutputFile mic(outputs.bitmap, PartialFile::kKeep);
+  OutputFile rcl(outputs.raster, PartialFile::kKeep);
   ConversionRun run(settings, picture, preview);
   run.ConvertWindow(windowStart);
   mic.Write(run.BitmapBytes);

@@ -37,8 +37,10 @@ std::string PaletteExportText(const Palette& palette) {
 
 void SavePaletteFile(const std::filesystem::path& dir, const Palette& palette) {
   const std::string text = PaletteExportText(palette);
+  // A failed export keeps what it wrote, as the intermediate files do.
   WriteWholeFile(dir / kPaletteFileName,
-                 std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+                 std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                 PartialFile::kKeep);
 }
 
 }  // namespace chromaline

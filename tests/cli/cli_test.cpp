@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "colour/palettes.h"
+#include "support/png_chunks.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -301,6 +302,23 @@ TEST_F(CliTest, PaletteFileIsUsedAndNamedAndSaved) {
       r.err.rfind("chromaline-cli: " + (dir / "short.act").string() + ": not a palette file", 0),
       0u)
       << r.err;
+}
+
+TEST_F(CliTest, UnknownCriticalChunkAfterTheImageDataIsAnError) {
+  std::vector<std::uint8_t> png = test::EncodePng(test::PhotoLikeSpec(10));
+  const std::vector<std::uint8_t> chunk = test::Chunk("ZZZZ", std::vector<std::uint8_t>{1});
+  png.insert(png.begin() + static_cast<std::ptrdiff_t>(test::FindChunk(png, "IEND")), chunk.begin(),
+             chunk.end());
+  const fs::path file = dir / "critical.png";
+  test::WriteBytes(file, png);
+  for (const bool check : {false, true}) {
+    std::vector<std::string> args = {"-o", dir.path().string(), file.string()};
+    if (check) args.insert(args.begin(), "--check");
+    const Outcome r = RunTool(args);
+    EXPECT_EQ(r.code, kExitError);
+    EXPECT_EQ(r.err.rfind("chromaline-cli: " + file.string() + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
   EXPECT_TRUE(NoOutputs(dir.path()));
 }
 
