@@ -3,21 +3,29 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <exception>
 #include <map>
 
 #include "colour/palettes.h"
+#include "convert/export_run.h"
 #include "output/palette_export.h"
 #include "report/status_texts.h"
+#include "ui/file_paths.h"
 #include "ui/panel_status_bar.h"
+#include "ui/picture_export.h"
 #include "ui/scroll_box.h"
 #include "ui/stretched_image.h"
 
@@ -41,10 +49,6 @@ QString ToQString(std::string_view text) {
 }
 
 int TagOf(const QObject* caller) { return caller ? caller->property("tag").toInt() : 0; }
-
-std::filesystem::path ToPath(const QString& file) {
-  return std::filesystem::path(QFile::encodeName(file).toStdString());
-}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
   auto* label = new QLabel(text, parent);
@@ -82,6 +86,8 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
   for (const MenuSpec& menu : kSettingMenus) {
     findChild<QMenu*>(ToQString(menu.name))->setEnabled(false);
   }
+  BuildPictureMenu();
+  BuildShortcuts();
   FormCreate();
 }
 
@@ -105,10 +111,16 @@ void TForm1::BuildWindow() {
   client->setPalette(grey);
   client->setAutoFillBackground(true);
   setCentralWidget(client);
+  setAcceptDrops(true);
 
   ScrollBox1 = new TScrollBox(client);
   ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
   ScrollBox1->setGeometry(0, 0, 1308, 484);
+  // A 2-pixel frame on each side leaves a client area of 480 pixels, 240 picture rows, so the
+  // deepest view of a 1600-line picture starts at row 1360 and ends exactly at its last row.
+  // The pictures fit the width, so no horizontal bar may take height from that area either.
+  ScrollBox1->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+  ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* pictures = new QWidget;
   pictures->setFixedSize(1284, 3200);
   src_img = new StretchedImage(pictures);
@@ -124,6 +136,12 @@ void TForm1::BuildWindow() {
 
   Label1 = MakeLabel(client, "Label1", QStringLiteral("Input"), QRect(0, 488, 644, 24));
   Label2 = MakeLabel(client, "Label2", QStringLiteral("Output"), QRect(646, 488, 660, 24));
+  Label2->setToolTip(
+      QStringLiteral("Every conversion writes output.mic, output.rcl, output.mch and "
+                     "output_diff.bmp into\n%1")
+          .arg(QDir::toNativeSeparators(QDir::currentPath())));
+  // The view's keys scroll it from the start.
+  ScrollBox1->setFocus();
 
   StatusBar1 = new PanelStatusBar({646, 50}, this);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -214,6 +232,28 @@ void TForm1::BuildMenus() {
   Background1 = menus.at("Background1");
   Raster1 = menus.at("Raster1");
   Offset1 = menus.at("Offset1");
+}
+
+void TForm1::BuildPictureMenu() {
+  PictureMenu = menuBar()->addMenu(QStringLiteral("Picture"));
+  PictureMenu->setObjectName(QStringLiteral("picture_menu"));
+  picture_export = PictureMenu->addAction(QStringLiteral("Export..."));
+  picture_export->setObjectName(QStringLiteral("picture_export"));
+  picture_export->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  picture_export->setEnabled(false);
+  connect(picture_export, &QAction::triggered, this,
+          [this] { picture_exportExecute(picture_export); });
+}
+
+void TForm1::BuildShortcuts() {
+  // File stays the menu bar entry it is; its key is a window shortcut that clicks it.
+  auto* open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+  open->setObjectName(QStringLiteral("open_shortcut"));
+  QAction* file = findChild<QAction*>(QStringLiteral("F1"));
+  connect(open, &QShortcut::activated, file, &QAction::trigger);
+  auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+  quit->setObjectName(QStringLiteral("quit_shortcut"));
+  connect(quit, &QShortcut::activated, this, &QWidget::close);
 }
 
 void TForm1::Execute(Handler handler, QAction* action) {
@@ -307,12 +347,37 @@ void TForm1::FormCreate() {
 
 void TForm1::FormDestroy() {}
 
-void TForm1::F1Click(QObject* /*caller*/) {
+void TForm1::F1Click(QObject* /*caller*/) { OpenFrom(std::nullopt); }
+
+void TForm1::OpenPicture(const QString& file) { OpenFrom(file); }
+
+void TForm1::OpenFrom(const std::optional<QString>& chosen) {
   src_img->fillBlack();
   Image1->fillBlack();
   const ScopedPreview run(preview_);
   ScrollBox1->verticalScrollBar()->setValue(0);
-  Convert(false);
+  ConvertChosen(false, chosen);
+}
+
+std::optional<QString> TForm1::DroppedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls() || data->urls().size() != 1) return std::nullopt;
+  const QUrl& url = data->urls().front();
+  if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isFile()) return std::nullopt;
+  return url.toLocalFile();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const std::optional<QString> file = DroppedFile(event->mimeData());
+  if (!file) return;
+  event->acceptProposedAction();
+  // Opened once the drop has returned, so that a warning about the picture does not keep the
+  // program the file was dragged from waiting.
+  QMetaObject::invokeMethod(
+      this, [this, path = *file] { OpenPicture(path); }, Qt::QueuedConnection);
 }
 
 void TForm1::RerunConversion() {
@@ -402,38 +467,84 @@ void TForm1::pal_saveExecute(QObject* /*caller*/) {
   }
 }
 
-bool TForm1::OpenSourcePicture() {
+bool TForm1::OpenSourcePicture(const std::optional<QString>& chosen) {
   for (QMenu* menu : {Mode1, Palette1, CPU1, Background1, Raster1, Offset1}) {
     menu->setEnabled(false);
   }
-  PictureLoaded = false;
-  const std::optional<QString> file = dialogs_->openPicture(this);
+  SetPictureLoaded(false);
+  const std::optional<QString> file = chosen ? chosen : dialogs_->openPicture(this, pictureFolder_);
   if (!file) return false;
   picturePath_ = ToPath(*file);
-  PictureLoaded = true;
+  pictureFolder_ = QFileInfo(*file).absolutePath();
+  SetPictureLoaded(true);
   for (QMenu* menu : {Mode1, Palette1, Background1, Raster1, CPU1}) menu->setEnabled(true);
   ApplyEnabling(EnablingCommand::OpenPicture);
   return true;
 }
 
-void TForm1::Convert(bool retry) {
+void TForm1::Convert(bool retry) { ConvertChosen(retry, std::nullopt); }
+
+void TForm1::ConvertChosen(bool retry, const std::optional<QString>& chosen) {
   // Every command ends here, so this is where the actions' checked states follow the settings.
   // The run clears raster_reload as well; clearing it first keeps the rule for runs that stop
   // early.
   PrepareRunSettings(settings_);
   SyncChecks();
-  if (!retry && !OpenSourcePicture()) return;
+  if (!retry && !OpenSourcePicture(chosen)) return;
   if (!PictureLoaded || !preview_) return;
   ++conversionCount_;
-  const int windowStart = ScrollBox1->verticalScrollBar()->value() / 2;
   try {
-    const RunResult result = RunConversion(settings_, picturePath_, windowStart,
+    const RunResult result = RunConversion(settings_, picturePath_, WindowStart(),
                                            ToPath(QDir::currentPath()), *preview_, this);
     SyncChecks();
     ShowResult(result);
   } catch (const std::exception& error) {
     SyncChecks();
     ReportError(error);
+  }
+}
+
+void TForm1::SetPictureLoaded(bool loaded) {
+  PictureLoaded = loaded;
+  picture_export->setEnabled(loaded);
+}
+
+int TForm1::WindowStart() const { return ScrollBox1->verticalScrollBar()->value() / 2; }
+
+void TForm1::picture_exportExecute(QObject* /*caller*/) {
+  if (!PictureLoaded) return;
+  const std::filesystem::path workDir = ToPath(QDir::currentPath());
+  const std::filesystem::path folder = exportFolder_.empty() ? workDir : exportFolder_;
+  const std::optional<QString> answer =
+      dialogs_->exportBase(this, ExportSuggestion(picturePath_, folder, workDir));
+  if (!answer) return;
+  try {
+    const ExportNames names = ExportNamesFromAnswer(*answer);
+    RefuseProtectedTargets(names, picturePath_, workDir);
+    CheckExportTargets(names);
+    const QStringList existing = ExistingTargets(names);
+    if (!existing.isEmpty() && !dialogs_->confirmReplace(this, existing)) return;
+    exportFolder_ = names.preview.parent_path();
+    ShowExportResult(RunExport(settings_, picturePath_, WindowStart(), names));
+  } catch (const std::exception& error) {
+    ReportError(error);
+  }
+}
+
+void TForm1::ShowExportResult(const RunResult& result) {
+  switch (result.status) {
+    case RunStatus::Converted:
+      break;
+    case RunStatus::PictureRefused:
+      dialogs_->warning(this, ToQString(LoadWarningText(result.loadStatus)),
+                        ToQString(kPngCaption));
+      break;
+    case RunStatus::WindowBelowPicture:
+      dialogs_->error(this, FromPath(picturePath_) +
+                                QStringLiteral(": the view starts at row %1, below the picture's "
+                                               "last row; nothing was exported")
+                                    .arg(result.windowStart));
+      break;
   }
 }
 
@@ -446,7 +557,7 @@ void TForm1::SourceLoaded(const SourcePicture& picture, const PreviewBitmap& pre
 void TForm1::ShowResult(const RunResult& result) {
   switch (result.status) {
     case RunStatus::PictureRefused:
-      PictureLoaded = false;
+      SetPictureLoaded(false);
       dialogs_->warning(this, ToQString(LoadWarningText(result.loadStatus)),
                         ToQString(kPngCaption));
       break;
