@@ -4,6 +4,7 @@
 // from the choice tables that the window's menus read, and the window's enabling rules decide
 // which combinations are accepted.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -42,6 +43,8 @@ struct Options {
   bool restart = false;
   bool predication = false;
   bool autoOffset = false;
+  std::optional<std::uint64_t> refineEffort;  // --refine: on, with this many set scores
+  std::uint8_t ditherRegisters = kDitherNone;
 
   bool operator==(const Options&) const = default;
 };

@@ -11,14 +11,6 @@
 
 namespace chromaline {
 
-// How the pixels of a segment choose among its registers: the nearest (none), or dithered.
-enum DitherModes : std::uint8_t {
-  kDitherNone = 0,
-  kDitherFloyd = 1,
-  kDitherAtkinson = 2,
-  kDitherBayer4 = 3
-};
-
 // Register sets the refining search scores by default: about a second for a 240-line window
 // on one core of the build machine.
 inline constexpr std::uint64_t kDefaultRefineEffort = 20'000'000;
