@@ -97,6 +97,7 @@ class TForm1 : public QMainWindow, private RunObserver {
   void BuildMenus();
   // The Picture menu after the setting menus; its Export is usable while a picture is loaded.
   void BuildPictureMenu();
+  void BuildRefineItems();  // "Refine" and "Dither within registers", in the Picture menu
   // Ctrl+O for File and Ctrl+Q to close the window.
   void BuildShortcuts();
   void SetPictureLoaded(bool loaded);
@@ -148,6 +149,7 @@ class TForm1 : public QMainWindow, private RunObserver {
   QMenu* Offset1 = nullptr;
   QMenu* PictureMenu = nullptr;
   QAction* picture_export = nullptr;
+  QAction* picture_refine = nullptr;
 };
 
 }  // namespace chromaline::ui

@@ -157,7 +157,10 @@ void MainWindowTest::menuTreeHoldsEveryItemInOrder() {
   QVERIFY(h.action("automatic")->isChecked());
   QVERIFY(h.action("automatic")->isEnabled());
   // No item of the menus above has a key; the Picture menu, added after them, has its own.
-  QCOMPARE(describe(h.menu("picture_menu")), QStringLiteral("picture_export"));
+  QCOMPARE(describe(h.menu("picture_menu")),
+           QStringLiteral("picture_export picture_separator picture_refine dither_menu"));
+  QCOMPARE(describe(h.menu("dither_menu")),
+           QStringLiteral("dither_none dither_floyd dither_atkinson dither_bayer4"));
   QCOMPARE(h.action("picture_export")->text(), QStringLiteral("Export..."));
   for (QAction* a : h.form().findChildren<QAction*>()) {
     if (a->objectName() == QStringLiteral("picture_export")) continue;
