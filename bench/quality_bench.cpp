@@ -2,8 +2,12 @@
 // colour difference between the picture as drawn (before remapping and grouping) and what the
 // window shows, for the one-pass result, for "Auto", for Refine, and for the palette floor (every
 // Atari pixel showing the best of the picture's colours for it, with no register limits); the
-// ratios to the floor and the refine time. Then the time of one refined window per mode on one
-// core and on every core, as benchmarks.
+// ratios to the floor and the refine time (one core). Also: the one-pass result as its files
+// show it ("1p files", which differs from its window where that shows what no register can),
+// and "free", the error with a best register set for every segment and no limit on changes
+// between segments (how much the one-change rule itself costs). Then the time of one refined
+// window per mode on one core and on every core, as benchmarks. REFINE_EVALS=N in the
+// environment sets another effort.
 
 #include <benchmark/benchmark.h>
 
@@ -223,18 +227,23 @@ void PrintQualityTable() {
               "one-pass", "1p files", "auto", "refine", "floor", "1p/fl", "auto/fl", "ref/fl",
               "free/fl", "closer", "refine s");
   for (const Mode& mode : Modes()) {
-    double sumOne = 0, sumRefined = 0, sumFree = 0, worstCloser = 1, maxSeconds = 0;
+    double sumOne = 0, sumRefined = 0, sumFree = 0, worstCloser = 1, worstCloserToFiles = 1;
+    double maxSeconds = 0;
     bool neverWorse = true, neverWorseFiles = true;
     const std::size_t n = ThePictures().all.size();
     for (std::size_t i = 0; i < n; ++i) {
       const Row r = Measure(mode, i);
       const double closer =
           r.onePass > r.floor ? 1 - (r.refined - r.floor) / (r.onePass - r.floor) : 1;
-      std::printf(
-          "%-14s %-12s %8.3f %8.3f %8.3f %8.3f %8.3f %7.3f %7.3f %7.3f %7.3f %6.0f%% %8.3f\n",
-          ThePictures().all[i].name.c_str(), mode.name.c_str(), r.onePass, r.recorded, r.autoTuned,
-          r.refined, r.floor, r.onePass / r.floor, r.autoTuned / r.floor, r.refined / r.floor,
-          r.unchained / r.floor, closer * 100, r.seconds);
+      const std::string unchained =
+          r.unchained > 0 ? std::to_string(r.unchained / r.floor).substr(0, 5) : "-";
+      std::printf("%-14s %-12s %8.3f %8.3f %8.3f %8.3f %8.3f %7.3f %7.3f %7.3f %7s %6.0f%% %8.3f\n",
+                  ThePictures().all[i].name.c_str(), mode.name.c_str(), r.onePass, r.recorded,
+                  r.autoTuned, r.refined, r.floor, r.onePass / r.floor, r.autoTuned / r.floor,
+                  r.refined / r.floor, unchained.c_str(), closer * 100, r.seconds);
+      const double closerToFiles =
+          r.recorded > r.floor ? 1 - (r.refined - r.floor) / (r.recorded - r.floor) : 1;
+      worstCloserToFiles = std::min(worstCloserToFiles, closerToFiles);
       sumOne += r.onePass / r.floor;
       sumRefined += r.refined / r.floor;
       sumFree += r.unchained / r.floor;
@@ -244,10 +253,12 @@ void PrintQualityTable() {
       neverWorseFiles = neverWorseFiles && r.refined <= r.recorded + 1e-9;
     }
     std::printf(
-        "%-14s %-12s mean ratio one-pass %.3f, refine %.3f, free %.3f; least closer %.0f%%; "
-        "never worse than the window: %s, than its files: %s; slowest %.3f s\n\n",
+        "%-14s %-12s mean ratio one-pass %.3f, refine %.3f, free %.3f; least closer %.0f%% "
+        "(to the files %.0f%%); never worse than the window: %s, than its files: %s; "
+        "slowest %.3f s\n\n",
         "summary", mode.name.c_str(), sumOne / n, sumRefined / n, sumFree / n, worstCloser * 100,
-        neverWorse ? "yes" : "NO", neverWorseFiles ? "yes" : "NO", maxSeconds);
+        worstCloserToFiles * 100, neverWorse ? "yes" : "NO", neverWorseFiles ? "yes" : "NO",
+        maxSeconds);
   }
 }
 
