@@ -126,7 +126,8 @@ std::unique_ptr<Converted> ConvertOnePass(const Settings& s, const fs::path& fil
   return c;
 }
 
-RefineReport Refine(const Settings& s, Converted& c, int threads) {
+RefineReport Refine(Settings s, Converted& c, int threads) {
+  s.refine = true;
   ConversionRun& run = *c.run;
   return RefineWindow(s, c.source, 0, run.context.WindowEnd,
                       UniformLayouts(s, run.context.WindowEnd),
