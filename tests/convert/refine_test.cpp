@@ -64,6 +64,11 @@ const std::vector<Config>& Configs() {
       {"6502_9_solid_off", [](Settings& s) { command::gr10(s), command::bkg_const(s); }},
       {"dli_9", [](Settings& s) { command::gr10(s), command::targetMode(s, kDli); }},
       {"6502_16", [](Settings& s) { command::gr9(s); }},
+      {"dli_16", [](Settings& s) { command::gr9(s), command::targetMode(s, kDli); }},
+      {"6502_9_gedplus_offset5",
+       [](Settings& s) {
+         command::gr10(s), command::targetMode(s, kGedPlus), command::tune(s, 6);
+       }},
       {"65816_4", [](Settings& s) { command::cpu65816(s); }},
       {"65816_4_restart", [](Settings& s) { command::cpu65816(s), command::raster_reload(s); }},
       {"65816_9", [](Settings& s) { command::cpu65816(s), command::gr10(s); }},
