@@ -318,10 +318,15 @@ void TForm1::ApplyEnabling(EnablingCommand command) {
   if (changes.offsetMenu) Offset1->setEnabled(*changes.offsetMenu);
 }
 
-void TForm1::CheckByTag(int group, int tag) {
+template <typename Chosen>
+void TForm1::CheckInGroup(int group, Chosen chosen) {
   for (std::size_t i = 0; i < actions_.size(); ++i) {
-    if (kActions[i].group == group && kActions[i].tag == tag) actions_[i]->setChecked(true);
+    if (kActions[i].group == group) actions_[i]->setChecked(chosen(kActions[i]));
   }
+}
+
+void TForm1::CheckByTag(int group, int tag) {
+  CheckInGroup(group, [tag](const ActionSpec& spec) { return spec.tag == tag; });
 }
 
 void TForm1::SyncChecks() {
@@ -331,8 +336,14 @@ void TForm1::SyncChecks() {
   Action("raster_predication")->setChecked(s.raster_predication);
   Action("automatic")->setChecked(s.automatic);
   Auto1->setChecked(s.automatic);
-  Action(s.cpu6502 ? "cpu6502" : "cpu65816")->setChecked(true);
-  Action(s.ColorCount == 4 ? "gr15" : s.ColorCount == 9 ? "gr10" : "gr9")->setChecked(true);
+  // The CPU and pixel-mode actions carry no tags; their captions come from the choice tables.
+  const std::string_view cpu = ChoiceOf(kCpus, &CpuChoice::cpu6502, s.cpu6502).menu;
+  CheckInGroup(kCpuGroup, [cpu](const ActionSpec& spec) { return spec.caption == cpu; });
+  const std::string_view pixelMode =
+      ChoiceOf(kPixelModes, &PixelModeChoice::colorCount, s.ColorCount, kPixelModes.size() - 1)
+          .menu;
+  CheckInGroup(kPixelGroup,
+               [pixelMode](const ActionSpec& spec) { return spec.caption == pixelMode; });
   CheckByTag(kTargetModeGroup, s.TargetMode);
   CheckByTag(kTuneGroup, s.TuneOffset + 1);
   CheckByTag(kDistanceGroup, s.DistanceMode);

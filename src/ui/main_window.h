@@ -108,6 +108,10 @@ class TForm1 : public QMainWindow, private RunObserver {
   void SetActionEnabled(std::string_view name, bool on);
   // Enables and disables the other commands as `command` does under the current settings.
   void ApplyEnabling(EnablingCommand command);
+  // Checks the action of radio group `group` that `chosen` picks and unchecks the others, so
+  // that none is checked when it picks none.
+  template <typename Chosen>
+  void CheckInGroup(int group, Chosen chosen);
   void CheckByTag(int group, int tag);
   // Sets every checkable action's state from settings_.
   void SyncChecks();
