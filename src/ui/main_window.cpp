@@ -19,6 +19,7 @@
 #include <exception>
 #include <map>
 
+#include "colour/palette_file.h"
 #include "colour/palettes.h"
 #include "convert/export_run.h"
 #include "output/palette_export.h"
@@ -49,6 +50,13 @@ QString ToQString(std::string_view text) {
 }
 
 int TagOf(const QObject* caller) { return caller ? caller->property("tag").toInt() : 0; }
+
+// The number of the built-in palette in use, 0 while a palette file's is. A file may carry a
+// built-in palette's name, so the colours decide.
+int BuiltinPaletteInUse(const Settings& s) {
+  const int number = PaletteNumberByName(s.PaletteName);
+  return number != 0 && s.CurrentPalette == BuiltinPalette(number) ? number : 0;
+}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
   auto* label = new QLabel(text, parent);
@@ -83,6 +91,7 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
   BuildWindow();
   BuildActions();
   BuildMenus();
+  BuildPaletteFileItem();
   for (const MenuSpec& menu : kSettingMenus) {
     findChild<QMenu*>(ToQString(menu.name))->setEnabled(false);
   }
@@ -234,6 +243,12 @@ void TForm1::BuildMenus() {
   Offset1 = menus.at("Offset1");
 }
 
+void TForm1::BuildPaletteFileItem() {
+  pal_file = Palette1->addAction(QStringLiteral("Palette file..."));
+  pal_file->setObjectName(QStringLiteral("pal_file"));
+  connect(pal_file, &QAction::triggered, this, [this] { pal_fileExecute(pal_file); });
+}
+
 void TForm1::BuildPictureMenu() {
   PictureMenu = menuBar()->addMenu(QStringLiteral("Picture"));
   PictureMenu->setObjectName(QStringLiteral("picture_menu"));
@@ -347,7 +362,8 @@ void TForm1::SyncChecks() {
   CheckByTag(kTargetModeGroup, s.TargetMode);
   CheckByTag(kTuneGroup, s.TuneOffset + 1);
   CheckByTag(kDistanceGroup, s.DistanceMode);
-  CheckByTag(kPaletteGroup, PaletteNumberByName(s.PaletteName));
+  // No built-in item is checked while a palette file's colours are in use.
+  CheckByTag(kPaletteGroup, BuiltinPaletteInUse(s));
 }
 
 void TForm1::FormCreate() {
@@ -476,6 +492,20 @@ void TForm1::pal_saveExecute(QObject* /*caller*/) {
   } catch (const std::exception& error) {
     ReportError(error);
   }
+}
+
+void TForm1::pal_fileExecute(QObject* /*caller*/) {
+  const std::optional<QString> file = dialogs_->openPalette(this, paletteFolder_);
+  if (!file) return;
+  paletteFolder_ = QFileInfo(*file).absolutePath();
+  try {
+    UseOwnPalette(settings_, ReadPaletteFile(ToPath(*file)),
+                  QFileInfo(*file).fileName().toStdString());
+  } catch (const std::exception& error) {
+    ReportError(error);
+    return;
+  }
+  RerunConversion();
 }
 
 bool TForm1::OpenSourcePicture(const std::optional<QString>& chosen) {
