@@ -44,4 +44,13 @@ bool QtDialogs::confirmReplace(QWidget* parent, const QStringList& files) {
                                QMessageBox::No) == QMessageBox::Yes;
 }
 
+std::optional<QString> QtDialogs::openPalette(QWidget* parent, const QString& folder) {
+  // The kind is told by the content, and raw palettes come under many extensions.
+  const QString file = QFileDialog::getOpenFileName(
+      parent, QStringLiteral("Palette file"), folder,
+      QStringLiteral("Palette files (*.act *.pal *.gpl);;All files (*)"));
+  if (file.isEmpty()) return std::nullopt;
+  return file;
+}
+
 }  // namespace chromaline::ui

@@ -28,6 +28,11 @@ class Dialogs {
   }
   // Asks whether the existing `files` may be replaced; true only when the user agrees.
   virtual bool confirmReplace(QWidget* /*parent*/, const QStringList& /*files*/) { return false; }
+  // Asks for a palette file, starting in `folder` (the current folder when empty); nothing
+  // when the user cancels or the front end cannot ask.
+  virtual std::optional<QString> openPalette(QWidget* /*parent*/, const QString& /*folder*/) {
+    return std::nullopt;
+  }
 };
 
 // The real dialogs: Qt's file dialogs and message boxes.
@@ -38,6 +43,7 @@ class QtDialogs final : public Dialogs {
   void error(QWidget* parent, const QString& text) override;
   std::optional<QString> exportBase(QWidget* parent, const QString& suggestion) override;
   bool confirmReplace(QWidget* parent, const QStringList& files) override;
+  std::optional<QString> openPalette(QWidget* parent, const QString& folder) override;
 };
 
 }  // namespace chromaline::ui

@@ -19,6 +19,7 @@
 #include <exception>
 #include <map>
 
+#include "colour/palette_file.h"
 #include "colour/palettes.h"
 #include "convert/export_run.h"
 #include "output/palette_export.h"
@@ -49,6 +50,13 @@ QString ToQString(std::string_view text) {
 }
 
 int TagOf(const QObject* caller) { return caller ? caller->property("tag").toInt() : 0; }
+
+// The number of the built-in palette in use, 0 while a palette file's is. A file may carry a
+// built-in palette's name, so the colours decide.
+int BuiltinPaletteInUse(const Settings& s) {
+  const int number = PaletteNumberByName(s.PaletteName);
+  return number != 0 && s.CurrentPalette == BuiltinPalette(number) ? number : 0;
+}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
   auto* label = new QLabel(text, parent);
@@ -83,6 +91,7 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
   BuildWindow();
   BuildActions();
   BuildMenus();
+  BuildPaletteFileItem();
   for (const MenuSpec& menu : kSettingMenus) {
     findChild<QMenu*>(ToQString(menu.name))->setEnabled(false);
   }
@@ -234,6 +243,12 @@ void TForm1::BuildMenus() {
   Offset1 = menus.at("Offset1");
 }
 
+void TForm1::BuildPaletteFileItem() {
+  pal_file = Palette1->addAction(QStringLiteral("Palette file..."));
+  pal_file->setObjectName(QStringLiteral("pal_file"));
+  connect(pal_file, &QAction::triggered, this, [this] { pal_fileExecute(pal_file); });
+}
+
 void TForm1::BuildPictureMenu() {
   PictureMenu = menuBar()->addMenu(QStringLiteral("Picture"));
   PictureMenu->setObjectName(QStringLiteral("picture_menu"));
@@ -345,10 +360,15 @@ void TForm1::ApplyEnabling(EnablingCommand command) {
   if (changes.offsetMenu) Offset1->setEnabled(*changes.offsetMenu);
 }
 
-void TForm1::CheckByTag(int group, int tag) {
+template <typename Chosen>
+void TForm1::CheckInGroup(int group, Chosen chosen) {
   for (std::size_t i = 0; i < actions_.size(); ++i) {
-    if (kActions[i].group == group && kActions[i].tag == tag) actions_[i]->setChecked(true);
+    if (kActions[i].group == group) actions_[i]->setChecked(chosen(kActions[i]));
   }
+}
+
+void TForm1::CheckByTag(int group, int tag) {
+  CheckInGroup(group, [tag](const ActionSpec& spec) { return spec.tag == tag; });
 }
 
 void TForm1::SyncChecks() {
@@ -358,12 +378,19 @@ void TForm1::SyncChecks() {
   Action("raster_predication")->setChecked(s.raster_predication);
   Action("automatic")->setChecked(s.automatic);
   Auto1->setChecked(s.automatic);
-  Action(s.cpu6502 ? "cpu6502" : "cpu65816")->setChecked(true);
-  Action(s.ColorCount == 4 ? "gr15" : s.ColorCount == 9 ? "gr10" : "gr9")->setChecked(true);
+  // The CPU and pixel-mode actions carry no tags; their captions come from the choice tables.
+  const std::string_view cpu = ChoiceOf(kCpus, &CpuChoice::cpu6502, s.cpu6502).menu;
+  CheckInGroup(kCpuGroup, [cpu](const ActionSpec& spec) { return spec.caption == cpu; });
+  const std::string_view pixelMode =
+      ChoiceOf(kPixelModes, &PixelModeChoice::colorCount, s.ColorCount, kPixelModes.size() - 1)
+          .menu;
+  CheckInGroup(kPixelGroup,
+               [pixelMode](const ActionSpec& spec) { return spec.caption == pixelMode; });
   CheckByTag(kTargetModeGroup, s.TargetMode);
   CheckByTag(kTuneGroup, s.TuneOffset + 1);
   CheckByTag(kDistanceGroup, s.DistanceMode);
-  CheckByTag(kPaletteGroup, PaletteNumberByName(s.PaletteName));
+  // No built-in item is checked while a palette file's colours are in use.
+  CheckByTag(kPaletteGroup, BuiltinPaletteInUse(s));
 }
 
 void TForm1::FormCreate() {
@@ -492,6 +519,20 @@ void TForm1::pal_saveExecute(QObject* /*caller*/) {
   } catch (const std::exception& error) {
     ReportError(error);
   }
+}
+
+void TForm1::pal_fileExecute(QObject* /*caller*/) {
+  const std::optional<QString> file = dialogs_->openPalette(this, paletteFolder_);
+  if (!file) return;
+  paletteFolder_ = QFileInfo(*file).absolutePath();
+  try {
+    UseOwnPalette(settings_, ReadPaletteFile(ToPath(*file)),
+                  QFileInfo(*file).fileName().toStdString());
+  } catch (const std::exception& error) {
+    ReportError(error);
+    return;
+  }
+  RerunConversion();
 }
 
 bool TForm1::OpenSourcePicture(const std::optional<QString>& chosen) {

@@ -69,8 +69,12 @@ class TForm1 : public QMainWindow, private RunObserver {
   void gr15Execute(QObject* caller);
   void gr10Execute(QObject* caller);
   void gr9Execute(QObject* caller);
-  // Writes atari.pal into the current directory; no run.
+  // Writes atari.pal for the palette in use into the current directory; no run.
   void pal_saveExecute(QObject* caller);
+  // "Palette file...": the user picks a palette file, which becomes the palette in use under
+  // the file's name, and the picture is converted again. A file that cannot be used is
+  // reported and changes nothing.
+  void pal_fileExecute(QObject* caller);
   // Export...: asks for a base name and writes the window in view as BASE.mic, BASE.rcl,
   // BASE.mch, BASE_diff.bmp and BASE.png, asking before it replaces any of them. The window's
   // own output files, views and status stay as they are.
@@ -95,6 +99,8 @@ class TForm1 : public QMainWindow, private RunObserver {
   void BuildWindow();
   void BuildActions();
   void BuildMenus();
+  // "Palette file..." after the items of the Palette menu.
+  void BuildPaletteFileItem();
   // The Picture menu after the setting menus; its Export is usable while a picture is loaded.
   void BuildPictureMenu();
   void BuildRefineItems();  // "Refine" and "Dither within registers", in the Picture menu
@@ -109,6 +115,10 @@ class TForm1 : public QMainWindow, private RunObserver {
   void SetActionEnabled(std::string_view name, bool on);
   // Enables and disables the other commands as `command` does under the current settings.
   void ApplyEnabling(EnablingCommand command);
+  // Checks the action of radio group `group` that `chosen` picks and unchecks the others, so
+  // that none is checked when it picks none.
+  template <typename Chosen>
+  void CheckInGroup(int group, Chosen chosen);
   void CheckByTag(int group, int tag);
   // Sets every checkable action's state from settings_.
   void SyncChecks();
@@ -127,6 +137,7 @@ class TForm1 : public QMainWindow, private RunObserver {
   bool PictureLoaded = false;
   std::filesystem::path picturePath_;
   QString pictureFolder_;               // where the open dialog starts: the last picture's folder
+  QString paletteFolder_;               // where the palette dialog starts: the last palette's
   std::filesystem::path exportFolder_;  // where the export dialog starts: the last export's
   // Held only while a handler runs a conversion.
   std::unique_ptr<PreviewBitmap> preview_;
@@ -148,6 +159,7 @@ class TForm1 : public QMainWindow, private RunObserver {
   QMenu* Raster1 = nullptr;
   QMenu* Offset1 = nullptr;
   QMenu* PictureMenu = nullptr;
+  QAction* pal_file = nullptr;
   QAction* picture_export = nullptr;
   QAction* picture_refine = nullptr;
 };

@@ -134,7 +134,7 @@ void MainWindowTest::menuTreeHoldsEveryItemInOrder() {
            QStringLiteral("Vexmoor1=pal_vexmoor Kestrix1=pal_kestrix TWR1=pal_twr "
                           "Brennet1=pal_brennet Pellum1=pal_pellum Harrowin1=pal_harrowin "
                           "Real1=pal_real Quillan1=pal_quillan Zenthor1=pal_zenthor N1 "
-                          "Colordistance1 Save1(hidden)"));
+                          "Colordistance1 Save1(hidden) pal_file"));
   QCOMPARE(h.menu("Colordistance1")->title(), QStringLiteral("Color distance"));
   QCOMPARE(describe(h.menu("Colordistance1")),
            QStringLiteral("YUV1=difYUV CIE761=difCIE Euclid1=difEUC"));
@@ -156,6 +156,8 @@ void MainWindowTest::menuTreeHoldsEveryItemInOrder() {
   QVERIFY(h.form().settings().automatic);
   QVERIFY(h.action("automatic")->isChecked());
   QVERIFY(h.action("automatic")->isEnabled());
+  QCOMPARE(h.action("pal_file")->text(), QStringLiteral("Palette file..."));
+  QVERIFY(!h.action("pal_file")->isCheckable());
   // No item of the menus above has a key; the Picture menu, added after them, has its own.
   QCOMPARE(describe(h.menu("picture_menu")),
            QStringLiteral("picture_export picture_separator picture_refine dither_menu"));

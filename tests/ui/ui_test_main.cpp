@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
   for (auto* run : {chromaline::test::RunMainWindowTests, chromaline::test::RunCommandsTests,
                     chromaline::test::RunConversionTests, chromaline::test::RunScrollTests,
                     chromaline::test::RunOpenTests, chromaline::test::RunKeysTests,
-                    chromaline::test::RunExportTests}) {
+                    chromaline::test::RunExportTests, chromaline::test::RunPaletteFileTests}) {
     failures += run(argc, argv);
   }
   return failures == 0 ? 0 : 1;

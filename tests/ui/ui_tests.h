@@ -10,5 +10,6 @@ int RunScrollTests(int argc, char** argv);
 int RunOpenTests(int argc, char** argv);
 int RunKeysTests(int argc, char** argv);
 int RunExportTests(int argc, char** argv);
+int RunPaletteFileTests(int argc, char** argv);
 
 }  // namespace chromaline::test

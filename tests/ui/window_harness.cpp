@@ -40,6 +40,15 @@ bool FakeDialogs::confirmReplace(QWidget*, const QStringList& files) {
   return replaceAnswer;
 }
 
+std::optional<QString> FakeDialogs::openPalette(QWidget*, const QString& folder) {
+  paletteFolders.push_back(folder);
+  if (paletteAnswers.empty()) return std::nullopt;
+  const QString answer = paletteAnswers.front();
+  paletteAnswers.pop_front();
+  if (answer.isEmpty()) return std::nullopt;
+  return answer;
+}
+
 WindowHarness::WindowHarness() : previousDir_(QDir::currentPath()) {
   QDir::setCurrent(QString::fromStdString(dir_.path().string()));
   auto dialogs = std::make_unique<FakeDialogs>();

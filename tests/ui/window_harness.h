@@ -35,6 +35,7 @@ class FakeDialogs : public ui::Dialogs {
   void error(QWidget*, const QString& text) override;
   std::optional<QString> exportBase(QWidget*, const QString& suggestion) override;
   bool confirmReplace(QWidget*, const QStringList& files) override;
+  std::optional<QString> openPalette(QWidget*, const QString& folder) override;
 
   std::deque<QString> answers;
   int openCount = 0;
@@ -46,6 +47,9 @@ class FakeDialogs : public ui::Dialogs {
   std::vector<QString> exportSuggestions;
   bool replaceAnswer = false;
   std::vector<QStringList> replaceQuestions;
+  // The palette dialog answers from its own queue, as the open dialog does.
+  std::deque<QString> paletteAnswers;
+  std::vector<QString> paletteFolders;
 };
 
 class WindowHarness {
