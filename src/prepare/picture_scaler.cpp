@@ -27,7 +27,13 @@ struct Geometry {
   int rows = 0;     // rows kept: the prepared picture's height
 };
 
-int AtLeastOne(double v) { return std::max(1, static_cast<int>(std::lround(v))); }
+// The longest side a picture may have at its new size, before it is cut to 320 x 1600: far
+// beyond any sensible picture, and small enough to keep every size an int.
+constexpr int kMaxFittedSide = 1 << 20;
+
+int Fitted(double v) {
+  return static_cast<int>(std::clamp(std::round(v), 1.0, double(kMaxFittedSide) + 1));
+}
 
 Geometry PlanGeometry(const PictureHeader& h, const FitSetting& fit, int repeat) {
   const double width = h.shownWidth(), height = h.shownHeight();
@@ -35,22 +41,25 @@ Geometry PlanGeometry(const PictureHeader& h, const FitSetting& fit, int repeat)
   const double scale = fit.kind == FitKind::Height ? fit.lines / height : kSourceWidth / width;
   Geometry g;
   g.columns = kSourceWidth / repeat;
-  g.fullColumns = fit.kind == FitKind::Height ? AtLeastOne(width * scale / repeat) : g.columns;
-  g.fullRows = fit.kind == FitKind::Height ? fit.lines : AtLeastOne(height * scale);
+  g.fullColumns = fit.kind == FitKind::Height ? Fitted(width * scale / repeat) : g.columns;
+  g.fullRows = fit.kind == FitKind::Height ? fit.lines : Fitted(height * scale);
   g.kept = std::min(g.fullColumns, g.columns);
   g.left = (g.fullColumns - g.kept) / 2;
   g.padLeft = (g.columns - g.kept) / 2;
-  g.rows = std::min(g.fullRows, kMaxSourceHeight);
-  if (fit.kind == FitKind::Crop && fit.lines < g.rows) {
-    g.rows = fit.lines;
-    g.top = (g.fullRows - g.rows) / 2;
-  }
+  g.rows = std::min(g.fullRows, fit.kind == FitKind::Crop ? fit.lines : kMaxSourceHeight);
+  if (fit.kind == FitKind::Crop) g.top = (g.fullRows - g.rows) / 2;
   return g;
 }
 
-std::vector<std::string> NotesOf(const Geometry& g, int repeat) {
+bool TooLong(const Geometry& g, int repeat) {
+  return g.fullRows > kMaxFittedSide || g.fullColumns > kMaxFittedSide / repeat;
+}
+
+// What the user did not ask for: the cap on the height when fitting to the width, and the
+// sides cut when fitting to a height.
+std::vector<std::string> NotesOf(const Geometry& g, FitKind fit, int repeat) {
   std::vector<std::string> notes;
-  if (g.fullRows > kMaxSourceHeight && g.top == 0 && g.rows == kMaxSourceHeight) {
+  if (fit == FitKind::Width && g.fullRows > g.rows) {
     notes.push_back("cropped to 1600 lines (the picture is " + std::to_string(g.fullRows) +
                     " lines at this width)");
   }
@@ -63,7 +72,7 @@ std::vector<std::string> NotesOf(const Geometry& g, int repeat) {
 
 // The largest factor of 2, 4 or 8 by which the loader itself may shrink, leaving at least a
 // factor of 2 to the resampling filter so that it still smooths.
-int LoadShrink(const PictureHeader& h, const Geometry& g) {
+int ShrinkFor(const PictureHeader& h, const Geometry& g) {
   const double reduction =
       std::min(double(h.shownWidth()) / g.fullColumns, double(h.shownHeight()) / g.fullRows);
   for (const int shrink : {8, 4, 2}) {
@@ -167,6 +176,12 @@ int ColumnRepeat(ColumnsMode columns, std::uint16_t pixelMask) {
   return pixelMask == kMask4x1 ? 4 : 2;
 }
 
+int LoadShrink(const PictureHeader& header, const PrepareSettings& settings,
+               std::uint16_t pixelMask) {
+  const int repeat = ColumnRepeat(settings.columns, pixelMask);
+  return ShrinkFor(header, PlanGeometry(header, settings.fit, repeat));
+}
+
 ScaledPicture ScalePicture(const PictureInput& input, const PrepareSettings& settings,
                            std::uint16_t pixelMask) {
   CheckPrepareSettings(settings);
@@ -175,12 +190,17 @@ ScaledPicture ScalePicture(const PictureInput& input, const PrepareSettings& set
   scaled.header = source.header();
   scaled.repeat = ColumnRepeat(settings.columns, pixelMask);
   const Geometry g = PlanGeometry(scaled.header, settings.fit, scaled.repeat);
+  if (TooLong(g, scaled.repeat)) {
+    ThrowPictureError(input, "the picture is " + std::to_string(scaled.header.width) + " x " +
+                                 std::to_string(scaled.header.height) +
+                                 " pixels: too narrow or too flat to fit");
+  }
   scaled.columns = g.columns;
   scaled.height = g.rows;
-  scaled.notes = NotesOf(g, scaled.repeat);
+  scaled.notes = NotesOf(g, settings.fit.kind, scaled.repeat);
   try {
     VImage image =
-        Flatten(ToSrgb(LoadShrunk(source, LoadShrink(scaled.header, g))), settings.background);
+        Flatten(ToSrgb(LoadShrunk(source, ShrinkFor(scaled.header, g))), settings.background);
     image = Resample(image, scaled.header.turned, g.fullColumns, g.fullRows, settings.filter);
     scaled.rgb = Pixels(Place(image, g, settings.background));
   } catch (const vips::VError& e) {

@@ -25,6 +25,12 @@ struct ScaledPicture {
 // ColumnsMode::Full.
 int ColumnRepeat(ColumnsMode columns, std::uint16_t pixelMask);
 
+// The factor (1, 2, 4 or 8) by which a JPEG or WebP loader shrinks a picture of `header` for
+// `settings` while decoding it: the largest that leaves at least a factor of 2 to the
+// resampling filter. Other formats are decoded whole.
+int LoadShrink(const PictureHeader& header, const PrepareSettings& settings,
+               std::uint16_t pixelMask);
+
 // Reads `input` (refused from its header as ReadPictureHeader refuses) and resamples it as
 // `settings` say: fit, columns, filter and background. Throws FileError naming the input.
 ScaledPicture ScalePicture(const PictureInput& input, const PrepareSettings& settings,

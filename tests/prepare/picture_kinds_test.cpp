@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_error.h"
 #include "colour/distance.h"
 #include "prepare/prepared_picture.h"
 #include "source/source_picture.h"
@@ -147,6 +148,35 @@ TEST_F(PictureKindsTest, TallPicturesAreCroppedTo1600LinesWithANote) {
   ASSERT_EQ(p.notes.size(), 1u);
   EXPECT_EQ(p.notes[0], "cropped to 1600 lines (the picture is 3200 lines at this width)");
   EXPECT_TRUE(Prepare(PngOf(2, 8, Red(), 255, false, 200, 1000)).notes.empty());  // 1600 exactly
+}
+
+TEST_F(PictureKindsTest, CropKeepsTheMiddleRowsEvenAtTheCap) {
+  // 100 x 1000, red above green: 3200 lines at 320 wide. Cropping keeps the middle, where the
+  // colours meet; fitting to the width keeps the top 1600 lines, all red.
+  const auto tall =
+      Encode(Flat(100, 500, Red()).join(Flat(100, 500, Green()), VIPS_DIRECTION_VERTICAL), ".png");
+  for (const char* crop : {"crop:1600", "crop:800"}) {
+    SCOPED_TRACE(crop);
+    PrepareSettings prep;
+    prep.fit = *ParseFit(crop);
+    const PreparedPicture p = Prepare(tall, prep);
+    EXPECT_TRUE(p.notes.empty());
+    EXPECT_EQ(p.pixels[(p.height / 2 - 40) * kSourceWidth], Nearest(Red()));
+    EXPECT_EQ(p.pixels[(p.height / 2 + 40) * kSourceWidth], Nearest(Green()));
+  }
+  const PreparedPicture top = Prepare(tall);
+  EXPECT_EQ(top.pixels.back(), Nearest(Red()));
+}
+
+TEST_F(PictureKindsTest, PicturesTooThinToFitAreRefused) {
+  // 1 x 4 million: 1.28 thousand million lines at 320 across.
+  const auto thin = Encode(Flat(1, 4'000'000, Red()), ".png");
+  try {
+    Prepare(thin);
+    ADD_FAILURE() << "not refused";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.problem(), "the picture is 1 x 4000000 pixels: too narrow or too flat to fit");
+  }
 }
 
 // A picture with a red left half and a green right half, 640 x 400.
