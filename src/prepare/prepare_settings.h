@@ -44,6 +44,9 @@ struct PrepareSettings {
   int contrast = 0;      // -100 .. 100; slope ((100 + contrast) / 100)^2 about mid-grey
   int saturation = 100;  // 0 .. 200 %; 0 is grey, 100 unchanged
   double gamma = 1.0;    // 0.2 .. 5; above 1 lightens the middle tones
+  // No dither by default: four registers a segment cannot follow a dither into the whole
+  // palette, and the one-pass conversion turns it into noise and broken shapes, while the
+  // plain reduction comes through calm and whole (if banded). Dithering is one choice away.
   DitherKind dither = DitherKind::None;
   int ditherStrength = 100;  // 0 .. 100 %
   bool serpentine = true;    // error diffusion runs right to left on every other row

@@ -1,5 +1,7 @@
 #include "prepare/vips_runtime.h"
 
+#include <vips/vector.h>
+
 #include <array>
 #include <mutex>
 #include <stdexcept>
@@ -66,6 +68,9 @@ void Start() {
   }
   // A picture is read anew every time, so that a file changed on disk is seen.
   vips_cache_set_max(0);
+  // The SIMD paths of libvips' resamplers round differently from its plain C paths and are
+  // chosen by the processor at run time; the plain paths give the same bytes on every machine.
+  vips_vector_set_enabled(FALSE);
 }
 
 }  // namespace
