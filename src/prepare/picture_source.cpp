@@ -46,6 +46,7 @@ void ThrowPictureError(const PictureInput& input, const std::string& problem) {
 PictureSource::PictureSource(const PictureInput& input) : input_(input) {
   CheckReadable(input);
   StartVips();
+  ForgetVipsWarnings();
   try {
     const vips::VSource source = Open();
     const char* loader = vips_foreign_find_load_source(source.get_source());

@@ -26,22 +26,22 @@ constexpr std::array<ReadableLoader, 5> kReadableLoaders{{
     {"VipsForeignLoadTiff", "TIFF"},
 }};
 
-// What libvips logs while it works. It logs from its worker threads, so the handler only
-// keeps the latest message; an error that says nothing of its own borrows it.
+// What libvips logs while it works, from its worker threads too. The first message since the
+// last Take is kept: it names the cause, later ones its consequences ("error in tile 0 x 0").
 class WarningLog {
  public:
   void Keep(const char* message) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    last_ = message ? message : "";
+    if (first_.empty() && message) first_ = message;
   }
   std::string Take() {
     const std::lock_guard<std::mutex> lock(mutex_);
-    return std::exchange(last_, {});
+    return std::exchange(first_, {});
   }
 
  private:
   std::mutex mutex_;
-  std::string last_;
+  std::string first_;
 };
 
 WarningLog& Warnings() {
@@ -49,8 +49,13 @@ WarningLog& Warnings() {
   return log;
 }
 
-void OnVipsLog(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
-  Warnings().Keep(message);
+// Every message of the domain is kept off stderr; warnings and worse may explain an error,
+// except the worker's note of where it stopped ("error in tile 0 x 0").
+void OnVipsLog(const gchar*, GLogLevelFlags level, const gchar* message, gpointer) {
+  constexpr int kSerious = G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING;
+  if ((level & kSerious) && message && !std::string_view(message).starts_with("error in tile")) {
+    Warnings().Keep(message);
+  }
 }
 
 void Start() {
@@ -89,18 +94,23 @@ std::string_view ReadableFormatOf(std::string_view loaderClass) {
   return {};
 }
 
+void ForgetVipsWarnings() { Warnings().Take(); }
+
 std::string VipsProblem(const vips::VError& error) {
   std::string text;
   std::string_view rest = error.what();
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
     const std::string_view line = rest.substr(0, end);
-    if (!line.empty()) text += (text.empty() ? "" : "; ") + std::string(line);
+    if (!line.empty()) text.append(text.empty() ? "" : "; ").append(line);
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
   }
   vips_error_clear();
   const std::string warning = Warnings().Take();
-  if (text.empty()) text = warning.empty() ? "libvips cannot read it" : warning;
+  if (text.empty()) return warning.empty() ? "libvips cannot read it" : warning;
+  if (!warning.empty() && text.find(warning) == std::string::npos) {
+    text.append(" (").append(warning).append(")");
+  }
   return text;
 }
 

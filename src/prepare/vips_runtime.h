@@ -19,8 +19,12 @@ void StartVips();
 // as "VipsForeignLoadPngFile"; empty for a loader we do not let read pictures.
 std::string_view ReadableFormatOf(std::string_view loaderClass);
 
-// The text of a libvips failure for "FILE: problem": the error's first lines joined, or the
-// last warning libvips logged when the error says nothing. Clears libvips' error buffer.
+// Drops what libvips has logged so far, before a picture is read.
+void ForgetVipsWarnings();
+
+// The text of a libvips failure for "FILE: problem": the error's lines joined, with the first
+// warning libvips logged since ForgetVipsWarnings in brackets (the cause, often). Clears
+// libvips' error buffer.
 std::string VipsProblem(const vips::VError& error);
 
 }  // namespace chromaline

@@ -94,6 +94,20 @@ TEST(RefusalsTest, EachBadPictureIsRefusedNamingTheFileAndTheProblem) {
   }
 }
 
+TEST(RefusalsTest, WhatTheDecoderWarnedOfGoesIntoTheProblemNotOntoStderr) {
+  test::TempDir dir;
+  test::WriteBytes(dir / "cut.png", Cut(Photo(".png"), 2000));
+  testing::internal::CaptureStderr();
+  try {
+    PreparePicture(dir / "cut.png", PrepareSettings{}, Settings{});
+    ADD_FAILURE() << "not refused";
+  } catch (const FileError& e) {
+    // libpng's own word for a file that ends early, which libvips only logs as a warning.
+    EXPECT_NE(e.problem().find("(not enough data)"), std::string::npos) << e.problem();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(RefusalsTest, TheHeaderAloneDecidesForOversizePictures) {
   test::TempDir dir;
   test::WriteBytes(dir / "big.png", ClaimedSize(60000, 60000));
