@@ -26,7 +26,7 @@ struct PictureHeader {
 // Where a picture comes from: a file, or bytes in memory that `name` stands for in errors.
 struct PictureInput {
   std::filesystem::path name;
-  std::span<const std::uint8_t> bytes;  // empty: read the file `name`
+  std::span<const std::uint8_t> bytes;  // the picture when inMemory; must outlive the reading
   bool inMemory = false;
 
   static PictureInput File(const std::filesystem::path& file) { return {file, {}, false}; }

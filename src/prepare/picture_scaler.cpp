@@ -176,6 +176,11 @@ int ColumnRepeat(ColumnsMode columns, std::uint16_t pixelMask) {
   return pixelMask == kMask4x1 ? 4 : 2;
 }
 
+bool ScalesAlike(const PrepareSettings& a, const PrepareSettings& b) {
+  return a.fit == b.fit && a.columns == b.columns && a.filter == b.filter &&
+         a.background == b.background;
+}
+
 int LoadShrink(const PictureHeader& header, const PrepareSettings& settings,
                std::uint16_t pixelMask) {
   const int repeat = ColumnRepeat(settings.columns, pixelMask);

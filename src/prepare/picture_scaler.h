@@ -21,9 +21,13 @@ struct ScaledPicture {
   std::vector<std::string> notes;  // what the user should know ("cropped to 1600 lines ...")
 };
 
-// Columns of a prepared row under `pixelMask` (kMask2x1: 160, kMask4x1: 80) or 320 with
-// ColumnsMode::Full.
+// How many of the 320 pixels of a row each prepared column covers: 2 under kMask2x1 (160
+// columns), 4 under kMask4x1 (80 columns), 1 with ColumnsMode::Full.
 int ColumnRepeat(ColumnsMode columns, std::uint16_t pixelMask);
+
+// True when `a` and `b` scale a picture alike, differing at most in tone and dither: a front
+// end that keeps the ScaledPicture then needs only ReducePicture again.
+bool ScalesAlike(const PrepareSettings& a, const PrepareSettings& b);
 
 // The factor (1, 2, 4 or 8) by which a JPEG or WebP loader shrinks a picture of `header` for
 // `settings` while decoding it: the largest that leaves at least a factor of 2 to the

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "prepare/picture_scaler.h"
+
 namespace chromaline {
 namespace {
 
@@ -87,6 +89,32 @@ TEST(PrepareSettingsTest, DefaultsAreInRangeAndEdgesOfEveryRangeAreChecked) {
     c.set(outside, false);
     EXPECT_NO_THROW(CheckPrepareSettings(inside));
     EXPECT_THROW(CheckPrepareSettings(outside), std::invalid_argument);
+  }
+}
+
+TEST(PrepareSettingsTest, OnlyToneAndDitherLeaveTheScaledPictureAsItIs) {
+  const PrepareSettings base;
+  PrepareSettings tone = base;
+  tone.brightness = 10;
+  tone.contrast = -5;
+  tone.saturation = 150;
+  tone.gamma = 2;
+  tone.dither = DitherKind::Bayer8;
+  tone.ditherStrength = 40;
+  tone.serpentine = false;
+  EXPECT_TRUE(ScalesAlike(base, tone));
+  const std::vector<void (*)(PrepareSettings&)> scaling = {
+      [](PrepareSettings& s) {
+        s.fit = {FitKind::Crop, 100};
+      },
+      [](PrepareSettings& s) { s.columns = ColumnsMode::Full; },
+      [](PrepareSettings& s) { s.filter = ResampleFilter::Nearest; },
+      [](PrepareSettings& s) { s.background = 0xFFFFFF; },
+  };
+  for (const auto& change : scaling) {
+    PrepareSettings other = base;
+    change(other);
+    EXPECT_FALSE(ScalesAlike(base, other));
   }
 }
 
