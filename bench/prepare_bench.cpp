@@ -82,7 +82,7 @@ void BM_PreparePngAndConvert(benchmark::State& state, PrepareSettings prep) {
     const PreparedPicture p = PreparePicture(TheFiles().png, prep, settings);
     const RunResult r =
         RunConversion(settings, ToPngPicture(p), "photo.png", 0, TheFiles().out, *preview);
-    benchmark::DoNotOptimize(r.runStatus.data());
+    benchmark::DoNotOptimize(r.matchedPixels);
   }
 }
 

@@ -109,7 +109,7 @@ void BM_Run(benchmark::State& state, const Config& c, int height) {
     Settings s = SettingsOf(c);
     state.ResumeTiming();
     const RunResult r = RunConversion(s, picture, 0, out, *preview);
-    benchmark::DoNotOptimize(r.runStatus.data());
+    benchmark::DoNotOptimize(r.matchedPixels);
   }
 }
 

@@ -24,7 +24,7 @@ namespace {
 class PickPicture : public ui::Dialogs {
  public:
   explicit PickPicture(QString file) : file_(std::move(file)) {}
-  std::optional<QString> openPicture(QWidget*) override { return file_; }
+  std::optional<QString> openPicture(QWidget*, const QString&) override { return file_; }
   void warning(QWidget*, const QString&, const QString&) override {}
   void error(QWidget*, const QString&) override {}
 

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Draws examples/sunset.png: a 320 x 240 indexed 8-bit picture (a sky gradient, a sun, hills
-and a lake) to try the converter on. Standard library only."""
+and a lake) to try the converter on. Standard library only.
+
+    make_example.py [OUT.png [FIRST_ROW ROWS]]   # ROWS rows of the picture from FIRST_ROW on
+"""
 
 import math
 import struct
@@ -66,8 +69,9 @@ def pixel(x, y):
 
 def main():
     out = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).parent.parent / "examples/sunset.png"
-    rows = [[pixel(x, y) for x in range(WIDTH)] for y in range(HEIGHT)]
-    write_indexed_png(out, WIDTH, HEIGHT, build_palette(), rows)
+    first, count = (int(sys.argv[2]), int(sys.argv[3])) if len(sys.argv) > 3 else (0, HEIGHT)
+    rows = [[pixel(x, y) for x in range(WIDTH)] for y in range(first, first + count)]
+    write_indexed_png(out, WIDTH, count, build_palette(), rows)
     print(out)
 
 

@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the window.
+# Installs what is missing, builds, and starts the window in a work folder outside the checkout,
+# where every conversion writes its files.
+# Usage: scripts/start.sh [WORK_FOLDER]   (default: $HOME/ChromaLine, created if missing)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+repo=$(cd "$(dirname "$0")/.." && pwd)
+work=${1:-$HOME/ChromaLine}
+mkdir -p -- "$work"
+work=$(cd -- "$work" && pwd)
+
+cd "$repo"
 bash scripts/install-deps.sh
 bash scripts/build.sh
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: set DISPLAY (or run under xvfb-run) to see the window." >&2
 fi
-exec ./build/src/chromaline
+echo "ChromaLine writes output.mic, output.rcl, output.mch and output_diff.bmp into $work"
+cd "$work"
+exec "$repo/build/src/chromaline"

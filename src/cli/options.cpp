@@ -1,30 +1,46 @@
 #include "cli/options.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <functional>
+#include <iterator>
 #include <string_view>
+
+#include "colour/palettes.h"
+#include "output/file_names.h"
+#include "settings/enabling_rules.h"
 
 namespace chromaline::cli {
 
 namespace {
 
-using Setter = std::function<std::string(Options&, const std::string&)>;  // "" when accepted
+// What --preview reads when it is given without a file; no command-line word can hold a NUL.
+const std::string kPreviewWithoutFile(1, '\0');
 
-struct OptionSpec {
-  std::string_view longName;
-  std::string_view shortName;
-  bool takesValue;
-  std::string_view valueName;
-  std::string_view help;
-  Setter apply;
-};
+// "a, b, c" from a table's words.
+template <typename Table, typename Field>
+std::string WordList(const Table& table, Field field, std::string_view separator = ", ") {
+  std::string list;
+  for (const auto& entry : table) {
+    if (!list.empty()) list.append(separator);
+    list.append(entry.*field);
+  }
+  return list;
+}
 
-std::string Invalid(std::string_view what, const std::string& value) {
-  std::string message = "invalid ";
-  message.append(what).append(" '").append(value).append("'");
-  return message;
+std::string PaletteList() {
+  std::string list;
+  for (const std::string_view name : kPaletteNames) {
+    list.append(list.empty() ? "" : ", ").append(name);
+  }
+  return list;
+}
+
+[[noreturn]] void Invalid(std::string_view what, const std::string& value,
+                          std::string_view accepted) {
+  throw UsageError("invalid " + std::string(what) + " '" + value + "' (" + std::string(accepted) +
+                   ")");
 }
 
 std::optional<int> ParseInt(const std::string& text) {
@@ -35,213 +51,335 @@ std::optional<int> ParseInt(const std::string& text) {
   return value;
 }
 
-// Looks `value` up in a list of accepted words; returns the matching tag or 0.
-template <std::size_t N>
-int Choice(const std::string& value, const std::array<std::pair<std::string_view, int>, N>& table) {
-  for (const auto& [word, tag] : table) {
-    if (value == word) return tag;
+int IntInRange(const std::string& v, int low, int high, std::string_view what,
+               std::string_view accepted) {
+  const auto n = ParseInt(v);
+  if (!n || *n < low || *n > high) Invalid(what, v, accepted);
+  return *n;
+}
+
+// The entry of `table` whose command-line word is `v`.
+template <typename Table>
+const typename Table::value_type& Word(const Table& table, const std::string& v,
+                                       std::string_view what) {
+  const auto it =
+      std::find_if(table.begin(), table.end(), [&](const auto& c) { return c.word == v; });
+  if (it == table.end())
+    Invalid(what, v, "choose from " + WordList(table, &Table::value_type::word));
+  return *it;
+}
+
+// A value option whose word `apply` reads; the last of several occurrences counts, and errors
+// come in the order of the arguments.
+CLI::Option* AddValue(CLI::App& app, const std::string& names, const std::string& valueName,
+                      const std::string& help, std::function<void(const std::string&)> apply) {
+  return app.add_option_function<std::string>(names, std::move(apply), help)
+      ->type_name(valueName)
+      ->trigger_on_parse();
+}
+
+CLI::Option* AddFlag(CLI::App& app, const std::string& names, const std::string& help,
+                     std::function<void()> set) {
+  return app.add_flag_callback(names, std::move(set), help)->disable_flag_override();
+}
+
+void AddActions(CLI::App& app, Options& o) {
+  AddFlag(app, "-h,--help", "show this help", [&o] { o.action = Action::Help; });
+  AddFlag(app, "--version", "show the version", [&o] { o.action = Action::Version; });
+  AddFlag(app, "--save-palette",
+          "write " + std::string(kPaletteFileName) + " for the palette in use into DIR",
+          [&o] { o.action = Action::SavePalette; });
+  AddFlag(app, "--check", "load each PICTURE and print its colour statistics",
+          [&o] { o.action = Action::Check; });
+}
+
+void AddOutputOptions(CLI::App& app, Options& o) {
+  AddValue(app, "-o,--output-dir", "DIR", "folder for the output files (default: .)",
+           [&o](const std::string& v) {
+             if (v.empty()) throw UsageError("empty output folder");
+             o.outputDir = v;
+           });
+  AddValue(app, "--name", "BASE", "name the files BASE.* (one picture; default: output)",
+           [&o](const std::string& v) {
+             const std::filesystem::path p(v);
+             if (v.empty() || p.has_parent_path() || v == "." || v == "..") {
+               Invalid("name", v, "a file name without a folder; -o gives the folder");
+             }
+             o.name = v;
+           });
+  AddValue(app, "--preview", "FILE.png",
+           "also write the converted picture as a PNG (BASE.png without a file)",
+           [&o](const std::string& v) {
+             if (v.empty()) throw UsageError("empty preview file name");
+             o.previewBesideOutputs = v == kPreviewWithoutFile;
+             if (o.previewBesideOutputs) {
+               o.previewFile.reset();
+             } else {
+               o.previewFile = v;
+             }
+           })
+      ->expected(0, 1)
+      ->default_str(kPreviewWithoutFile)
+      ->option_text("FILE.png");
+  AddValue(app, "-j,--jobs", "N", "pictures converted at once (default: one per core)",
+           [&o](const std::string& v) {
+             o.jobs = IntInRange(v, 1, 1024, "job count", "a whole number from 1 to 1024");
+           });
+  AddFlag(app, "-v,--verbose", "list the files written", [&o] { o.verbose = true; });
+}
+
+void AddPaletteOptions(CLI::App& app, Options& o) {
+  AddValue(app, "--palette", "NAME",
+           "Atari palette (default " + std::string(PaletteNameOf(kDefaultPalette)) + ")",
+           [&o](const std::string& v) {
+             const int n = PaletteNumberByName(v);
+             if (n == 0) Invalid("palette", v, "choose from " + PaletteList());
+             o.paletteNumber = n;
+           });
+  AddValue(app, "--palette-file", "FILE", "Atari palette from a file, named after it",
+           [&o](const std::string& v) {
+             if (v.empty()) throw UsageError("empty palette file name");
+             o.paletteFile = v;
+           });
+}
+
+void AddSettingOptions(CLI::App& app, Options& o) {
+  const Settings start;
+  AddValue(app, "--row", "N", "first picture row of the 240-line window (default 0)",
+           [&o](const std::string& v) {
+             o.row = IntInRange(v, 0, 1 << 30, "row", "a whole number, 0 or more");
+           });
+  AddValue(
+      app, "--colors", WordList(kPixelModes, &PixelModeChoice::word, "|"),
+      "Pixel 2x1, Pixel 4x1- 9C, Pixel 4x1 - 16G (default " +
+          std::string(ChoiceOf(kPixelModes, &PixelModeChoice::colorCount, start.ColorCount).word) +
+          ")",
+      [&o](const std::string& v) { o.colors = Word(kPixelModes, v, "colour count").colorCount; });
+  AddValue(
+      app, "--mode", WordList(kTargetModes, &TargetModeChoice::word, "|"),
+      "target mode (default " +
+          std::string(ChoiceOf(kTargetModes, &TargetModeChoice::value, start.TargetMode).word) +
+          ")",
+      [&o](const std::string& v) { o.modeTag = Word(kTargetModes, v, "mode").value; });
+  AddValue(
+      app, "--cpu", WordList(kCpus, &CpuChoice::word, "|"),
+      "CPU (default " + std::string(ChoiceOf(kCpus, &CpuChoice::cpu6502, start.cpu6502).word) + ")",
+      [&o](const std::string& v) { o.cpu65816 = !Word(kCpus, v, "cpu").cpu6502; });
+  AddValue(app, "--offset", "0..5", "timing offset in cycles (default 0)",
+           [&o](const std::string& v) {
+             o.offset = IntInRange(v, 0, 5, "offset", "choose from 0 to 5");
+           });
+  AddValue(app, "--distance", WordList(kDistances, &DistanceChoice::word, "|"),
+           "colour distance (default " +
+               std::string(ChoiceOf(kDistances, &DistanceChoice::value, start.DistanceMode).word) +
+               ")",
+           [&o](const std::string& v) { o.distanceTag = Word(kDistances, v, "distance").value; });
+  AddPaletteOptions(app, o);
+  AddFlag(app, "--no-solid", "switch \"Solid color\" off", [&o] { o.noSolid = true; });
+  AddFlag(app, "--restart", "switch \"Restart at next line\" on", [&o] { o.restart = true; });
+  AddFlag(app, "--predication", "switch \"Predication\" on", [&o] { o.predication = true; });
+  AddFlag(app, "--auto", "choose the timing offset of every line (\"Auto\")",
+          [&o] { o.autoOffset = true; });
+}
+
+std::string Footer() {
+  return "palettes: " + PaletteList() +
+         " (in any case)\n"
+         "palette files: JASC-PAL, GIMP .gpl, Adobe .act (768 or 772 bytes) or 768 bytes of RGB,\n"
+         "256 colours at least, entry = hue x 16 + luminance\n"
+         "\n"
+         "With several pictures each writes its files under its own name (without .png) and\n"
+         "prints its lines after \"==> PICTURE\"; -j converts several at once with the same\n"
+         "results. --preview takes the next word as its file: to write BASE.png, put it after\n"
+         "the pictures or before another option.\n"
+         "\n"
+         "exit status: 0 success, 1 error, 2 usage error, 3 picture refused,\n"
+         "4 the window starts below the picture; with several pictures the highest met";
+}
+
+// The usage lines, then what the tool does, in place of CLI11's own usage line, which knows
+// nothing of the actions.
+class UsageFormatter : public CLI::Formatter {
+ public:
+  std::string make_description(const CLI::App*) const override { return ""; }
+  std::string make_usage(const CLI::App* app, std::string) const override {
+    return "usage: chromaline-cli [OPTIONS] PICTURE.png...\n"
+           "       chromaline-cli --check [OPTIONS] PICTURE.png...\n"
+           "       chromaline-cli --save-palette [--palette NAME | --palette-file FILE] [-o DIR]\n"
+           "\n" +
+           app->get_description() + "\n";
   }
-  return 0;
-}
+};
 
-constexpr std::array<std::pair<std::string_view, int>, 4> kModes{
-    {{"ged+", kGedPlus}, {"dli", kDli}, {"ged--", kGedMinus}, {"pgr", kPgr}}};
-constexpr std::array<std::pair<std::string_view, int>, 3> kDistances{
-    {{"yuv", 1}, {"cie76", 2}, {"euclid", 3}}};
-constexpr std::array<std::pair<std::string_view, int>, 3> kColors{{{"4", 4}, {"9", 9}, {"16", 16}}};
-constexpr std::array<std::pair<std::string_view, int>, 2> kCpus{{{"6502", 1}, {"65816", 2}}};
+// The pixel-mode commands in the order of kPixelModes.
+struct PixelCommand {
+  void (*command)(Settings&);
+  EnablingCommand enabling;
+};
+constexpr PixelCommand kPixelCommands[] = {
+    {command::gr15, EnablingCommand::gr15},
+    {command::gr10, EnablingCommand::gr10},
+    {command::gr9, EnablingCommand::gr9},
+};
+static_assert(std::size(kPixelCommands) == kPixelModes.size());
 
-Setter IntInRange(int Options::*field, int low, int high, std::string_view what) {
-  return [=](Options& o, const std::string& v) -> std::string {
-    const auto n = ParseInt(v);
-    if (!n || *n < low || *n > high) return Invalid(what, v);
-    o.*field = *n;
-    return "";
+// Applies the options' commands to `s` in an order that the window allows, each only when the
+// window's enabling rules leave its command enabled at that point. Returns the first refused
+// option as a usage message, or "".
+std::string ApplyCommands(const Options& o, Settings& s) {
+  const std::string dli =
+      "--mode " + std::string(kTargetModes[1].word) + " cannot be combined with ";
+  Enabling enabled;
+  const auto run = [&](void (*command)(Settings&), EnablingCommand which) {
+    command(s);
+    enabled.Apply(EnablingChangesOf(which, s));
   };
-}
-
-template <std::size_t N>
-Setter Word(int Options::*field, const std::array<std::pair<std::string_view, int>, N>& table,
-            std::string_view what) {
-  return [=, &table](Options& o, const std::string& v) -> std::string {
-    const int tag = Choice(v, table);
-    if (tag == 0) return Invalid(what, v);
-    o.*field = tag;
-    return "";
-  };
-}
-
-Setter Flag(bool Options::*field) {
-  return [=](Options& o, const std::string&) -> std::string {
-    o.*field = true;
-    return "";
-  };
-}
-
-Setter SetAction(Action action) {
-  return [=](Options& o, const std::string&) -> std::string {
-    o.action = action;
-    return "";
-  };
-}
-
-const std::vector<OptionSpec>& Table() {
-  static const std::vector<OptionSpec> table{
-      {"--help", "-h", false, "", "show this help", SetAction(Action::Help)},
-      {"--version", "", false, "", "show the version", SetAction(Action::Version)},
-      {"--save-palette", "", false, "", "write atari.pal for the palette into DIR",
-       SetAction(Action::SavePalette)},
-      {"--check", "", false, "", "load PICTURE.png and print its colour statistics",
-       SetAction(Action::Check)},
-      {"--output-dir", "-o", true, "DIR", "folder for the output files (default: .)",
-       [](Options& o, const std::string& v) -> std::string {
-         if (v.empty()) return "empty output folder";
-         o.outputDir = v;
-         return "";
-       }},
-      {"--row", "", true, "N", "first picture row of the 240-line window (default 0)",
-       IntInRange(&Options::row, 0, 1 << 30, "row")},
-      {"--colors", "", true, "4|9|16", "Pixel 2x1, Pixel 4x1- 9C, Pixel 4x1 - 16G (default 4)",
-       Word(&Options::colors, kColors, "colour count")},
-      {"--mode", "", true, "ged+|dli|ged--|pgr", "target mode (default ged--)",
-       Word(&Options::modeTag, kModes, "mode")},
-      {"--cpu", "", true, "6502|65816", "CPU (default 6502)",
-       [](Options& o, const std::string& v) -> std::string {
-         const int tag = Choice(v, kCpus);
-         if (tag == 0) return Invalid("cpu", v);
-         o.cpu65816 = tag == 2;
-         return "";
-       }},
-      {"--offset", "", true, "0..5", "timing offset in cycles (default 0)",
-       IntInRange(&Options::offset, 0, 5, "offset")},
-      {"--distance", "", true, "yuv|cie76|euclid", "colour distance (default yuv)",
-       Word(&Options::distanceTag, kDistances, "distance")},
-      {"--palette", "", true, "NAME", "Atari palette (default TWR)",
-       [](Options& o, const std::string& v) -> std::string {
-         const int n = PaletteNumberByName(v);
-         if (n == 0) return Invalid("palette", v);
-         o.paletteNumber = n;
-         return "";
-       }},
-      {"--no-solid", "", false, "", "switch \"Solid color\" off", Flag(&Options::noSolid)},
-      {"--restart", "", false, "", "switch \"Restart at next line\" on", Flag(&Options::restart)},
-      {"--predication", "", false, "", "switch \"Predication\" on", Flag(&Options::predication)},
-      {"--auto", "", false, "", "choose the timing offset of every line (\"Auto\")",
-       Flag(&Options::autoOffset)},
-      {"--preview", "", true, "FILE.png", "also write the converted picture as a PNG",
-       [](Options& o, const std::string& v) -> std::string {
-         if (v.empty()) return "empty preview file name";
-         o.previewFile = v;
-         return "";
-       }},
-  };
-  return table;
-}
-
-const OptionSpec* Find(std::string_view arg) {
-  const auto& table = Table();
-  const auto it = std::find_if(table.begin(), table.end(), [&](const OptionSpec& o) {
-    return arg == o.longName || (!o.shortName.empty() && arg == o.shortName);
-  });
-  return it == table.end() ? nullptr : &*it;
-}
-
-// Combinations that the window's enabling rules make unreachable.
-std::string Unreachable(const Options& o) {
-  if (o.modeTag == kDli && o.cpu65816) return "--mode dli cannot be combined with --cpu 65816";
-  if (o.modeTag == kDli && o.noSolid) return "--mode dli cannot be combined with --no-solid";
-  if (o.modeTag == kDli && o.predication) return "--mode dli cannot be combined with --predication";
-  if (o.restart && o.noSolid) return "--restart cannot be combined with --no-solid";
-  if (o.restart && o.colors != 4) return "--restart needs --colors 4";
+  command::palette(s, o.paletteNumber);
+  command::distance(s, o.distanceTag);
+  // Before the CPU and the mode: either may disable the Offset menu, which keeps its value.
+  command::tune(s, o.offset + 1);
+  command::targetMode(s, o.modeTag);
+  enabled.Apply(EnablingChangesOf(EnablingCommand::TargetMode, s));
+  // After the mode: "Pixel 2x1" enables "Restart at next line" again in GED+ mode.
+  const auto& mode = ChoiceOf(kPixelModes, &PixelModeChoice::colorCount, o.colors);
+  const std::size_t pixelMode = static_cast<std::size_t>(&mode - kPixelModes.data());
+  run(kPixelCommands[pixelMode].command, kPixelCommands[pixelMode].enabling);
+  if (o.cpu65816) {
+    if (!enabled.cpu65816) return dli + "--cpu " + std::string(kCpus[1].word);
+    run(command::cpu65816, EnablingCommand::cpu65816);
+  }
+  if (o.noSolid) {
+    if (!enabled.bkg_const) return dli + "--no-solid";
+    command::bkg_const(s);
+  }
+  if (o.predication) {
+    if (!enabled.raster_predication) return dli + "--predication";
+    command::raster_predication(s);
+  }
+  if (o.restart) {
+    if (!RestartAllowed(s)) return "--restart cannot be combined with --no-solid";
+    if (!enabled.raster_reload)
+      return "--restart needs --colors " + std::string(kPixelModes[0].word);
+    command::raster_reload(s);
+  }
+  if (o.autoOffset) command::automatic(s);
   return "";
 }
 
-std::string CheckPositional(const Options& o, bool hasPicture) {
+// Two pictures whose names would give the same output files.
+std::string SameStems(const std::vector<std::filesystem::path>& pictures) {
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    for (std::size_t j = i + 1; j < pictures.size(); ++j) {
+      if (pictures[i].stem() == pictures[j].stem()) {
+        return pictures[i].string() + " and " + pictures[j].string() + " would both write " +
+               pictures[i].stem().string() + ".*";
+      }
+    }
+  }
+  return "";
+}
+
+std::string CheckPictures(const Options& o) {
+  const std::size_t count = o.pictures.size();
   switch (o.action) {
     case Action::Convert:
+      if (count > 1 && o.name) return "--name takes one picture";
+      if (count > 1 && o.previewFile) {
+        return "--preview with a file takes one picture (without the file each picture has its "
+               "own)";
+      }
+      if (count > 1) return SameStems(o.pictures);
+      [[fallthrough]];
     case Action::Check:
-      return hasPicture ? "" : "no picture given";
+      return count > 0 ? "" : "no picture given";
     case Action::SavePalette:
-      return hasPicture ? "--save-palette takes no picture" : "";
+      return count > 0 ? "--save-palette takes no picture" : "";
     default:
       return "";
   }
 }
 
+std::string CheckCombinations(const CLI::App& app, const Options& o) {
+  if (app.count("--palette") > 0 && app.count("--palette-file") > 0) {
+    return "--palette cannot be combined with --palette-file";
+  }
+  Settings s;
+  return ApplyCommands(o, s);
+}
+
+// CLI11's complaint about a number of values, in our words: an option at the very end that
+// misses its value (any other takes the next argument), or a switch given a value.
+std::string MismatchMessage(const CLI::App& app, const std::vector<std::string>& args,
+                            const CLI::ArgumentMismatch& e) {
+  const CLI::Option* last = args.empty() ? nullptr : app.get_option_no_throw(args.back());
+  if (last && last->get_items_expected_min() > 0) {
+    return "option '" + args.back() + "' needs a value";
+  }
+  for (const std::string& arg : args) {
+    const std::string name = arg.substr(0, arg.find('='));
+    const CLI::Option* option = name == arg ? nullptr : app.get_option_no_throw(name);
+    if (option && option->get_items_expected_max() == 0) {
+      return "option '" + name + "' takes no value";
+    }
+  }
+  return e.what();
+}
+
 }  // namespace
+
+std::unique_ptr<CLI::App> MakeApp(Options& options) {
+  auto app = std::make_unique<CLI::App>(
+      "Converts the 240-line window of each 320-pixel-wide 8-bit PNG that starts at --row into\n"
+      "output.mic, output.rcl, output.mch and output_diff.bmp (BASE.* with --name, and each\n"
+      "picture's own name when several are given).",
+      "chromaline-cli");
+  app->set_help_flag();  // --help is an action of ours, so it needs no picture
+  app->formatter(std::make_shared<UsageFormatter>());
+  app->get_formatter()->column_width(34);
+  app->allow_extras();  // unknown options are reported in our own words
+  AddActions(*app, options);
+  AddOutputOptions(*app, options);
+  AddSettingOptions(*app, options);
+  app->add_option("PICTURE", options.pictures)->group("");
+  app->footer(Footer());
+  return app;
+}
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
   Options o;
-  bool hasPicture = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg.size() > 1 && arg[0] == '-') {
-      const OptionSpec* spec = Find(arg);
-      if (!spec) {
-        error = "unknown option '" + arg + "'";
-        return std::nullopt;
-      }
-      std::string value;
-      if (spec->takesValue) {
-        if (i + 1 >= args.size()) {
-          error = "option '" + arg + "' needs a value";
-          return std::nullopt;
-        }
-        value = args[++i];
-      }
-      error = spec->apply(o, value);
-      if (!error.empty()) return std::nullopt;
-    } else {
-      if (hasPicture) {
-        error = "more than one picture given";
-        return std::nullopt;
-      }
-      o.picture = arg;
-      hasPicture = true;
+  const std::unique_ptr<CLI::App> app = MakeApp(o);
+  try {
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app->parse(reversed);
+    for (const std::string& extra : app->remaining()) {
+      if (extra != "--") throw UsageError("unknown option '" + extra + "'");
     }
+  } catch (const UsageError& e) {
+    error = e.what();
+    return std::nullopt;
+  } catch (const CLI::ArgumentMismatch& e) {
+    error = MismatchMessage(*app, args, e);
+    return std::nullopt;
+  } catch (const CLI::ParseError& e) {
+    error = e.what();
+    return std::nullopt;
   }
   if (o.action == Action::Help || o.action == Action::Version) return o;
-  error = CheckPositional(o, hasPicture);
-  if (error.empty()) error = Unreachable(o);
+  error = CheckPictures(o);
+  if (error.empty()) error = CheckCombinations(*app, o);
   if (!error.empty()) return std::nullopt;
   return o;
 }
 
-Settings SettingsFromOptions(const Options& o) {
+Settings SettingsFromOptions(const Options& options) {
   Settings s;
-  command::palette(s, o.paletteNumber);
-  command::distance(s, o.distanceTag);
-  if (o.colors == 9) command::gr10(s);
-  if (o.colors == 16) command::gr9(s);
-  command::targetMode(s, o.modeTag);
-  if (o.cpu65816) command::cpu65816(s);
-  command::tune(s, o.offset + 1);
-  if (o.noSolid) command::bkg_const(s);
-  if (o.restart) command::raster_reload(s);
-  if (o.predication) command::raster_predication(s);
-  if (o.autoOffset) command::automatic(s);
+  ApplyCommands(options, s);
   return s;
 }
 
 std::string UsageText() {
-  std::string text =
-      "usage: chromaline-cli [OPTIONS] PICTURE.png\n"
-      "       chromaline-cli --check [OPTIONS] PICTURE.png\n"
-      "       chromaline-cli --save-palette [--palette NAME] [-o DIR]\n"
-      "\n"
-      "Converts the 240-line window of a 320-pixel-wide 8-bit PNG that starts at --row into\n"
-      "output.mic, output.rcl, output.mch and output_diff.bmp.\n\noptions:\n";
-  for (const OptionSpec& o : Table()) {
-    std::string names(o.shortName);
-    names.append(o.shortName.empty() ? "    " : ", ").append(o.longName);
-    if (o.takesValue) names.append(" ").append(o.valueName);
-    names.resize(std::max<std::size_t>(names.size() + 1, 34), ' ');
-    text.append("  ").append(names).append(o.help).append("\n");
-  }
-  text +=
-      "\nexit status: 0 success, 1 error, 2 usage error, 3 picture refused,\n"
-      "4 the window starts below the picture\n";
-  return text;
+  Options unused;
+  return MakeApp(unused)->help();
 }
 
 }  // namespace chromaline::cli

@@ -1,12 +1,21 @@
 #pragma once
-// Command-line options of chromaline-cli, parsed from a table so that options are easy to add.
+// Command-line options of chromaline-cli. MakeApp declares every option on one CLI11 App, so
+// new options and subcommands are added in one place; the setting options take their words
+// from the choice tables that the window's menus read, and the window's enabling rules decide
+// which combinations are accepted.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "settings/settings.h"
+
+namespace CLI {
+class App;
+}
 
 namespace chromaline::cli {
 
@@ -14,26 +23,45 @@ enum class Action { Convert, Check, SavePalette, Help, Version };
 
 struct Options {
   Action action = Action::Convert;
-  std::filesystem::path picture;
+  std::vector<std::filesystem::path> pictures;
   std::filesystem::path outputDir = ".";
+  std::optional<std::string> name;  // BASE of the output files (one picture only)
   std::optional<std::filesystem::path> previewFile;
+  bool previewBesideOutputs = false;  // --preview without a file: BASE.png beside the outputs
+  int jobs = 0;                       // pictures converted at once; 0: one per core
+  bool verbose = false;               // list the files written
   int row = 0;
-  int colors = 4;                  // 4, 9 or 16
-  int modeTag = kGedMinus;         // 1 GED+, 2 DLI, 3 GED--, 4 PGR
+  int colors = 4;           // 4, 9 or 16
+  int modeTag = kGedMinus;  // 1 GED+, 2 DLI, 3 GED--, 4 PGR
   bool cpu65816 = false;
-  int offset = 0;                  // 0 to 5
-  int distanceTag = 1;             // 1 YUV, 2 CIE76, 3 Euclid
+  int offset = 0;  // 0 to 5
+  int distanceTag = kDistanceYuv;
   int paletteNumber = kDefaultPalette;
+  std::optional<std::filesystem::path> paletteFile;
   bool noSolid = false;
   bool restart = false;
   bool predication = false;
   bool autoOffset = false;
+
+  bool operator==(const Options&) const = default;
 };
+
+// A usage error found while the options are read; what() is the message.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The App that fills `options` while it parses (include <CLI/CLI.hpp> to use it). An invalid
+// value throws UsageError with a message that names the accepted choices.
+std::unique_ptr<CLI::App> MakeApp(Options& options);
 
 // Parses `args` (without the program name). On a usage error returns nullopt and sets `error`.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
 
-// Settings as the window's commands would leave them after choosing these options.
+// Settings as the window's commands would leave them after choosing these options; a palette
+// file is the caller's to read. ParseOptions has refused every option that the window would
+// have disabled.
 Settings SettingsFromOptions(const Options& options);
 
 // The usage text printed by --help.

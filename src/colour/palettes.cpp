@@ -94,9 +94,6 @@ constexpr std::array<const Palette*, kPaletteCount> kBuiltin{
     &kVexmoor, &kTwr, &kQuillanPalette, &kBrennet, &kHarrowin,
     &kZenthorPalette, &kKestrixPalette, &kPellumPalette, &kRealPalette};
 
-constexpr std::array<std::string_view, kPaletteCount> kNames{
-    "Vexmoor", "TWR", "Quillan", "Brennet", "Harrowin", "Zenthor", "Kestrix", "Pellum", "Real"};
-
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -112,12 +109,12 @@ const Palette& BuiltinPalette(int number) {
 }
 
 std::string_view PaletteNameOf(int number) {
-  return kNames[ValidNumber(number) ? number - 1 : kDefaultPalette - 1];
+  return kPaletteNames[ValidNumber(number) ? number - 1 : kDefaultPalette - 1];
 }
 
 int PaletteNumberByName(std::string_view name) {
   for (int i = 0; i < kPaletteCount; ++i) {
-    if (SameNameIgnoringCase(kNames[i], name)) return i + 1;
+    if (SameNameIgnoringCase(kPaletteNames[i], name)) return i + 1;
   }
   return 0;
 }

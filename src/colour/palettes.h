@@ -14,6 +14,11 @@ using Palette = std::array<ColorValue, 256>;
 inline constexpr int kPaletteCount = 9;
 inline constexpr int kDefaultPalette = 2;  // TWR
 
+// The palettes' names by number (entry 0 is palette 1). Each name is the palette's menu text,
+// its status-line text and, in any case, its command-line word.
+inline constexpr std::array<std::string_view, kPaletteCount> kPaletteNames{
+    "Vexmoor", "TWR", "Quillan", "Brennet", "Harrowin", "Zenthor", "Kestrix", "Pellum", "Real"};
+
 // Built-in palette `number` (1 to 9); any other number yields palette 2.
 const Palette& BuiltinPalette(int number);
 

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <span>
 
+#include "base/picture_size.h"
+
 namespace chromaline {
 
 inline constexpr int kBytesPerLine = 40;
 
-using LineIndexRow = std::array<std::uint8_t, 320>;
+using LineIndexRow = std::array<std::uint8_t, kSourceWidth>;
 
 // 2-bit fields of pixels 0 to 3 within a byte, and register index i repeated in all four.
 inline constexpr std::uint8_t PackMasks4[4] = {0xC0, 0x30, 0x0C, 0x03};

@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "convert/conversion_engine.h"
-#include "convert/run_status.h"
 #include "output/difference_image.h"
 #include "output/file_names.h"
 #include "output/output_file.h"
@@ -13,13 +12,12 @@ namespace chromaline {
 
 namespace {
 
-// Converts the window and writes output.mic, output.rcl and output.mch; returns the status
-// panel text.
-std::string WriteConversion(const Settings& settings, SourcePicture& picture, int windowStart,
-                            const OutputNames& outputs, PreviewBitmap& preview,
-                            RunResult& result) {
-  OutputFile mic(outputs.bitmap);
-  OutputFile rcl(outputs.raster);
+// Converts the window and writes output.mic, output.rcl and output.mch.
+void WriteConversion(const Settings& settings, SourcePicture& picture, int windowStart,
+                     const OutputNames& outputs, PreviewBitmap& preview, RunResult& result) {
+  // A run stopped by a failed write keeps what it wrote into the two intermediate files.
+  OutputFile mic(outputs.bitmap, PartialFile::kKeep);
+  OutputFile rcl(outputs.raster, PartialFile::kKeep);
   ConversionRun run(settings, picture, preview);
   run.ConvertWindow(windowStart);
   mic.Write(run.BitmapBytes);
@@ -30,7 +28,8 @@ std::string WriteConversion(const Settings& settings, SourcePicture& picture, in
   // Checked like the other files: a run whose editor file failed must not pass for finished.
   WriteWholeFile(outputs.target,
                  BuildTargetFile(run.BitmapBytes, run.RasterBytes, settings));
-  return RunStatusText(settings, picture.ColorHistogram, run.context.RunMatchedPixels);
+  result.convertedCounts = picture.ColorHistogram;
+  result.matchedPixels = run.context.RunMatchedPixels;
 }
 
 // Loads the picture and converts when it may; `checkOutputs` runs once the picture is known
@@ -41,7 +40,7 @@ RunResult LoadAndConvert(Settings& settings, LoadPicture loadPicture, int window
                          CheckOutputs checkOutputs) {
   CheckRunSettings(settings);
   if (windowStart < 0) throw std::invalid_argument("window start is negative");
-  if (!settings.bkg_const) settings.raster_reload = false;
+  PrepareRunSettings(settings);
 
   RunResult result;
   result.windowStart = windowStart;
@@ -51,10 +50,11 @@ RunResult LoadAndConvert(Settings& settings, LoadPicture loadPicture, int window
     result.status = RunStatus::PictureRefused;
     return result;
   }
-  result.sourceStatus = SourceStatusText(source, settings);
   result.fileName = source.fileName;
   result.pictureHeight = source.height;
-  if (observer) observer->SourceLoaded(source, preview, result.sourceStatus);
+  result.sourceColors = source.UsedColors;
+  result.backgroundIndex = source.BackgroundIndex;
+  if (observer) observer->SourceLoaded(source, preview);
   if (source.height < windowStart) {
     result.status = RunStatus::WindowBelowPicture;
     return result;
@@ -63,8 +63,7 @@ RunResult LoadAndConvert(Settings& settings, LoadPicture loadPicture, int window
   // A missing folder, or a folder standing where a file goes, is found before any file is
   // emptied.
   checkOutputs();
-  result.runStatus = WriteConversion(settings, source, windowStart, outputs, preview, result);
-  result.outputLabel = OutputLabelText(windowStart);
+  WriteConversion(settings, source, windowStart, outputs, preview, result);
   WriteDifferenceImage(outputs.difference, source, preview);
   result.status = RunStatus::Converted;
   return result;

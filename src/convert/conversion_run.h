@@ -1,8 +1,10 @@
 #pragma once
 // One conversion run: reload the picture, convert the 240-line window that starts at
 // WindowStart, write output.mic, output.rcl, output.mch and output_diff.bmp into the output
-// directory, and report what the window shows. Both front ends call RunConversion.
+// directory, and report what the run found. Both front ends call RunConversion.
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -26,20 +28,23 @@ enum class RunStatus {
 class RunObserver {
  public:
   virtual ~RunObserver() = default;
-  virtual void SourceLoaded(const SourcePicture& /*picture*/, const PreviewBitmap& /*preview*/,
-                            const std::string& /*statusText*/) {}
+  virtual void SourceLoaded(const SourcePicture& /*picture*/, const PreviewBitmap& /*preview*/) {}
 };
 
 struct RunResult {
   RunStatus status = RunStatus::PictureRefused;
   LoadStatus loadStatus = LoadStatus::NotPng;
-  std::string sourceStatus;  // status panel 0 (set once the picture has loaded)
-  std::string fileName;      // Label1's caption (set once the picture has loaded)
-  std::string outputLabel;   // "Output: Y = %d" (set when converted)
-  std::string runStatus;     // status panel 1 (set when converted)
+  std::string fileName;  // Label1's caption (set once the picture has loaded)
   int windowStart = 0;
   int windowEnd = 0;
-  int pictureHeight = 0;  // rows of the loaded picture (set once it has loaded)
+  // The picture's rows and colour statistics (set once it has loaded).
+  int pictureHeight = 0;
+  int sourceColors = 0;
+  std::uint8_t backgroundIndex = 0;
+  // The converted pixels' source indices counted, and how many kept their remapped colour
+  // exactly (set when converted). report/status_texts.h turns these figures into texts.
+  std::array<std::uint32_t, 256> convertedCounts{};
+  std::uint32_t matchedPixels = 0;
   bool filesWritten() const { return status == RunStatus::Converted; }
 };
 

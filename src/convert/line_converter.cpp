@@ -94,8 +94,8 @@ void ConversionRun::SelectRow(int row) {
 
 void ConversionRun::ConvertDliLine(bool finalPass) {
   ConversionContext& ctx = context;
-  std::copy_n(ctx.SourceRow, kLineWidth, ctx.SegmentPixels.begin());
-  ConvertSegment(kLineWidth, finalPass);
+  std::copy_n(ctx.SourceRow, kSourceWidth, ctx.SegmentPixels.begin());
+  ConvertSegment(kSourceWidth, finalPass);
   FillColorRecord();
   if (finalPass) AppendColorRecord(settings_.ChangesPerLine + 1);
 }

@@ -2,17 +2,13 @@
 
 namespace chromaline {
 
-int ColorRecordSize(const Settings& settings) {
-  return settings.ColorCount == 16 ? 1 : settings.ColorCount;
-}
-
 std::size_t RasterLineGroupSize(const Settings& settings) {
   const std::size_t restart = settings.raster_reload ? kRestartRecordSize : 0;
   return restart + std::size_t(settings.ChangesPerLine + 1) * ColorRecordSize(settings);
 }
 
 std::size_t RasterFileSize(const Settings& settings) {
-  return kRasterHeaderSize + ColorRecordSize(settings) + 240 * RasterLineGroupSize(settings);
+  return kRasterHeaderSize + ColorRecordSize(settings) + kFileLines * RasterLineGroupSize(settings);
 }
 
 std::array<std::uint8_t, kRasterHeaderSize> RasterHeader(const Settings& settings) {

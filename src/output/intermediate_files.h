@@ -9,12 +9,22 @@
 
 namespace chromaline {
 
-inline constexpr std::size_t kBitmapFileSize = 240 * 40;
+// Both files describe 240 lines, whatever the picture's height.
+inline constexpr int kFileLines = 240;
+inline constexpr int kBitmapLineBytes = 40;
+inline constexpr std::size_t kBitmapFileSize = std::size_t{kFileLines} * kBitmapLineBytes;
 inline constexpr std::size_t kRasterHeaderSize = 5;
 inline constexpr std::size_t kRestartRecordSize = 3;
+inline constexpr int kMaxColorRecordSize = 9;
 
-// Bytes of one colour record: 4 or 9 with that many colours, 1 with 16.
-int ColorRecordSize(const Settings& settings);
+// Bytes of one colour record: 4 or 9 with that many colours, 1 with 16. A count that no
+// setting gives reads as 9 above 4 colours and as 4 below, so no record is longer than 9.
+constexpr int ColorRecordSize(int colorCount) {
+  return colorCount == 16 ? 1 : colorCount > 4 ? kMaxColorRecordSize : 4;
+}
+inline int ColorRecordSize(const Settings& settings) {
+  return ColorRecordSize(settings.ColorCount);
+}
 
 // Bytes of one line group of output.rcl: the restart record, if any, and ChangesPerLine + 1
 // colour records.

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <span>
 
+#include "output/file_names.h"
 #include "output/output_file.h"
 
 namespace chromaline {
 
 namespace {
 
-constexpr const char* kPaletteFileName = "atari.pal";
 constexpr const char* kLineEnd = "\r\n";
 
 void AppendLine(std::string& text, const std::string& line) {
@@ -37,8 +37,10 @@ std::string PaletteExportText(const Palette& palette) {
 
 void SavePaletteFile(const std::filesystem::path& dir, const Palette& palette) {
   const std::string text = PaletteExportText(palette);
+  // A failed export keeps what it wrote, as the intermediate files do.
   WriteWholeFile(dir / kPaletteFileName,
-                 std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+                 std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                 PartialFile::kKeep);
 }
 
 }  // namespace chromaline

@@ -4,14 +4,16 @@
 #include <array>
 #include <cstddef>
 
+#include "base/line_segments.h"
+#include "output/intermediate_files.h"
+
 namespace chromaline {
 
 namespace {
 
-constexpr int kLines = 240;
-constexpr int kBytesPerLine = 40;
-constexpr int kSlots = 6;
+constexpr int kSlots = kSegments6502;  // the change slots of a line program
 constexpr int kProgramBytes = 56;
+constexpr int kColorTables = 9;
 
 // Register numbers: the low byte of the colour chip's address $D0xx.
 constexpr std::uint8_t kColpm0 = 18;
@@ -33,6 +35,10 @@ constexpr std::uint8_t kStoreY = 131;
 // Where byte k of a 4-byte record is stored: registers 1, 2, 3, then the background.
 constexpr std::array<std::uint8_t, 4> kRecord4Registers = {kColpf0, kColpf1, kColpf2, kColbk};
 
+// The register numbers of the nine per-line colour tables, in file order.
+constexpr std::array<std::uint8_t, kColorTables> kTableRegisters = {
+    kColbk, kColpf0, kColpf1, kColpf2, kColpf3, kColpm0, kColpm0 + 1, kColpm0 + 2, kColpm0 + 3};
+
 // Register image entries 4 to 7 while the background may change.
 constexpr std::array<std::uint8_t, 4> kLooseBackgroundImage = {32, 40, 207, 215};
 
@@ -45,14 +51,51 @@ constexpr std::array<std::uint8_t, 5> kRestartTail = {0, 1, 1, 1, 0};
 // The 65816 line has 31 colour records but the editor runs the 6-slot program of the 6502.
 // Row t, entry s: the first 65816 record whose segment starts at or after the left edge of
 // 6502 segment s at timing offset t; slot s takes the records up to the next slot's first.
-constexpr std::array<std::array<int, kSlots>, 6> kSlotFirstRecord65816 = {{
-    {0, 1, 5, 11, 17, 23},
-    {0, 2, 6, 12, 18, 24},
-    {0, 3, 7, 13, 19, 25},
-    {0, 4, 8, 14, 20, 26},
-    {0, 5, 9, 15, 21, 27},
-    {0, 6, 10, 16, 22, 28},
-}};
+using SlotFirstRecords = std::array<std::array<int, kSlots>, kOffsetCount>;
+
+constexpr SlotFirstRecords FirstRecordsOfSlots() {
+  SlotFirstRecords first{};
+  for (int t = 0; t < kOffsetCount; ++t) {
+    int edge = 0;
+    int record = 0;
+    int recordStart = 0;
+    for (int s = 0; s < kSlots; ++s) {
+      while (recordStart < edge) recordStart += Segments65816[record++];
+      first[t][s] = record;
+      edge += Segments6502[t][s];
+    }
+  }
+  return first;
+}
+
+// True when every 6502 segment border at every offset is also a 65816 segment border, so that
+// no 65816 segment lies across two slots.
+constexpr bool BordersCoincide() {
+  for (int t = 0; t < kOffsetCount; ++t) {
+    int edge = 0;
+    for (int s = 0; s < kSlots; ++s) {
+      int start = 0;
+      for (int r = 0; start < edge; ++r) start += Segments65816[r];
+      if (start != edge) return false;
+      edge += Segments6502[t][s];
+    }
+  }
+  return true;
+}
+
+constexpr SlotFirstRecords kSlotFirstRecord65816 = FirstRecordsOfSlots();
+
+static_assert(BordersCoincide());
+// Each offset step moves every slot after the first on by one 65816 record.
+static_assert([] {
+  for (int t = 0; t < kOffsetCount; ++t) {
+    if (kSlotFirstRecord65816[t] !=
+        std::array<int, kSlots>{0, 1 + t, 5 + t, 11 + t, 17 + t, 23 + t}) {
+      return false;
+    }
+  }
+  return true;
+}());
 
 // Reads a byte list from its start; past its end every byte reads as 0.
 class ByteReader {
@@ -68,11 +111,6 @@ class ByteReader {
   std::size_t pos_ = 0;
 };
 
-std::size_t RecordSize(std::uint8_t colorCount) {
-  if (colorCount == 16) return 1;
-  return colorCount > 4 ? 9 : 4;
-}
-
 // Turns output.rcl into the register image, the restart tables and the line programs.
 // One object serves one build, so every table starts from zeros.
 class TargetFileBuilder {
@@ -80,7 +118,7 @@ class TargetFileBuilder {
   TargetFileBuilder(std::span<const std::uint8_t> rcl, const Settings& settings)
       : rcl_(rcl),
         settings_(settings),
-        recordSize_(RecordSize(settings.ColorCount)),
+        recordSize_(ColorRecordSize(settings.ColorCount)),
         recordsPerLine_(settings.ChangesPerLine + 1) {}
 
   // Reads the raster list, fixes the constant register entry and lays out the whole file.
@@ -95,6 +133,9 @@ class TargetFileBuilder {
   void ReadLineChanges16();
   void ReadLineChanges65816();
   void ReadRestartRecord();
+  // Lays CurrentColors into the register entries 18 to 26 of `image`.
+  void LayColors(std::array<std::uint8_t, 32>& image) const;
+  void KeepLineStartColors();
   // Compares one record with CurrentColors; on a difference takes only the first differing
   // byte, marks it stored and puts it in slot s. Returns whether it did.
   bool TakeFirstChange(const std::uint8_t* record, int s);
@@ -110,41 +151,56 @@ class TargetFileBuilder {
   const std::size_t recordSize_;
   const int recordsPerLine_;
 
-  std::array<std::uint8_t, 5> header_{};
+  std::array<std::uint8_t, kRasterHeaderSize> header_{};
   bool restartRecords_ = false;
 
-  std::array<std::uint8_t, 9> CurrentColors{};
+  std::array<std::uint8_t, kMaxColorRecordSize> CurrentColors{};
   std::array<std::uint8_t, kSlots> SlotValues{};
   std::array<std::uint8_t, kSlots> SlotRegisters{};
-  std::array<std::uint8_t, 3> restart_{};  // t1, t2, t3
+  std::array<std::uint8_t, kRestartRecordSize> restart_{};  // t1, t2, t3
   std::array<std::uint8_t, 3> RestartTargets{};
   int line_ = 0;
   int StepCount = 0;
 
   std::array<std::uint8_t, 32> RegisterImage{};
-  std::array<std::array<std::uint8_t, kLines>, 3> RestartTables{};
-  std::array<std::array<std::uint8_t, kProgramBytes>, kLines> RegisterProgram{};
+  std::array<std::array<std::uint8_t, kFileLines>, kRestartRecordSize> RestartTables{};
+  // Per line, the colours in force when the line starts, in the order of the nine tables.
+  std::array<std::array<std::uint8_t, kColorTables>, kFileLines> LineStartColors{};
+  std::array<std::array<std::uint8_t, kProgramBytes>, kFileLines> RegisterProgram{};
 };
 
 void TargetFileBuilder::ReadHeaderAndFirstRecord() {
   rcl_.Read(header_.data(), header_.size());
   restartRecords_ = header_[0] == 1 && recordSize_ == 4;
   rcl_.Read(CurrentColors.data(), recordSize_);
-  const auto& c = CurrentColors;
-
   if (header_[3] == 0) std::copy_n(kLooseBackgroundImage.begin(), 4, RegisterImage.begin() + 4);
+  LayColors(RegisterImage);
+}
+
+// The 9-colour mode puts colour 0 into entry 26 and colours 5 to 8 into 18 to 21, so that the
+// nine tables (26, 22 to 25, 18 to 21) hold colours 0 to 8 in order.
+void TargetFileBuilder::LayColors(std::array<std::uint8_t, 32>& image) const {
+  const auto& c = CurrentColors;
   if (recordSize_ == 4) {
-    RegisterImage[kColpf0] = c[0];
-    RegisterImage[kColpf1] = c[1];
-    RegisterImage[kColpf2] = c[2];
-    RegisterImage[kColbk] = c[3];
+    image[kColpf0] = c[0];
+    image[kColpf1] = c[1];
+    image[kColpf2] = c[2];
+    image[kColbk] = c[3];
   } else if (recordSize_ == 9) {
-    std::copy_n(c.begin() + 5, 4, RegisterImage.begin() + kColpm0);
-    std::copy_n(c.begin() + 1, 4, RegisterImage.begin() + kColpf0);
-    RegisterImage[kColbk] = c[0];
+    std::copy_n(c.begin() + 5, 4, image.begin() + kColpm0);
+    std::copy_n(c.begin() + 1, 4, image.begin() + kColpf0);
+    image[kColbk] = c[0];
   } else {
-    RegisterImage[kColbk] = c[0];
+    image[kColbk] = c[0];
   }
+}
+
+// A reader that starts every line from the tables and one that carries the registers over then
+// see the same colours: the tables never hold a colour the programs have not stored yet.
+void TargetFileBuilder::KeepLineStartColors() {
+  std::array<std::uint8_t, 32> image{};
+  LayColors(image);
+  for (int t = 0; t < kColorTables; ++t) LineStartColors[line_][t] = image[kTableRegisters[t]];
 }
 
 void TargetFileBuilder::ReadRasterList() {
@@ -154,9 +210,11 @@ void TargetFileBuilder::ReadRasterList() {
   restart_.fill(0);
   RestartTargets = restartRecords_ ? std::array<std::uint8_t, 3>{kColpf0, kColpf1, kColpf2}
                                    : std::array<std::uint8_t, 3>{kNoColor, kNoColor, kNoColor};
-  for (line_ = 0; line_ < kLines; ++line_) {
+  for (line_ = 0; line_ < kFileLines; ++line_) {
     RegisterProgram[line_].fill(0);
     StepCount = 0;
+    ReadRestartRecord();
+    KeepLineStartColors();
     if (recordsPerLine_ != kSlots) {
       ReadLineChanges65816();
     } else if (recordSize_ == 4) {
@@ -166,7 +224,7 @@ void TargetFileBuilder::ReadRasterList() {
     } else {
       ReadLineChanges16();
     }
-    for (int r = 0; r < 3; ++r) RestartTables[r][line_] = restart_[r];
+    for (std::size_t r = 0; r < restart_.size(); ++r) RestartTables[r][line_] = restart_[r];
     AppendLineProgram();
   }
 }
@@ -195,7 +253,6 @@ bool TargetFileBuilder::TakeFirstChange(const std::uint8_t* record, int s) {
 }
 
 void TargetFileBuilder::ReadLineChanges4() {
-  ReadRestartRecord();
   std::array<std::uint8_t, 4> record{};
   for (int s = 0; s < kSlots; ++s) {
     rcl_.Read(record.data(), record.size());
@@ -207,7 +264,7 @@ void TargetFileBuilder::ReadLineChanges4() {
 // Every differing colour counts as stored and the slot keeps the last; on the 6502 a
 // 9-colour record differs from its predecessor in at most one colour.
 void TargetFileBuilder::ReadLineChanges9() {
-  std::array<std::uint8_t, 9> record{};
+  std::array<std::uint8_t, kMaxColorRecordSize> record{};
   for (int s = 0; s < kSlots; ++s) {
     rcl_.Read(record.data(), record.size());
     SlotRegisters[s] = kNoColor;
@@ -232,11 +289,10 @@ void TargetFileBuilder::ReadLineChanges16() {
 // are read but not compared, so their changes stay pending (each record holds the whole
 // register set) and a later slot, or the next line, picks them up.
 void TargetFileBuilder::ReadLineChanges65816() {
-  ReadRestartRecord();
   const bool dli = settings_.TargetMode == kDli;
   const auto& first = kSlotFirstRecord65816[dli ? 0 : std::min<int>(settings_.TuneOffset, 5)];
   SlotRegisters.fill(kNoColor);
-  std::array<std::uint8_t, 9> record{};
+  std::array<std::uint8_t, kMaxColorRecordSize> record{};
   int slot = 0;
   bool slotTaken = false;
   for (int r = 0; r < recordsPerLine_; ++r) {
@@ -278,10 +334,11 @@ void TargetFileBuilder::AppendLineProgram() {
   }
 }
 
+// The editor's graphics mode plus the target mode: 4 for 2x1 pixels, 24 for the 9-colour
+// mode (GTIA mode 10) and 8 for the 16 shades (GTIA mode 9).
 std::uint8_t TargetFileBuilder::ModeByte() const {
-  const bool wide = settings_.PixelMask != kMask2x1;
-  return static_cast<std::uint8_t>((settings_.TargetMode - 1) + 4 * (wide ? 2 : 1) +
-                                   16 * (wide ? 1 : 0));
+  const int base = settings_.PixelMask == kMask2x1 ? 4 : settings_.ColorCount == 16 ? 8 : 24;
+  return static_cast<std::uint8_t>((settings_.TargetMode - 1) + base);
 }
 
 std::uint8_t TargetFileBuilder::TimingByte() const {
@@ -294,27 +351,24 @@ std::vector<std::uint8_t> TargetFileBuilder::Assemble(std::span<const std::uint8
   std::vector<std::uint8_t> out;
   out.reserve(kTargetFileSize);
   const auto bitmap = [&mic](std::size_t i) { return i < mic.size() ? mic[i] : std::uint8_t{0}; };
-  for (int i = 0; i < kLines / 8; ++i) {
-    for (int j = 0; j < kBytesPerLine; ++j) {
+  for (int i = 0; i < kFileLines / 8; ++i) {
+    for (int j = 0; j < kBitmapLineBytes; ++j) {
       out.push_back(i == 0 && j == 0 ? ModeByte() : std::uint8_t{0});
-      for (int n = 8 * i; n < 8 * i + 8; ++n) out.push_back(bitmap(n * kBytesPerLine + j));
+      for (int n = 8 * i; n < 8 * i + 8; ++n) out.push_back(bitmap(n * kBitmapLineBytes + j));
     }
   }
   const auto copies = [&out](std::uint8_t value, std::size_t n) {
     out.insert(out.end(), n, value);
   };
-  copies(RegisterImage[kColbk], kLines);
-  for (int r = 0; r < 3; ++r) {
-    if (RestartLayout()) {
-      out.insert(out.end(), RestartTables[r].begin(), RestartTables[r].end());
+  for (int t = 0; t < kColorTables; ++t) {
+    if (RestartLayout() && t >= 1 && t <= 3) {
+      out.insert(out.end(), RestartTables[t - 1].begin(), RestartTables[t - 1].end());
     } else {
-      copies(RegisterImage[kColpf0 + r], kLines);
+      for (const auto& line : LineStartColors) out.push_back(line[t]);
     }
   }
-  copies(RegisterImage[kColpf3], kLines);
-  for (int k = 0; k < 4; ++k) copies(RegisterImage[kColpm0 + k], kLines);
   copies(0, 1920 + 480);
-  copies(RegisterImage[27], kLines);
+  copies(RegisterImage[27], kFileLines);
   copies(0, 1280);
   for (const auto& row : RegisterProgram) {
     copies(0, 2);

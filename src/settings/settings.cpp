@@ -1,5 +1,7 @@
 #include "settings/settings.h"
 
+#include <utility>
+
 namespace chromaline {
 
 void SelectPalette(Settings& s, int number) {
@@ -7,23 +9,37 @@ void SelectPalette(Settings& s, int number) {
   s.PaletteName = std::string(PaletteNameOf(number));
 }
 
+void UseOwnPalette(Settings& s, const Palette& palette, std::string name) {
+  s.CurrentPalette = palette;
+  s.PaletteName = std::move(name);
+}
+
 namespace command {
 
-void gr15(Settings& s) {
-  s.PixelMask = kMask2x1;
-  s.ColorCount = 4;
+namespace {
+
+void SetPixelMode(Settings& s, const PixelModeChoice& mode) {
+  s.PixelMask = mode.pixelMask;
+  s.ColorCount = mode.colorCount;
 }
+
+void SetCpu(Settings& s, const CpuChoice& cpu) {
+  s.cpu6502 = cpu.cpu6502;
+  s.ChangesPerLine = cpu.changesPerLine;
+}
+
+}  // namespace
+
+void gr15(Settings& s) { SetPixelMode(s, kPixelModes[0]); }
 
 void gr10(Settings& s) {
   s.raster_reload = false;
-  s.PixelMask = kMask4x1;
-  s.ColorCount = 9;
+  SetPixelMode(s, kPixelModes[1]);
 }
 
 void gr9(Settings& s) {
   s.raster_reload = false;
-  s.PixelMask = kMask4x1;
-  s.ColorCount = 16;
+  SetPixelMode(s, kPixelModes[2]);
 }
 
 void targetMode(Settings& s, int tag) {
@@ -36,8 +52,7 @@ void targetMode(Settings& s, int tag) {
     case kDli:  // DLI keeps GedPlusShift: it never reads the segment widths
       s.bkg_const = true;
       s.raster_predication = false;
-      s.cpu6502 = true;
-      s.ChangesPerLine = 5;
+      SetCpu(s, kCpus[0]);
       break;
     default:
       s.GedPlusShift = 0;
@@ -45,15 +60,8 @@ void targetMode(Settings& s, int tag) {
   }
 }
 
-void cpu6502(Settings& s) {
-  s.cpu6502 = true;
-  s.ChangesPerLine = 5;
-}
-
-void cpu65816(Settings& s) {
-  s.cpu6502 = false;
-  s.ChangesPerLine = 30;
-}
+void cpu6502(Settings& s) { SetCpu(s, kCpus[0]); }
+void cpu65816(Settings& s) { SetCpu(s, kCpus[1]); }
 
 void tune(Settings& s, int tag) { s.TuneOffset = static_cast<std::uint8_t>(tag - 1); }
 void distance(Settings& s, int tag) { s.DistanceMode = static_cast<std::uint8_t>(tag); }
@@ -61,7 +69,7 @@ void palette(Settings& s, int tag) { SelectPalette(s, tag); }
 void bkg_const(Settings& s) { s.bkg_const = !s.bkg_const; }
 
 bool raster_reload(Settings& s) {
-  if (!s.bkg_const) {
+  if (!RestartAllowed(s)) {
     s.raster_reload = false;
     return false;
   }
@@ -74,19 +82,10 @@ void automatic(Settings& s) { s.automatic = !s.automatic; }
 
 }  // namespace command
 
-std::string_view DistanceName(std::uint8_t distanceMode) {
-  switch (distanceMode) {
-    case 2: return "CIE76";
-    case 3: return "Euclid";
-    default: return "YUV";
-  }
-}
+bool RestartAllowed(const Settings& s) { return s.bkg_const; }
 
-std::string_view PixelModeText(const Settings& s) {
-  if (s.PixelMask == kMask2x1) {
-    return s.TargetMode == kGedPlus ? "2x1 - GRAPHICS 12 / ANTIC 4" : "2x1 - GRAPHICS 15 / ANTIC 14";
-  }
-  return "4x1 - GRAPHICS 10 / ANTIC 15 + GTIA 128";
+void PrepareRunSettings(Settings& s) {
+  if (!RestartAllowed(s)) s.raster_reload = false;
 }
 
 }  // namespace chromaline

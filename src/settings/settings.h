@@ -7,21 +7,17 @@
 #include <string_view>
 
 #include "colour/palettes.h"
+#include "settings/choices.h"
 
 namespace chromaline {
-
-inline constexpr std::uint16_t kMask2x1 = 0xFFFE;  // Atari pixel 2 source pixels wide
-inline constexpr std::uint16_t kMask4x1 = 0xFFFC;  // Atari pixel 4 source pixels wide
-
-enum TargetModes : std::uint8_t { kGedPlus = 1, kDli = 2, kGedMinus = 3, kPgr = 4 };
 
 struct Settings {
   std::string PaletteName{PaletteNameOf(kDefaultPalette)};
   std::uint16_t PixelMask = kMask2x1;
-  std::uint8_t ColorCount = 4;      // 4, 9 or 16
-  std::uint8_t ChangesPerLine = 5;  // 5 with the 6502, 30 with the 65816
+  std::uint8_t ColorCount = 4;                        // 4, 9 or 16
+  std::uint8_t ChangesPerLine = kChangesPerLine6502;  // 30 with the 65816
   std::uint8_t TargetMode = kGedMinus;
-  std::uint8_t DistanceMode = 1;  // 1 YUV, 2 CIE76, 3 Euclid
+  std::uint8_t DistanceMode = kDistanceYuv;
   std::uint8_t TuneOffset = 0;    // 0 to 5
   std::uint8_t GedPlusShift = 0;  // 4 after GED+, 0 after GED-- or PGR
   Palette CurrentPalette = BuiltinPalette(kDefaultPalette);
@@ -38,6 +34,10 @@ struct Settings {
 
 // Copies built-in palette `number` (1 to 9) into CurrentPalette and names it.
 void SelectPalette(Settings& s, int number);
+
+// Makes `palette` (read from a file, say) the palette in use under `name`, which the status
+// line shows.
+void UseOwnPalette(Settings& s, const Palette& palette, std::string name);
 
 // The commands of the window, each applying exactly its changes.
 namespace command {
@@ -59,10 +59,12 @@ void raster_predication(Settings& s);
 void automatic(Settings& s);
 }  // namespace command
 
-// Name of a distance mode as the status line shows it: "YUV", "CIE76", "Euclid".
-std::string_view DistanceName(std::uint8_t distanceMode);
+// "Restart at next line" needs "Solid color": the command is refused without it, and every
+// run's start clears the switch while "Solid color" is off.
+bool RestartAllowed(const Settings& s);
 
-// Pixel text of the status line, e.g. "2x1 - GRAPHICS 15 / ANTIC 14".
-std::string_view PixelModeText(const Settings& s);
+// What every conversion run's start does to the settings: clears "Restart at next line" when
+// RestartAllowed says no.
+void PrepareRunSettings(Settings& s);
 
 }  // namespace chromaline

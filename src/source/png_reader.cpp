@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/checked_file.h"
 #include "base/file_error.h"
 
 namespace chromaline {
@@ -172,7 +173,9 @@ void ReadRowsStep(png_structp png, png_infop info, void* arg) {
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != r.rowBytes) png_error(png, "unexpected row size");
   png_read_image(png, r.rows);
-  png_read_end(png, nullptr);  // a damaged or cut-off end is an error too
+  // A damaged or cut-off end is an error too. Without the info struct libpng would skip every
+  // chunk after the image data unchecked, an unknown critical one included.
+  png_read_end(png, info);
 }
 
 // Every valid header must reach the header check, so that an oversized picture gets the size
@@ -249,11 +252,6 @@ bool Decode(IoState& io, const std::filesystem::path& name, HeaderCheck accept, 
   out = std::move(picture);
   return true;
 }
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string ErrnoText() { return std::strerror(errno); }
 
@@ -369,19 +367,7 @@ void WriteRgbPng(const std::filesystem::path& file, int width, int height,
     throw std::invalid_argument("WriteRgbPng: bad picture size");
   }
   const WriteData w{bgrRows, rowBytes, png_uint_32(width), png_uint_32(height)};
-  const std::vector<std::uint8_t> bytes = EncodeRgb(file, w);
-
-  FilePtr f(std::fopen(file.c_str(), "wb"));
-  if (!f) throw FileError(file, "cannot create file: " + ErrnoText());
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
-  const int writeErrno = errno;
-  const bool closed = std::fclose(f.release()) == 0;
-  if (!written || !closed) {
-    const std::string reason = std::strerror(written ? errno : writeErrno);
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-    throw FileError(file, "cannot write file: " + reason);
-  }
+  WriteWholeFile(file, EncodeRgb(file, w));
 }
 
 }  // namespace chromaline

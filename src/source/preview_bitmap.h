@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/picture_size.h"
 #include "colour/colour_value.h"
 
 namespace chromaline {
 
 class PreviewBitmap {
  public:
-  static constexpr int kWidth = 320;
-  static constexpr int kHeight = 1600;
-  static constexpr std::size_t kRowBytes = kWidth * 3;
+  static constexpr int kHeight = kMaxSourceHeight;
+  static constexpr std::size_t kRowBytes = kSourceWidth * 3;
 
   PreviewBitmap() : bytes_(kRowBytes * kHeight, 0) {}
 

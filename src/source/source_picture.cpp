@@ -7,21 +7,18 @@
 #include <memory>
 #include <utility>
 
-#include "colour/distance.h"
+#include "base/checked_file.h"
 #include "base/file_error.h"
+#include "colour/distance.h"
 #include "source/png_reader.h"
 
 namespace chromaline {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // The first four bytes of the PNG signature: 0x89 "PNG".
 bool HasPngSignature(const std::filesystem::path& file) {
-  const std::unique_ptr<std::FILE, FileCloser> f(std::fopen(file.c_str(), "rb"));
+  const FilePtr f(std::fopen(file.c_str(), "rb"));
   if (!f) throw FileError(file, "cannot open file: " + std::string(std::strerror(errno)));
   unsigned char head[4] = {};
   if (std::fread(head, 1, 4, f.get()) != 4) {
@@ -114,13 +111,6 @@ void CountColors(SourcePicture& picture) {
       picture.BackgroundIndex = static_cast<std::uint8_t>(i);
     }
   }
-}
-
-std::string SourceStatusText(const SourcePicture& picture, const Settings& settings) {
-  return "Colors: " + std::to_string(picture.UsedColors) + " ; Background idx-" +
-         std::to_string(picture.BackgroundIndex) + " ($D01A registry change " +
-         (settings.bkg_const ? "blocked" : "allowed") + ") ; Remap to '" + settings.PaletteName +
-         "' palette (" + std::string(DistanceName(settings.DistanceMode)) + ")";
 }
 
 std::string_view LoadWarningText(LoadStatus status) {

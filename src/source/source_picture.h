@@ -8,15 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/picture_size.h"
 #include "colour/palettes.h"
 #include "settings/settings.h"
 #include "source/png_reader.h"
 #include "source/preview_bitmap.h"
 
 namespace chromaline {
-
-inline constexpr int kSourceWidth = 320;
-inline constexpr int kMaxSourceHeight = 1600;
 
 inline constexpr std::string_view kPngCaption = "PNG";
 inline constexpr std::string_view kNotPngText = "This is not PNG file";
@@ -58,10 +56,6 @@ LoadStatus LoadSourcePicture(PngPicture decoded, const std::filesystem::path& na
 
 // Fills ColorHistogram, UsedColors and BackgroundIndex from the picture's rows.
 void CountColors(SourcePicture& picture);
-
-// Text of the first status panel: "Colors: %d ; Background idx-%d ($D01A registry change %s) ;
-// Remap to '%s' palette (%s)".
-std::string SourceStatusText(const SourcePicture& picture, const Settings& settings);
 
 // The warning text of a refused picture ("" for LoadStatus::Loaded).
 std::string_view LoadWarningText(LoadStatus status);

@@ -1,8 +1,13 @@
 #pragma once
 // The window's actions and its menu tree as data; the window builds both from these tables.
+// Captions and tags of the setting choices come from the tables that the tool and the status
+// line share.
 
 #include <iterator>
 #include <string_view>
+
+#include "colour/palettes.h"
+#include "settings/choices.h"
 
 namespace chromaline::ui {
 
@@ -42,28 +47,28 @@ inline constexpr int kDistanceGroup = 6;
 inline constexpr int kPixelGroup = 7;
 
 inline constexpr ActionSpec kActions[] = {
-    {"pal_vexmoor", "Vexmoor", "Palette", 1, 2, false, true, Handler::pal_vexmoor},
-    {"pal_twr", "TWR", "Palette", 2, 2, true, true, Handler::pal_vexmoor},
-    {"pal_quillan", "Quillan", "Palette", 3, 2, false, true, Handler::pal_vexmoor},
-    {"pal_brennet", "Brennet", "Palette", 4, 2, false, true, Handler::pal_vexmoor},
-    {"pal_harrowin", "Harrowin", "Palette", 5, 2, false, true, Handler::pal_vexmoor},
-    {"pal_zenthor", "Zenthor", "Palette", 6, 2, false, true, Handler::pal_vexmoor},
-    {"pal_kestrix", "Kestrix", "Palette", 7, 2, false, true, Handler::pal_vexmoor},
-    {"pal_pellum", "Pellum", "Palette", 8, 2, false, true, Handler::pal_vexmoor},
-    {"pal_real", "Real", "Palette", 9, 2, false, true, Handler::pal_vexmoor},
+    {"pal_vexmoor", kPaletteNames[0], "Palette", 1, 2, false, true, Handler::pal_vexmoor},
+    {"pal_twr", kPaletteNames[1], "Palette", 2, 2, true, true, Handler::pal_vexmoor},
+    {"pal_quillan", kPaletteNames[2], "Palette", 3, 2, false, true, Handler::pal_vexmoor},
+    {"pal_brennet", kPaletteNames[3], "Palette", 4, 2, false, true, Handler::pal_vexmoor},
+    {"pal_harrowin", kPaletteNames[4], "Palette", 5, 2, false, true, Handler::pal_vexmoor},
+    {"pal_zenthor", kPaletteNames[5], "Palette", 6, 2, false, true, Handler::pal_vexmoor},
+    {"pal_kestrix", kPaletteNames[6], "Palette", 7, 2, false, true, Handler::pal_vexmoor},
+    {"pal_pellum", kPaletteNames[7], "Palette", 8, 2, false, true, Handler::pal_vexmoor},
+    {"pal_real", kPaletteNames[8], "Palette", 9, 2, false, true, Handler::pal_vexmoor},
     {"pal_save", "Save", "Palette", 0, 0, false, false, Handler::pal_save},
     {"bkg_const", "Solid color", "Background", 0, 0, true, true, Handler::bkg_const},
     {"raster_reload", "Restart at next line", "Raster", 0, 0, false, true, Handler::raster_reload},
     {"raster_predication", "Predication", "Raster", 0, 0, false, true, Handler::bkg_const},
-    {"gr15", "Pixel 2x1", "Mode", 0, 7, true, true, Handler::gr15},
-    {"gr10", "Pixel 4x1- 9C", "Mode", 0, 7, false, true, Handler::gr10},
-    {"gr9", "Pixel 4x1 - 16G", "Mode", 0, 7, false, true, Handler::gr9},
-    {"gedp", "GED+", "Mode", 1, 3, false, true, Handler::gedm},
-    {"dli", "DLI", "Mode", 2, 3, false, true, Handler::gedm},
-    {"gedm", "GED--", "Mode", 3, 3, true, true, Handler::gedm},
-    {"pgr", "PGR", "Mode", 4, 3, false, true, Handler::gedm},
-    {"cpu6502", "6502 Classic", "CPU", 0, 5, true, true, Handler::cpu6502},
-    {"cpu65816", "65816 Rapidus", "CPU", 0, 5, false, true, Handler::cpu65816},
+    {"gr15", kPixelModes[0].menu, "Mode", 0, 7, true, true, Handler::gr15},
+    {"gr10", kPixelModes[1].menu, "Mode", 0, 7, false, true, Handler::gr10},
+    {"gr9", kPixelModes[2].menu, "Mode", 0, 7, false, true, Handler::gr9},
+    {"gedp", kTargetModes[0].menu, "Mode", kTargetModes[0].value, 3, false, true, Handler::gedm},
+    {"dli", kTargetModes[1].menu, "Mode", kTargetModes[1].value, 3, false, true, Handler::gedm},
+    {"gedm", kTargetModes[2].menu, "Mode", kTargetModes[2].value, 3, true, true, Handler::gedm},
+    {"pgr", kTargetModes[3].menu, "Mode", kTargetModes[3].value, 3, false, true, Handler::gedm},
+    {"cpu6502", kCpus[0].menu, "CPU", 0, 5, true, true, Handler::cpu6502},
+    {"cpu65816", kCpus[1].menu, "CPU", 0, 5, false, true, Handler::cpu65816},
     {"tune_3m", "+0 cycle", "Tune", 1, 4, true, true, Handler::tune_0},
     {"tune_2m", "+1 cycle", "Tune", 2, 4, false, true, Handler::tune_0},
     {"tune_1m", "+2 cycle", "Tune", 3, 4, false, true, Handler::tune_0},
@@ -71,9 +76,11 @@ inline constexpr ActionSpec kActions[] = {
     {"tune_1p", "+4 cycle", "Tune", 5, 4, false, true, Handler::tune_0},
     {"tune_2p", "+5 cycle", "Tune", 6, 4, false, true, Handler::tune_0},
     {"automatic", "Auto", "Tune", 0, 0, false, true, Handler::bkg_const},
-    {"difYUV", "YUV", "Distance", 1, 6, true, true, Handler::difYUV},
-    {"difCIE", "CIE76", "Distance", 2, 6, false, true, Handler::difYUV},
-    {"difEUC", "Euclid", "Distance", 3, 6, false, true, Handler::difYUV},
+    {"difYUV", kDistances[0].menu, "Distance", kDistances[0].value, 6, true, true, Handler::difYUV},
+    {"difCIE", kDistances[1].menu, "Distance", kDistances[1].value, 6, false, true,
+     Handler::difYUV},
+    {"difEUC", kDistances[2].menu, "Distance", kDistances[2].value, 6, false, true,
+     Handler::difYUV},
 };
 static_assert(std::size(kActions) == 32);
 

@@ -3,20 +3,30 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <exception>
 #include <map>
 
+#include "colour/palette_file.h"
 #include "colour/palettes.h"
+#include "convert/export_run.h"
 #include "output/palette_export.h"
+#include "report/status_texts.h"
+#include "ui/file_paths.h"
 #include "ui/panel_status_bar.h"
+#include "ui/picture_export.h"
 #include "ui/scroll_box.h"
 #include "ui/stretched_image.h"
 
@@ -41,8 +51,11 @@ QString ToQString(std::string_view text) {
 
 int TagOf(const QObject* caller) { return caller ? caller->property("tag").toInt() : 0; }
 
-std::filesystem::path ToPath(const QString& file) {
-  return std::filesystem::path(QFile::encodeName(file).toStdString());
+// The number of the built-in palette in use, 0 while a palette file's is. A file may carry a
+// built-in palette's name, so the colours decide.
+int BuiltinPaletteInUse(const Settings& s) {
+  const int number = PaletteNumberByName(s.PaletteName);
+  return number != 0 && s.CurrentPalette == BuiltinPalette(number) ? number : 0;
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
@@ -78,9 +91,12 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
   BuildWindow();
   BuildActions();
   BuildMenus();
+  BuildPaletteFileItem();
   for (const MenuSpec& menu : kSettingMenus) {
     findChild<QMenu*>(ToQString(menu.name))->setEnabled(false);
   }
+  BuildPictureMenu();
+  BuildShortcuts();
   FormCreate();
 }
 
@@ -104,10 +120,16 @@ void TForm1::BuildWindow() {
   client->setPalette(grey);
   client->setAutoFillBackground(true);
   setCentralWidget(client);
+  setAcceptDrops(true);
 
   ScrollBox1 = new TScrollBox(client);
   ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
   ScrollBox1->setGeometry(0, 0, 1308, 484);
+  // A 2-pixel frame on each side leaves a client area of 480 pixels, 240 picture rows, so the
+  // deepest view of a 1600-line picture starts at row 1360 and ends exactly at its last row.
+  // The pictures fit the width, so no horizontal bar may take height from that area either.
+  ScrollBox1->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+  ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* pictures = new QWidget;
   pictures->setFixedSize(1284, 3200);
   src_img = new StretchedImage(pictures);
@@ -123,6 +145,12 @@ void TForm1::BuildWindow() {
 
   Label1 = MakeLabel(client, "Label1", QStringLiteral("Input"), QRect(0, 488, 644, 24));
   Label2 = MakeLabel(client, "Label2", QStringLiteral("Output"), QRect(646, 488, 660, 24));
+  Label2->setToolTip(
+      QStringLiteral("Every conversion writes output.mic, output.rcl, output.mch and "
+                     "output_diff.bmp into\n%1")
+          .arg(QDir::toNativeSeparators(QDir::currentPath())));
+  // The view's keys scroll it from the start.
+  ScrollBox1->setFocus();
 
   StatusBar1 = new PanelStatusBar({646, 50}, this);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -215,6 +243,34 @@ void TForm1::BuildMenus() {
   Offset1 = menus.at("Offset1");
 }
 
+void TForm1::BuildPaletteFileItem() {
+  pal_file = Palette1->addAction(QStringLiteral("Palette file..."));
+  pal_file->setObjectName(QStringLiteral("pal_file"));
+  connect(pal_file, &QAction::triggered, this, [this] { pal_fileExecute(pal_file); });
+}
+
+void TForm1::BuildPictureMenu() {
+  PictureMenu = menuBar()->addMenu(QStringLiteral("Picture"));
+  PictureMenu->setObjectName(QStringLiteral("picture_menu"));
+  picture_export = PictureMenu->addAction(QStringLiteral("Export..."));
+  picture_export->setObjectName(QStringLiteral("picture_export"));
+  picture_export->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  picture_export->setEnabled(false);
+  connect(picture_export, &QAction::triggered, this,
+          [this] { picture_exportExecute(picture_export); });
+}
+
+void TForm1::BuildShortcuts() {
+  // File stays the menu bar entry it is; its key is a window shortcut that clicks it.
+  auto* open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+  open->setObjectName(QStringLiteral("open_shortcut"));
+  QAction* file = findChild<QAction*>(QStringLiteral("F1"));
+  connect(open, &QShortcut::activated, file, &QAction::trigger);
+  auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+  quit->setObjectName(QStringLiteral("quit_shortcut"));
+  connect(quit, &QShortcut::activated, this, &QWidget::close);
+}
+
 void TForm1::Execute(Handler handler, QAction* action) {
   switch (handler) {
     case Handler::pal_vexmoor:
@@ -265,10 +321,27 @@ QAction* TForm1::Action(std::string_view name) const {
 
 void TForm1::SetActionEnabled(std::string_view name, bool on) { Action(name)->setEnabled(on); }
 
-void TForm1::CheckByTag(int group, int tag) {
+void TForm1::ApplyEnabling(EnablingCommand command) {
+  const EnablingChanges changes = EnablingChangesOf(command, settings_);
+  const auto apply = [this](const std::optional<bool>& on, std::string_view name) {
+    if (on) SetActionEnabled(name, *on);
+  };
+  apply(changes.bkg_const, "bkg_const");
+  apply(changes.raster_reload, "raster_reload");
+  apply(changes.raster_predication, "raster_predication");
+  apply(changes.cpu65816, "cpu65816");
+  if (changes.offsetMenu) Offset1->setEnabled(*changes.offsetMenu);
+}
+
+template <typename Chosen>
+void TForm1::CheckInGroup(int group, Chosen chosen) {
   for (std::size_t i = 0; i < actions_.size(); ++i) {
-    if (kActions[i].group == group && kActions[i].tag == tag) actions_[i]->setChecked(true);
+    if (kActions[i].group == group) actions_[i]->setChecked(chosen(kActions[i]));
   }
+}
+
+void TForm1::CheckByTag(int group, int tag) {
+  CheckInGroup(group, [tag](const ActionSpec& spec) { return spec.tag == tag; });
 }
 
 void TForm1::SyncChecks() {
@@ -278,12 +351,19 @@ void TForm1::SyncChecks() {
   Action("raster_predication")->setChecked(s.raster_predication);
   Action("automatic")->setChecked(s.automatic);
   Auto1->setChecked(s.automatic);
-  Action(s.cpu6502 ? "cpu6502" : "cpu65816")->setChecked(true);
-  Action(s.ColorCount == 4 ? "gr15" : s.ColorCount == 9 ? "gr10" : "gr9")->setChecked(true);
+  // The CPU and pixel-mode actions carry no tags; their captions come from the choice tables.
+  const std::string_view cpu = ChoiceOf(kCpus, &CpuChoice::cpu6502, s.cpu6502).menu;
+  CheckInGroup(kCpuGroup, [cpu](const ActionSpec& spec) { return spec.caption == cpu; });
+  const std::string_view pixelMode =
+      ChoiceOf(kPixelModes, &PixelModeChoice::colorCount, s.ColorCount, kPixelModes.size() - 1)
+          .menu;
+  CheckInGroup(kPixelGroup,
+               [pixelMode](const ActionSpec& spec) { return spec.caption == pixelMode; });
   CheckByTag(kTargetModeGroup, s.TargetMode);
   CheckByTag(kTuneGroup, s.TuneOffset + 1);
   CheckByTag(kDistanceGroup, s.DistanceMode);
-  CheckByTag(kPaletteGroup, PaletteNumberByName(s.PaletteName));
+  // No built-in item is checked while a palette file's colours are in use.
+  CheckByTag(kPaletteGroup, BuiltinPaletteInUse(s));
 }
 
 void TForm1::FormCreate() {
@@ -294,12 +374,37 @@ void TForm1::FormCreate() {
 
 void TForm1::FormDestroy() {}
 
-void TForm1::F1Click(QObject* /*caller*/) {
+void TForm1::F1Click(QObject* /*caller*/) { OpenFrom(std::nullopt); }
+
+void TForm1::OpenPicture(const QString& file) { OpenFrom(file); }
+
+void TForm1::OpenFrom(const std::optional<QString>& chosen) {
   src_img->fillBlack();
   Image1->fillBlack();
   const ScopedPreview run(preview_);
   ScrollBox1->verticalScrollBar()->setValue(0);
-  Convert(false);
+  ConvertChosen(false, chosen);
+}
+
+std::optional<QString> TForm1::DroppedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls() || data->urls().size() != 1) return std::nullopt;
+  const QUrl& url = data->urls().front();
+  if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isFile()) return std::nullopt;
+  return url.toLocalFile();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const std::optional<QString> file = DroppedFile(event->mimeData());
+  if (!file) return;
+  event->acceptProposedAction();
+  // Opened once the drop has returned, so that a warning about the picture does not keep the
+  // program the file was dragged from waiting.
+  QMetaObject::invokeMethod(
+      this, [this, path = *file] { OpenPicture(path); }, Qt::QueuedConnection);
 }
 
 void TForm1::RerunConversion() {
@@ -337,14 +442,14 @@ void TForm1::tune_0Execute(QObject* caller) {
 }
 
 void TForm1::cpu6502Execute(QObject* /*caller*/) {
-  Offset1->setEnabled(true);
   command::cpu6502(settings_);
+  ApplyEnabling(EnablingCommand::cpu6502);
   RerunConversion();
 }
 
 void TForm1::cpu65816Execute(QObject* /*caller*/) {
-  Offset1->setEnabled(false);
   command::cpu65816(settings_);
+  ApplyEnabling(EnablingCommand::cpu65816);
   RerunConversion();
 }
 
@@ -356,45 +461,28 @@ void TForm1::difYUVExecute(QObject* caller) {
 void TForm1::gedmExecute(QObject* caller) {
   const int tag = TagOf(caller);
   command::targetMode(settings_, tag);
-  SetActionEnabled("bkg_const", true);
-  SetActionEnabled("raster_predication", true);
-  SetActionEnabled("cpu65816", true);
-  Offset1->setEnabled(true);
-  const bool pixel2x1 = settings_.PixelMask == kMask2x1;
-  switch (tag) {
-    case kDli:
-      SetActionEnabled("bkg_const", false);
-      if (pixel2x1) SetActionEnabled("raster_reload", true);
-      SetActionEnabled("raster_predication", false);
-      Offset1->setEnabled(false);
-      SetActionEnabled("cpu65816", false);
-      break;
-    case kGedPlus:
-      dialogs_->warning(this, ToQString(kGedPlusText), ToQString(kGedPlusCaption));
-      SetActionEnabled("raster_reload", false);
-      break;
-    default:
-      if (pixel2x1) SetActionEnabled("raster_reload", true);
-      break;
+  if (tag == kGedPlus) {
+    dialogs_->warning(this, ToQString(kGedPlusText), ToQString(kGedPlusCaption));
   }
+  ApplyEnabling(EnablingCommand::TargetMode);
   RerunConversion();
 }
 
 void TForm1::gr15Execute(QObject* /*caller*/) {
-  SetActionEnabled("raster_reload", true);
   command::gr15(settings_);
+  ApplyEnabling(EnablingCommand::gr15);
   RerunConversion();
 }
 
 void TForm1::gr10Execute(QObject* /*caller*/) {
   command::gr10(settings_);
-  SetActionEnabled("raster_reload", false);
+  ApplyEnabling(EnablingCommand::gr10);
   RerunConversion();
 }
 
 void TForm1::gr9Execute(QObject* /*caller*/) {
   command::gr9(settings_);
-  SetActionEnabled("raster_reload", false);
+  ApplyEnabling(EnablingCommand::gr9);
   RerunConversion();
 }
 
@@ -406,32 +494,48 @@ void TForm1::pal_saveExecute(QObject* /*caller*/) {
   }
 }
 
-bool TForm1::OpenSourcePicture() {
+void TForm1::pal_fileExecute(QObject* /*caller*/) {
+  const std::optional<QString> file = dialogs_->openPalette(this, paletteFolder_);
+  if (!file) return;
+  paletteFolder_ = QFileInfo(*file).absolutePath();
+  try {
+    UseOwnPalette(settings_, ReadPaletteFile(ToPath(*file)),
+                  QFileInfo(*file).fileName().toStdString());
+  } catch (const std::exception& error) {
+    ReportError(error);
+    return;
+  }
+  RerunConversion();
+}
+
+bool TForm1::OpenSourcePicture(const std::optional<QString>& chosen) {
   for (QMenu* menu : {Mode1, Palette1, CPU1, Background1, Raster1, Offset1}) {
     menu->setEnabled(false);
   }
-  PictureLoaded = false;
-  const std::optional<QString> file = dialogs_->openPicture(this);
+  SetPictureLoaded(false);
+  const std::optional<QString> file = chosen ? chosen : dialogs_->openPicture(this, pictureFolder_);
   if (!file) return false;
   picturePath_ = ToPath(*file);
-  PictureLoaded = true;
+  pictureFolder_ = QFileInfo(*file).absolutePath();
+  SetPictureLoaded(true);
   for (QMenu* menu : {Mode1, Palette1, Background1, Raster1, CPU1}) menu->setEnabled(true);
-  Offset1->setEnabled(settings_.cpu6502);
+  ApplyEnabling(EnablingCommand::OpenPicture);
   return true;
 }
 
-void TForm1::Convert(bool retry) {
+void TForm1::Convert(bool retry) { ConvertChosen(retry, std::nullopt); }
+
+void TForm1::ConvertChosen(bool retry, const std::optional<QString>& chosen) {
   // Every command ends here, so this is where the actions' checked states follow the settings.
   // The run clears raster_reload as well; clearing it first keeps the rule for runs that stop
   // early.
-  if (!settings_.bkg_const) settings_.raster_reload = false;
+  PrepareRunSettings(settings_);
   SyncChecks();
-  if (!retry && !OpenSourcePicture()) return;
+  if (!retry && !OpenSourcePicture(chosen)) return;
   if (!PictureLoaded || !preview_) return;
   ++conversionCount_;
-  const int windowStart = ScrollBox1->verticalScrollBar()->value() / 2;
   try {
-    const RunResult result = RunConversion(settings_, picturePath_, windowStart,
+    const RunResult result = RunConversion(settings_, picturePath_, WindowStart(),
                                            ToPath(QDir::currentPath()), *preview_, this);
     SyncChecks();
     ShowResult(result);
@@ -441,27 +545,72 @@ void TForm1::Convert(bool retry) {
   }
 }
 
-void TForm1::SourceLoaded(const SourcePicture& picture, const PreviewBitmap& preview,
-                          const std::string& statusText) {
+void TForm1::SetPictureLoaded(bool loaded) {
+  PictureLoaded = loaded;
+  picture_export->setEnabled(loaded);
+}
+
+int TForm1::WindowStart() const { return ScrollBox1->verticalScrollBar()->value() / 2; }
+
+void TForm1::picture_exportExecute(QObject* /*caller*/) {
+  if (!PictureLoaded) return;
+  const std::filesystem::path workDir = ToPath(QDir::currentPath());
+  const std::filesystem::path folder = exportFolder_.empty() ? workDir : exportFolder_;
+  const std::optional<QString> answer =
+      dialogs_->exportBase(this, ExportSuggestion(picturePath_, folder, workDir));
+  if (!answer) return;
+  try {
+    const ExportNames names = ExportNamesFromAnswer(*answer);
+    RefuseProtectedTargets(names, picturePath_, workDir);
+    CheckExportTargets(names);
+    const QStringList existing = ExistingTargets(names);
+    if (!existing.isEmpty() && !dialogs_->confirmReplace(this, existing)) return;
+    exportFolder_ = names.preview.parent_path();
+    ShowExportResult(RunExport(settings_, picturePath_, WindowStart(), names));
+  } catch (const std::exception& error) {
+    ReportError(error);
+  }
+}
+
+void TForm1::ShowExportResult(const RunResult& result) {
+  switch (result.status) {
+    case RunStatus::Converted:
+      break;
+    case RunStatus::PictureRefused:
+      dialogs_->warning(this, ToQString(LoadWarningText(result.loadStatus)),
+                        ToQString(kPngCaption));
+      break;
+    case RunStatus::WindowBelowPicture:
+      dialogs_->error(this, FromPath(picturePath_) +
+                                QStringLiteral(": the view starts at row %1, below the picture's "
+                                               "last row; nothing was exported")
+                                    .arg(result.windowStart));
+      break;
+  }
+}
+
+void TForm1::SourceLoaded(const SourcePicture& picture, const PreviewBitmap& preview) {
   src_img->setPicture(preview);
   Label1->setText(QFile::decodeName(picture.fileName.c_str()));
-  StatusBar1->setPanelText(0, QString::fromStdString(statusText));
+  StatusBar1->setPanelText(0, QString::fromStdString(SourceStatusText(picture, settings_)));
 }
 
 void TForm1::ShowResult(const RunResult& result) {
   switch (result.status) {
     case RunStatus::PictureRefused:
-      PictureLoaded = false;
+      SetPictureLoaded(false);
       dialogs_->warning(this, ToQString(LoadWarningText(result.loadStatus)),
                         ToQString(kPngCaption));
       break;
     case RunStatus::WindowBelowPicture:
       break;
-    case RunStatus::Converted:
+    case RunStatus::Converted: {
+      const RunTexts texts = RunTextsOf(result, settings_);
       Image1->setPicture(*preview_);
-      Label2->setText(QString::fromStdString(result.outputLabel));
-      StatusBar1->setPanelText(1, QString::fromStdString(result.runStatus));
+      Label2->setText(QString::fromStdString(texts.outputLabel));
+      StatusBar1->setPanelText(1, QString::fromStdString(texts.runStatus));
       break;
+    }
   }
 }
 

@@ -6,18 +6,23 @@
 #include <QMainWindow>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "convert/conversion_run.h"
+#include "settings/enabling_rules.h"
 #include "settings/settings.h"
 #include "source/preview_bitmap.h"
 #include "ui/dialogs.h"
 #include "ui/form_tables.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QMenu;
+class QMimeData;
 
 namespace chromaline::ui {
 
@@ -64,30 +69,65 @@ class TForm1 : public QMainWindow, private RunObserver {
   void gr15Execute(QObject* caller);
   void gr10Execute(QObject* caller);
   void gr9Execute(QObject* caller);
-  // Writes atari.pal into the current directory; no run.
+  // Writes atari.pal for the palette in use into the current directory; no run.
   void pal_saveExecute(QObject* caller);
+  // "Palette file...": the user picks a palette file, which becomes the palette in use under
+  // the file's name, and the picture is converted again. A file that cannot be used is
+  // reported and changes nothing.
+  void pal_fileExecute(QObject* caller);
+  // Export...: asks for a base name and writes the window in view as BASE.mic, BASE.rcl,
+  // BASE.mch, BASE_diff.bmp and BASE.png, asking before it replaces any of them. The window's
+  // own output files, views and status stay as they are.
+  void picture_exportExecute(QObject* caller);
 
   // One conversion run; without retry the user picks the picture first. Runs only while a
   // handler holds the preview bitmap.
   void Convert(bool retry);
   // Converts the last chosen picture again with the current settings.
   void RerunConversion();
+  // Opens `file` as File does once its dialog has chosen it: both views black, the view at the
+  // top, one run. Every way of opening a picture other than the File dialog comes here.
+  void OpenPicture(const QString& file);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
-  void SourceLoaded(const SourcePicture& picture, const PreviewBitmap& preview,
-                    const std::string& statusText) override;
+  void SourceLoaded(const SourcePicture& picture, const PreviewBitmap& preview) override;
 
   void BuildWindow();
   void BuildActions();
   void BuildMenus();
+  // "Palette file..." after the items of the Palette menu.
+  void BuildPaletteFileItem();
+  // The Picture menu after the setting menus; its Export is usable while a picture is loaded.
+  void BuildPictureMenu();
+  // Ctrl+O for File and Ctrl+Q to close the window.
+  void BuildShortcuts();
+  void SetPictureLoaded(bool loaded);
+  // The first picture row in view, where a run's window starts.
+  int WindowStart() const;
+  void ShowExportResult(const RunResult& result);
   void Execute(Handler handler, QAction* action);
   QAction* Action(std::string_view name) const;
   void SetActionEnabled(std::string_view name, bool on);
+  // Enables and disables the other commands as `command` does under the current settings.
+  void ApplyEnabling(EnablingCommand command);
+  // Checks the action of radio group `group` that `chosen` picks and unchecks the others, so
+  // that none is checked when it picks none.
+  template <typename Chosen>
+  void CheckInGroup(int group, Chosen chosen);
   void CheckByTag(int group, int tag);
   // Sets every checkable action's state from settings_.
   void SyncChecks();
-  // The open step: true when the user chose a picture.
-  bool OpenSourcePicture();
+  // File's steps with the picture `chosen` already, or asked for when there is none.
+  void OpenFrom(const std::optional<QString>& chosen);
+  void ConvertChosen(bool retry, const std::optional<QString>& chosen);
+  // The open step: true when a picture was chosen, in the dialog unless `chosen` holds it.
+  bool OpenSourcePicture(const std::optional<QString>& chosen);
+  // The one local file that `data` carries, if that is all it carries.
+  static std::optional<QString> DroppedFile(const QMimeData* data);
   void ShowResult(const RunResult& result);
   void ReportError(const std::exception& error);
 
@@ -95,6 +135,9 @@ class TForm1 : public QMainWindow, private RunObserver {
   Settings settings_;
   bool PictureLoaded = false;
   std::filesystem::path picturePath_;
+  QString pictureFolder_;               // where the open dialog starts: the last picture's folder
+  QString paletteFolder_;               // where the palette dialog starts: the last palette's
+  std::filesystem::path exportFolder_;  // where the export dialog starts: the last export's
   // Held only while a handler runs a conversion.
   std::unique_ptr<PreviewBitmap> preview_;
   int conversionCount_ = 0;
@@ -114,6 +157,9 @@ class TForm1 : public QMainWindow, private RunObserver {
   QMenu* Background1 = nullptr;
   QMenu* Raster1 = nullptr;
   QMenu* Offset1 = nullptr;
+  QMenu* PictureMenu = nullptr;
+  QAction* pal_file = nullptr;
+  QAction* picture_export = nullptr;
 };
 
 }  // namespace chromaline::ui

@@ -1,6 +1,7 @@
 #include "ui/scroll_box.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 namespace chromaline::ui {
@@ -52,6 +53,20 @@ void TScrollBox::sliderActionTriggered(int action) {
 void TScrollBox::sliderReleased() {
   WMVScroll(kThumbPosition);
   WMVScroll(kEndScroll);
+}
+
+void TScrollBox::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Home:
+      verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+      break;
+    case Qt::Key_End:
+      verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+      break;
+    default:
+      QScrollArea::keyPressEvent(event);
+      break;
+  }
 }
 
 bool TScrollBox::eventFilter(QObject* watched, QEvent* event) {

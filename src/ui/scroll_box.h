@@ -35,6 +35,9 @@ class TScrollBox : public QScrollArea {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Home and End jump to the top and the bottom; the arrows and Page Up and Page Down step as
+  // the scroll area does. Each key is one scroll action, reported like the scroll bar's.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void sliderActionTriggered(int action);

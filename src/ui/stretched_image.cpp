@@ -10,9 +10,8 @@ namespace chromaline::ui {
 namespace {
 
 QImage WrapRows(const std::uint8_t* bgr, int firstRow, int rows) {
-  return QImage(bgr + static_cast<std::size_t>(firstRow) * PreviewBitmap::kRowBytes,
-                PreviewBitmap::kWidth, rows, static_cast<qsizetype>(PreviewBitmap::kRowBytes),
-                QImage::Format_BGR888);
+  return QImage(bgr + static_cast<std::size_t>(firstRow) * PreviewBitmap::kRowBytes, kSourceWidth,
+                rows, static_cast<qsizetype>(PreviewBitmap::kRowBytes), QImage::Format_BGR888);
 }
 
 }  // namespace
@@ -62,7 +61,7 @@ void StretchedImage::paintEvent(QPaintEvent* event) {
   }
   std::vector<int> columnOffset(static_cast<std::size_t>(target.width()));
   for (int tx = 0; tx < target.width(); ++tx) {
-    columnOffset[tx] = (target.left() + tx) * PreviewBitmap::kWidth / width() * 3;
+    columnOffset[tx] = (target.left() + tx) * kSourceWidth / width() * 3;
   }
   int previousRow = -1;
   for (int ty = 0; ty < target.height(); ++ty) {

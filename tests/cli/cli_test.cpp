@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "colour/palettes.h"
+#include "support/png_chunks.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -30,7 +33,8 @@ Outcome RunTool(std::vector<std::string> args) {
 std::vector<std::string> Lines(const std::string& text, const std::string& eol) {
   std::vector<std::string> lines;
   std::size_t start = 0;
-  for (std::size_t end; (end = text.find(eol, start)) != std::string::npos; start = end + eol.size()) {
+  for (std::size_t end; (end = text.find(eol, start)) != std::string::npos;
+       start = end + eol.size()) {
     lines.push_back(text.substr(start, end - start));
   }
   return lines;
@@ -79,8 +83,9 @@ TEST_F(CliTest, SavePaletteWritesTheCurrentPalette) {
 
 TEST_F(CliTest, CheckPrintsTheSourceStatus) {
   const fs::path pic = dir / "grey.png";
-  test::WritePng(pic, test::IndexedSpec(320, 10, test::GreyPalette(16),
-                                        [](std::uint32_t x, std::uint32_t, int) { return x / 20; }));
+  test::WritePng(pic,
+                 test::IndexedSpec(320, 10, test::GreyPalette(16),
+                                   [](std::uint32_t x, std::uint32_t, int) { return x / 20; }));
   const Outcome r = RunTool({"--check", pic.string()});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(r.out,
@@ -112,9 +117,8 @@ TEST_F(CliTest, ConvertWritesAllFourFilesAndPrintsBothPanels) {
 TEST_F(CliTest, PreviewIsThePicturesHeight) {
   const fs::path pic = Picture(100);
   const fs::path preview = dir / "preview.png";
-  const Outcome r =
-      RunTool({"-o", dir.path().string(), "--colors", "16", "--preview", preview.string(),
-               pic.string()});
+  const Outcome r = RunTool(
+      {"-o", dir.path().string(), "--colors", "16", "--preview", preview.string(), pic.string()});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   // IHDR: width and height big-endian at bytes 16 and 20, colour type at byte 25 (2 = RGB).
   const auto png = test::ReadFileBytes(preview);
@@ -166,6 +170,156 @@ TEST_F(CliTest, FileErrorsNameTheFile) {
   r = RunTool({(dir / "missing.png").string()});
   EXPECT_EQ(r.code, kExitError);
   EXPECT_NE(r.err.find("missing.png"), std::string::npos);
+}
+
+// Every file below `where`, by name, with its bytes.
+std::map<std::string, std::vector<unsigned char>> Files(const fs::path& where) {
+  std::map<std::string, std::vector<unsigned char>> files;
+  for (const auto& entry : fs::directory_iterator(where)) {
+    files[entry.path().filename().string()] = test::ReadFileBytes(entry.path());
+  }
+  return files;
+}
+
+TEST_F(CliTest, SeveralPicturesRunOnAndGiveTheSameFilesAtOnceAsOneByOne) {
+  const fs::path a = Picture(240, "a.png"), c = Picture(120, "c.png");
+  const fs::path bad = dir / "bad.png";
+  test::WriteBytes(bad, {'h', 'e', 'l', 'l', 'o'});
+  std::map<std::string, std::vector<unsigned char>> first;
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    const fs::path out = dir / (std::string("out") + jobs);
+    fs::create_directory(out);
+    const Outcome r = RunTool(
+        {"-j", jobs, "-o", out.string(), a.string(), bad.string(), c.string(), "--preview"});
+    EXPECT_EQ(r.code, kExitRefused);
+    EXPECT_EQ(r.err, "chromaline-cli: " + bad.string() + ": This is not PNG file\n");
+    const auto lines = Lines(r.out, "\n");
+    ASSERT_EQ(lines.size(), 7u) << r.out;
+    EXPECT_EQ(lines[0], "==> " + a.string());
+    EXPECT_EQ(lines[3], "==> " + bad.string());
+    EXPECT_EQ(lines[4], "==> " + c.string());
+    EXPECT_EQ(lines[6].rfind("Colors: ", 0), 0u);
+    const auto files = Files(out);
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.mch", "a.mic", "a.png", "a.rcl", "a_diff.bmp",
+                                               "c.mch", "c.mic", "c.png", "c.rcl", "c_diff.bmp"}));
+    if (first.empty()) {
+      first = files;
+    } else {
+      EXPECT_TRUE(files == first);
+    }
+  }
+}
+
+TEST_F(CliTest, ExitStatusIsTheHighestMet) {
+  const fs::path tall = Picture(300, "tall.png"), low = Picture(50, "low.png");
+  const fs::path missing = dir / "missing.png", text = dir / "text.png";
+  test::WriteBytes(text, {'h', 'e', 'l', 'l', 'o'});
+  const struct {
+    std::vector<fs::path> pictures;
+    int code;
+  } cases[] = {
+      {{tall, low}, kExitOk},
+      {{missing, tall}, kExitError},
+      {{text, missing}, kExitRefused},
+      {{low, text, tall}, kExitRefused},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"-o", dir.path().string(), "--row", "40"};
+    for (const fs::path& p : c.pictures) args.push_back(p.string());
+    EXPECT_EQ(RunTool(args).code, c.code) << c.pictures.front();
+  }
+  EXPECT_EQ(RunTool({"-o", dir.path().string(), "--row", "60", tall.string(), low.string()}).code,
+            kExitWindowBelowPicture);
+}
+
+TEST_F(CliTest, NameAndVerboseListTheFilesWritten) {
+  const fs::path pic = Picture(20);
+  const Outcome r = RunTool(
+      {"--name", "sunset", "--verbose", "-o", dir.path().string(), pic.string(), "--preview"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  const auto lines = Lines(r.out, "\n");
+  const std::vector<std::string> listed(lines.begin() + 2, lines.end());
+  std::vector<std::string> expected;
+  for (const char* name :
+       {"sunset.mic", "sunset.rcl", "sunset.mch", "sunset_diff.bmp", "sunset.png"}) {
+    expected.push_back((dir / name).string());
+    EXPECT_TRUE(fs::exists(dir / name)) << name;
+  }
+  EXPECT_EQ(listed, expected);
+  EXPECT_TRUE(NoOutputs(dir.path()));
+}
+
+// The preview's place is checked with the other outputs, before any file is written.
+TEST_F(CliTest, PreviewPlaceIsCheckedBeforeAnyFileIsWritten) {
+  const fs::path pic = Picture(20);
+  Outcome r = RunTool(
+      {"-o", dir.path().string(), "--preview", (dir / "no" / "p.png").string(), pic.string()});
+  EXPECT_EQ(r.code, kExitError);
+  EXPECT_EQ(r.err.rfind("chromaline-cli: " + (dir / "no").string() + ": ", 0), 0u) << r.err;
+  EXPECT_TRUE(NoOutputs(dir.path()));
+
+  // "--preview other.png pic.png" meant as two pictures must not write over other.png.
+  const fs::path other = Picture(10, "other.png");
+  const auto before = test::ReadFileBytes(other);
+  r = RunTool({"-o", dir.path().string(), "--preview", other.string(), pic.string()});
+  EXPECT_EQ(r.code, kExitError);
+  EXPECT_NE(r.err.find(other.string() + ": is a picture to convert"), std::string::npos) << r.err;
+  EXPECT_EQ(test::ReadFileBytes(other), before);
+  EXPECT_TRUE(NoOutputs(dir.path()));
+}
+
+TEST_F(CliTest, PaletteFileIsUsedAndNamedAndSaved) {
+  const fs::path pic = Picture(30);
+  std::vector<std::uint8_t> raw;
+  for (const ColorValue c : BuiltinPalette(4))
+    raw.insert(raw.end(), {RedOf(c), GreenOf(c), BlueOf(c)});
+  test::WriteBytes(dir / "brennet.act", raw);
+  const fs::path a = dir / "a", b = dir / "b";
+  fs::create_directory(a);
+  fs::create_directory(b);
+  const Outcome own =
+      RunTool({"-o", a.string(), "--palette-file", (dir / "brennet.act").string(), pic.string()});
+  const Outcome builtin = RunTool({"-o", b.string(), "--palette", "brennet", pic.string()});
+  ASSERT_EQ(own.code, kExitOk) << own.err;
+  EXPECT_NE(own.out.find("Remap to 'brennet.act' palette (YUV)"), std::string::npos) << own.out;
+  EXPECT_TRUE(Files(a) == Files(b));
+
+  Outcome r = RunTool(
+      {"--save-palette", "--palette-file", (dir / "brennet.act").string(), "-o", a.string()});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  r = RunTool({"--save-palette", "--palette", "brennet", "-o", b.string()});
+  EXPECT_EQ(test::ReadFileBytes(a / "atari.pal"), test::ReadFileBytes(b / "atari.pal"));
+
+  raw.resize(700);
+  test::WriteBytes(dir / "short.act", raw);
+  r = RunTool(
+      {"-o", dir.path().string(), "--palette-file", (dir / "short.act").string(), pic.string()});
+  EXPECT_EQ(r.code, kExitError);
+  EXPECT_EQ(
+      r.err.rfind("chromaline-cli: " + (dir / "short.act").string() + ": not a palette file", 0),
+      0u)
+      << r.err;
+}
+
+TEST_F(CliTest, UnknownCriticalChunkAfterTheImageDataIsAnError) {
+  std::vector<std::uint8_t> png = test::EncodePng(test::PhotoLikeSpec(10));
+  const std::vector<std::uint8_t> chunk = test::Chunk("ZZZZ", std::vector<std::uint8_t>{1});
+  png.insert(png.begin() + static_cast<std::ptrdiff_t>(test::FindChunk(png, "IEND")), chunk.begin(),
+             chunk.end());
+  const fs::path file = dir / "critical.png";
+  test::WriteBytes(file, png);
+  for (const bool check : {false, true}) {
+    std::vector<std::string> args = {"-o", dir.path().string(), file.string()};
+    if (check) args.insert(args.begin(), "--check");
+    const Outcome r = RunTool(args);
+    EXPECT_EQ(r.code, kExitError);
+    EXPECT_EQ(r.err.rfind("chromaline-cli: " + file.string() + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(NoOutputs(dir.path()));
 }
 
 TEST(CliUsageTest, ExitCodes) {

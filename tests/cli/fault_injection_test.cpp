@@ -2,7 +2,8 @@
 // read-only output folder, a folder or a device where an output file goes, a disk that fills
 // part way (a file-size limit), a file whose buffered bytes fail when it is closed, and a full
 // standard output. Every one must end in exit status 1 with an error naming the file, touch
-// nothing but the program's own output files, and keep what a stopped run wrote.
+// nothing but the program's own output files, and keep what a stopped run wrote; only a cut
+// editor file or difference picture is removed.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -289,6 +290,34 @@ TEST_F(FaultInjectionTest, DiskFillingUpPartWayStopsTheRunAndKeepsWhatWasWritten
     written.insert(written.end(), c.emptied.begin(), c.emptied.end());
     written.push_back(c.failingFile);
     ExpectOnlyTouched(before, written);
+  }
+}
+
+// The file whose write fails: the two intermediate files keep the bytes they got, as a stopped
+// run leaves them; the editor file and the difference picture are removed, so that no cut copy
+// of them stays to be taken for a finished one.
+TEST_F(FaultInjectionTest, CutEditorFileAndDifferencePictureAreRemoved) {
+  struct Case {
+    std::vector<std::string> options;
+    rlim_t limit;
+    const char* failingFile;
+    bool kept;
+  };
+  const Case cases[] = {
+      {{}, 4000, "output.mic", true},
+      {{"--cpu", "65816"}, 20000, "output.rcl", true},
+      {{}, 9600, "output.mch", false},
+      {{}, 200000, "output_diff.bmp", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failingFile);
+    ASSERT_EQ(Run(Convert(c.options)).exitStatus, 0);  // every file there from a good run
+    ExpectFailureNaming(Run(Convert(c.options), c.limit), Out() / c.failingFile);
+    const fs::path failed = Out() / c.failingFile;
+    EXPECT_EQ(fs::exists(failed), c.kept);
+    if (c.kept) {
+      EXPECT_LE(fs::file_size(failed), c.limit);
+    }
   }
 }
 

@@ -19,16 +19,17 @@ TEST(OptionsTest, DefaultsMatchTheWindowAtStart) {
   const auto o = Parse({"pic.png"});
   ASSERT_TRUE(o);
   EXPECT_EQ(o->action, Action::Convert);
-  EXPECT_EQ(o->picture, "pic.png");
+  EXPECT_EQ(o->pictures, std::vector<std::filesystem::path>{"pic.png"});
   EXPECT_EQ(o->outputDir, ".");
   EXPECT_EQ(SettingsFromOptions(*o), Settings{});
 }
 
 TEST(OptionsTest, EveryOptionReachesItsSetting) {
-  const auto o = Parse({"--colors", "9", "--mode", "pgr", "--cpu", "65816", "--offset", "5",
-                        "--distance", "cie76", "--palette", "bReNnEt", "--no-solid",
-                        "--predication", "--auto", "-o", "out", "--row", "17", "--preview",
-                        "p.png", "pic.png"});
+  const auto o = Parse(
+      {"--colors", "9",          "--mode", "pgr",       "--cpu",   "65816",      "--offset",
+       "5",        "--distance", "cie76",  "--palette", "bReNnEt", "--no-solid", "--predication",
+       "--auto",   "-o",         "out",    "--row",     "17",      "--preview",  "p.png",
+       "pic.png"});
   ASSERT_TRUE(o);
   EXPECT_EQ(o->outputDir, "out");
   EXPECT_EQ(o->row, 17);
@@ -67,30 +68,102 @@ TEST(OptionsTest, UsageErrors) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
       {{}, "no picture given"},
       {{"--check"}, "no picture given"},
-      {{"a.png", "b.png"}, "more than one picture given"},
+      {{"--name", "x", "a.png", "b.png"}, "--name takes one picture"},
       {{"--bogus", "a.png"}, "unknown option '--bogus'"},
       {{"a.png", "--row"}, "option '--row' needs a value"},
-      {{"--row", "-1", "a.png"}, "invalid row '-1'"},
-      {{"--row", "12x", "a.png"}, "invalid row '12x'"},
-      {{"--colors", "8", "a.png"}, "invalid colour count '8'"},
-      {{"--mode", "GED", "a.png"}, "invalid mode 'GED'"},
-      {{"--cpu", "z80", "a.png"}, "invalid cpu 'z80'"},
-      {{"--offset", "6", "a.png"}, "invalid offset '6'"},
-      {{"--distance", "lab", "a.png"}, "invalid distance 'lab'"},
-      {{"--palette", "Nope", "a.png"}, "invalid palette 'Nope'"},
+      {{"--row", "-1", "a.png"}, "invalid row '-1' (a whole number, 0 or more)"},
+      {{"--row", "12x", "a.png"}, "invalid row '12x' (a whole number, 0 or more)"},
+      {{"--colors", "8", "a.png"}, "invalid colour count '8' (choose from 4, 9, 16)"},
+      {{"--mode", "GED", "a.png"}, "invalid mode 'GED' (choose from ged+, dli, ged--, pgr)"},
+      {{"--cpu", "z80", "a.png"}, "invalid cpu 'z80' (choose from 6502, 65816)"},
+      {{"--offset", "6", "a.png"}, "invalid offset '6' (choose from 0 to 5)"},
+      {{"--distance", "lab", "a.png"}, "invalid distance 'lab' (choose from yuv, cie76, euclid)"},
+      {{"--palette", "Nope", "a.png"},
+       "invalid palette 'Nope' (choose from Vexmoor, TWR, Quillan, Brennet, Harrowin, Zenthor, "
+       "Kestrix, Pellum, Real)"},
       {{"--save-palette", "a.png"}, "--save-palette takes no picture"},
-      {{"--mode", "dli", "--cpu", "65816", "a.png"}, "--mode dli cannot be combined with --cpu 65816"},
+      {{"--mode", "dli", "--cpu", "65816", "a.png"},
+       "--mode dli cannot be combined with --cpu 65816"},
       {{"--mode", "dli", "--no-solid", "a.png"}, "--mode dli cannot be combined with --no-solid"},
       {{"--mode", "dli", "--predication", "a.png"},
        "--mode dli cannot be combined with --predication"},
       {{"--restart", "--no-solid", "a.png"}, "--restart cannot be combined with --no-solid"},
       {{"--restart", "--colors", "9", "a.png"}, "--restart needs --colors 4"},
       {{"--restart", "--colors", "16", "a.png"}, "--restart needs --colors 4"},
+      {{"--jobs", "0", "a.png"}, "invalid job count '0' (a whole number from 1 to 1024)"},
+      {{"-j", "x", "a.png"}, "invalid job count 'x' (a whole number from 1 to 1024)"},
+      {{"--name", "a/b", "a.png"},
+       "invalid name 'a/b' (a file name without a folder; -o gives the folder)"},
+      {{"--name", "", "a.png"},
+       "invalid name '' (a file name without a folder; -o gives the folder)"},
+      {{"-o", "", "a.png"}, "empty output folder"},
+      {{"--preview", "", "a.png"}, "empty preview file name"},
+      {{"--palette-file", "", "a.png"}, "empty palette file name"},
+      {{"--palette", "real", "--palette-file", "p.act", "a.png"},
+       "--palette cannot be combined with --palette-file"},
+      {{"--preview", "p.png", "a.png", "b.png"},
+       "--preview with a file takes one picture (without the file each picture has its own)"},
+      {{"x/a.png", "y/a.png"}, "x/a.png and y/a.png would both write a.*"},
+      {{"--restart=yes", "a.png"}, "option '--restart' takes no value"},
+      {{"a.png", "--palette-file"}, "option '--palette-file' needs a value"},
   };
   for (const auto& [args, expected] : cases) {
     std::string error;
     EXPECT_FALSE(Parse(args, &error)) << expected;
     EXPECT_EQ(error, expected);
+  }
+}
+
+// Every long value option reads "--opt value" and "--opt=value" alike.
+TEST(OptionsTest, ValueOptionsTakeBothForms) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"--output-dir", "out"},     {"--name", "sunset"},    {"--row", "12"},
+      {"--colors", "9"},           {"--mode", "dli"},       {"--cpu", "65816"},
+      {"--offset", "4"},           {"--distance", "cie76"}, {"--palette", "kestrix"},
+      {"--palette-file", "p.act"}, {"--preview", "p.png"},  {"--jobs", "3"},
+  };
+  const Options defaults = *Parse({"a.png"});
+  for (const auto& [option, value] : cases) {
+    const auto spaced = Parse({option, value, "a.png"});
+    const auto joined = Parse({option + "=" + value, "a.png"});
+    ASSERT_TRUE(spaced && joined) << option;
+    EXPECT_TRUE(*spaced == *joined) << option;
+    EXPECT_FALSE(*spaced == defaults) << option << " changed nothing";
+  }
+  EXPECT_TRUE(*Parse({"-o", "out", "-j", "3", "a.png"}) ==
+              *Parse({"--output-dir=out", "--jobs=3", "a.png"}));
+}
+
+TEST(OptionsTest, SeveralPicturesAndNamedOutputs) {
+  auto o = Parse({"-v", "a.png", "--jobs", "2", "sub/b.png", "--preview"});
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->pictures, (std::vector<std::filesystem::path>{"a.png", "sub/b.png"}));
+  EXPECT_EQ(o->jobs, 2);
+  EXPECT_TRUE(o->verbose);
+  EXPECT_TRUE(o->previewBesideOutputs);
+  EXPECT_FALSE(o->previewFile);
+  // Before another option, --preview has no file either; the last --preview counts.
+  o = Parse({"--preview", "p.png", "--preview", "--row", "3", "--name", "x", "a.png"});
+  ASSERT_TRUE(o);
+  EXPECT_TRUE(o->previewBesideOutputs);
+  EXPECT_FALSE(o->previewFile);
+  EXPECT_EQ(o->name, "x");
+  EXPECT_EQ(o->row, 3);
+  EXPECT_EQ(Parse({"--check", "a.png", "b.png"})->pictures.size(), 2u);
+}
+
+TEST(OptionsTest, HelpListsEveryChoice) {
+  const std::string help = UsageText();
+  std::vector<std::string_view> words(kPaletteNames.begin(), kPaletteNames.end());
+  for (const auto& c : kPixelModes) words.push_back(c.word);
+  for (const auto& c : kTargetModes) words.push_back(c.word);
+  for (const auto& c : kCpus) words.push_back(c.word);
+  for (const auto& c : kDistances) words.push_back(c.word);
+  for (const std::string_view word : words) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+  for (const char* option : {"--palette-file FILE", "--name BASE", "-j,--jobs N", "--verbose"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }
 

@@ -25,15 +25,16 @@ const char* const kOutputs[] = {"output.mic", "output.rcl", "output.mch", "outpu
 
 class RecordingObserver : public RunObserver {
  public:
-  void SourceLoaded(const SourcePicture& picture, const PreviewBitmap&,
-                    const std::string& statusText) override {
+  void SourceLoaded(const SourcePicture& picture, const PreviewBitmap&) override {
     ++calls;
     height = picture.height;
-    status = statusText;
+    usedColors = picture.UsedColors;
+    backgroundIndex = picture.BackgroundIndex;
   }
   int calls = 0;
   int height = 0;
-  std::string status;
+  int usedColors = -1;
+  int backgroundIndex = -1;
 };
 
 class ConversionRunTest : public ::testing::Test {
@@ -63,7 +64,8 @@ class ConversionRunTest : public ::testing::Test {
   RecordingObserver observer;
 };
 
-TEST_F(ConversionRunTest, WritesAllFourFilesAndTheTexts) {
+// The texts made from these figures are tested in tests/report.
+TEST_F(ConversionRunTest, WritesAllFourFilesAndTheFigures) {
   OldFiles();
   const RunResult result = Run(Picture(260), 0);
   ASSERT_EQ(result.status, RunStatus::Converted);
@@ -72,13 +74,17 @@ TEST_F(ConversionRunTest, WritesAllFourFilesAndTheTexts) {
   EXPECT_EQ(result.windowEnd, 240);
   EXPECT_EQ(result.pictureHeight, 260);
   EXPECT_EQ(result.fileName, "pic.png");
-  EXPECT_EQ(result.outputLabel, "Output: Y = 0");
-  EXPECT_EQ(result.runStatus.rfind("Colors: ", 0), 0u);
-  EXPECT_NE(result.runStatus.find(" %) ; CPU: 6502 Classic (+0 cycle) ; Pixel: 2x1"),
-            std::string::npos);
   EXPECT_EQ(observer.calls, 1);
   EXPECT_EQ(observer.height, 260);
-  EXPECT_EQ(observer.status, result.sourceStatus);
+  EXPECT_EQ(observer.usedColors, result.sourceColors);
+  EXPECT_EQ(observer.backgroundIndex, result.backgroundIndex);
+  EXPECT_GT(result.sourceColors, 1);
+  // Every converted pixel is counted once; at most all of them keep their colour.
+  std::uint64_t converted = 0;
+  for (const std::uint32_t count : result.convertedCounts) converted += count;
+  EXPECT_EQ(converted, 240u * 320u);
+  EXPECT_GT(result.matchedPixels, 0u);
+  EXPECT_LE(result.matchedPixels, converted);
 
   const Bytes mic = File("output.mic"), rcl = File("output.rcl");
   EXPECT_EQ(mic.size(), 9600u);
@@ -123,8 +129,7 @@ TEST_F(ConversionRunTest, WindowAtTheEndConvertsNothingButWritesEverything) {
   const RunResult result = Run(Picture(30), 30);
   ASSERT_EQ(result.status, RunStatus::Converted);
   EXPECT_EQ(result.windowEnd, 30);
-  EXPECT_EQ(result.outputLabel, "Output: Y = 30");
-  EXPECT_EQ(result.runStatus.rfind("Colors: 0 (0.00 %) ; ", 0), 0u);
+  EXPECT_EQ(result.matchedPixels, 0u);
   EXPECT_EQ(File("output.mic"), Bytes(9600, 0));
   EXPECT_EQ(File("output.rcl").size(), 5769u);
 }
@@ -135,8 +140,8 @@ TEST_F(ConversionRunTest, WindowBelowThePictureTouchesNoFile) {
   EXPECT_EQ(result.status, RunStatus::WindowBelowPicture);
   EXPECT_FALSE(result.filesWritten());
   EXPECT_EQ(observer.calls, 1);
-  EXPECT_FALSE(result.sourceStatus.empty());
-  EXPECT_TRUE(result.outputLabel.empty());
+  EXPECT_EQ(result.sourceColors, observer.usedColors);
+  EXPECT_EQ(result.matchedPixels, 0u);
   ExpectOldFiles();
 }
 

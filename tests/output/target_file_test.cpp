@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "base/line_segments.h"
+
 namespace chromaline {
 namespace {
 
@@ -127,7 +129,7 @@ TEST(TargetFileLayout, ModeByteAndTimingByteForEveryMode) {
   const Case cases[] = {
       {kGedPlus, 4, 2, 4, 19},    {kDli, 4, 3, 5, 17},      {kGedMinus, 4, 0, 6, 17},
       {kPgr, 4, 3, 7, 9},         {kGedPlus, 9, 5, 24, 22}, {kDli, 9, 3, 25, 17},
-      {kGedMinus, 16, 1, 26, 18}, {kPgr, 9, 0, 27, 6},      {kPgr, 16, 5, 27, 11},
+      {kGedMinus, 16, 1, 10, 18}, {kPgr, 9, 0, 27, 6},      {kPgr, 16, 5, 11, 11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << int{c.mode} << " colours " << int{c.colors});
@@ -139,6 +141,80 @@ TEST(TargetFileLayout, ModeByteAndTimingByteForEveryMode) {
     ASSERT_EQ(file.size(), kTargetFileSize);
     EXPECT_EQ(file[0], c.modeByte);
     EXPECT_EQ(file[kTimingByte], c.timing);
+  }
+}
+
+TEST(TargetFileLayout, ModeByteForEveryPixelModeAndTargetMode) {
+  struct Case {
+    std::uint8_t colors;
+    std::array<int, 4> modeBytes;  // GED+, DLI, GED--, PGR
+  };
+  // 2x1 pixels, GTIA mode 10 (9 colours) and GTIA mode 9 (16 shades).
+  const Case cases[] = {{4, {4, 5, 6, 7}}, {9, {24, 25, 26, 27}}, {16, {8, 9, 10, 11}}};
+  for (const Case& c : cases) {
+    for (std::uint8_t mode : {kGedPlus, kDli, kGedMinus, kPgr}) {
+      SCOPED_TRACE(testing::Message() << "colours " << int{c.colors} << " mode " << int{mode});
+      const Bytes file = BuildTargetFile({}, {}, MakeSettings(mode, c.colors));
+      EXPECT_EQ(file[0], c.modeBytes[mode - 1]);
+    }
+  }
+}
+
+// Table t, line i: the colour register t holds when line i starts. `tables` gives the first
+// lines; the lines after them repeat the last one given.
+void ExpectColourTables(const Bytes& file, const std::vector<std::array<int, 9>>& tables) {
+  for (int i = 0; i < kLines; ++i) {
+    const auto& want = tables[std::min<std::size_t>(i, tables.size() - 1)];
+    for (int t = 0; t < 9; ++t) {
+      ASSERT_EQ(file[kTables + 240 * t + i], want[t]) << "table " << t << ", line " << i;
+    }
+  }
+}
+
+TEST(TargetFileLayout, ColourTablesHoldTheColoursEachLineStartsWith) {
+  {  // 4 colours: tables 26, 22, 23, 24 hold record bytes 3, 0, 1, 2
+    const Bytes rcl = Rcl(kDefaultHeader, {10, 12, 14, 2})
+                          .Line({{20, 12, 14, 2}, {20, 12, 14, 8}})
+                          .Line({{20, 30, 14, 8}})
+                          // Two changes in the last record: the slot stores byte 0, and byte 1
+                          // waits for slot 0 of the next line.
+                          .Line({{20, 30, 14, 8},
+                                 {20, 30, 14, 8},
+                                 {20, 30, 14, 8},
+                                 {20, 30, 14, 8},
+                                 {20, 30, 14, 8},
+                                 {40, 42, 14, 8}})
+                          .Finish();
+    const Bytes file = BuildTargetFile({}, rcl, MakeSettings(kGedMinus));
+    ExpectColourTables(file, {{2, 10, 12, 14, 0, 0, 0, 0, 0},
+                              {8, 20, 12, 14, 0, 0, 0, 0, 0},
+                              {8, 20, 30, 14, 0, 0, 0, 0, 0},
+                              {8, 40, 30, 14, 0, 0, 0, 0, 0},
+                              {8, 40, 42, 14, 0, 0, 0, 0, 0}});
+    EXPECT_EQ(Program(file, 3), SlotSteps({42, 8, 0, 0, 0, 40}, {23, 30, 30, 30, 30, 30}));
+    EXPECT_EQ(file[kRegisterImage + 26], 2);  // the register image keeps the first record
+  }
+  {  // 9 colours: table t holds colour t
+    const Bytes first = {2, 4, 6, 8, 10, 12, 14, 16, 18};
+    Bytes a = first;
+    a[0] = 100;
+    Bytes b = a;
+    b[6] = 56;
+    const Bytes rcl = Rcl({0, 0, 1, 1, 1}, first).Line({a, b}).Finish();
+    const Bytes file = BuildTargetFile({}, rcl, MakeSettings(kPgr, 9));
+    ExpectColourTables(file,
+                       {{2, 4, 6, 8, 10, 12, 14, 16, 18}, {100, 4, 6, 8, 10, 12, 56, 16, 18}});
+  }
+  {  // Restart: the restart tables as before, the background table line by line
+    Settings s = MakeSettings(kGedMinus);
+    s.raster_reload = true;
+    s.bkg_const = false;
+    const Bytes rcl = Rcl({1, 0, 0, 0, 1}, {10, 12, 14, 2})
+                          .Line({{40, 42, 44, 6}}, {40, 42, 44})
+                          .Line({{50, 52, 54, 6}}, {50, 52, 54})
+                          .Finish();
+    ExpectColourTables(BuildTargetFile({}, rcl, s),
+                       {{2, 40, 42, 44, 0, 0, 0, 0, 0}, {6, 50, 52, 54, 0, 0, 0, 0, 0}});
   }
 }
 
@@ -361,7 +437,11 @@ TEST(TargetFileProgram, SixteenColourOneByteRecordsStoreIntoTheBackground) {
   ASSERT_EQ(rcl.size(), 5u + 1 + 240 * 6);
   const Bytes file = BuildTargetFile({}, rcl, MakeSettings(kGedMinus, 16));
   EXPECT_EQ(file[kRegisterImage + 26], 0x34);
-  EXPECT_EQ(Slice(file, kTables, 240), Bytes(240, 0x34));
+  // The background table holds the colour each line starts with.
+  Bytes background(240, 0x3A);
+  background[0] = 0x34;
+  background[1] = 0x36;
+  EXPECT_EQ(Slice(file, kTables, 240), background);
   EXPECT_EQ(Program(file, 0), SlotSteps({0, 0, 0x36, 0, 0, 0}, {30, 30, 26, 30, 30, 30}));
   EXPECT_EQ(Program(file, 1), SlotSteps({0, 0, 0x36, 0, 0, 0x3A}, {30, 30, 30, 30, 30, 26}));
   EXPECT_EQ(Program(file, 2), SlotSteps({0, 0, 0x36, 0, 0, 0x3A}, kNoStores));
@@ -397,6 +477,29 @@ TEST(TargetFileProgram65816, ChangeGoesToTheSlotWhoseSegmentHoldsItsRecord) {
     registers[c.slot] = 22;
     EXPECT_EQ(Program(file, 0), SlotSteps(values, registers));
     EXPECT_EQ(Program(file, 1), SlotSteps(values, kNoStores));
+  }
+}
+
+// Every record at every offset, against the 6502 segment that holds the record's first pixel.
+TEST(TargetFileProgram65816, EveryRecordGoesToTheSlotHoldingItsFirstPixel) {
+  for (std::uint8_t tune = 0; tune < kOffsetCount; ++tune) {
+    int recordStart = 0;
+    for (int record = 0; record < kMaxSegments; ++record) {
+      int slot = 0;
+      for (int edge = Segments6502[tune][0]; slot < 5 && edge <= recordStart;) {
+        edge += Segments6502[tune][++slot];
+      }
+      SCOPED_TRACE(testing::Message() << "offset " << int{tune} << " record " << record);
+      Settings s = MakeSettings(kGedMinus, 4, false);
+      s.TuneOffset = tune;
+      const Bytes program = Program(BuildTargetFile({}, LineChangingAt(record, 90), s), 0);
+      std::array<int, 6> registers = kNoStores;
+      registers[slot] = 22;
+      std::array<int, 6> values{};
+      values[slot] = 90;
+      ASSERT_EQ(program, SlotSteps(values, registers));
+      recordStart += Segments65816[record];
+    }
   }
 }
 

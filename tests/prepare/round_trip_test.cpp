@@ -99,8 +99,10 @@ TEST(RoundTripTest, PreparedPicturesLoadWithAnIdentityRemapAndConvertAlikeFromFi
         RunConversion(s2, ToPngPicture(prepared), "prepared.png", 0, fromMemory, *preview2);
     ASSERT_EQ(r1.status, RunStatus::Converted);
     ASSERT_EQ(r2.status, RunStatus::Converted);
-    EXPECT_EQ(r1.sourceStatus, r2.sourceStatus);
-    EXPECT_EQ(r1.runStatus, r2.runStatus);
+    EXPECT_EQ(r1.sourceColors, r2.sourceColors);
+    EXPECT_EQ(r1.backgroundIndex, r2.backgroundIndex);
+    EXPECT_EQ(r1.convertedCounts, r2.convertedCounts);
+    EXPECT_EQ(r1.matchedPixels, r2.matchedPixels);
     EXPECT_EQ(r1.fileName, r2.fileName);
     EXPECT_EQ(OutputFiles(fromFile), OutputFiles(fromMemory));
     EXPECT_EQ(preview1->bytes(), preview2->bytes());

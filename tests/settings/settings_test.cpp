@@ -122,17 +122,5 @@ INSTANTIATE_TEST_SUITE_P(
                     command::automatic, [](Settings& s) { s.automatic = false; }}),
     [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
-TEST(SettingsTest, PixelModeAndDistanceTexts) {
-  Settings s;
-  EXPECT_EQ(PixelModeText(s), "2x1 - GRAPHICS 15 / ANTIC 14");
-  command::targetMode(s, kGedPlus);
-  EXPECT_EQ(PixelModeText(s), "2x1 - GRAPHICS 12 / ANTIC 4");
-  command::gr9(s);
-  EXPECT_EQ(PixelModeText(s), "4x1 - GRAPHICS 10 / ANTIC 15 + GTIA 128");
-  EXPECT_EQ(DistanceName(1), "YUV");
-  EXPECT_EQ(DistanceName(2), "CIE76");
-  EXPECT_EQ(DistanceName(3), "Euclid");
-}
-
 }  // namespace
 }  // namespace chromaline

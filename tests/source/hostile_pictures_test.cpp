@@ -132,6 +132,18 @@ std::vector<HostileCase> CrcCases() {
       {"bad CRC in IEND", PngFile({kIhdr, kPlte, kIdat, BadCrc(kIend)}), Outcome::DecodeError},
       {"unknown critical chunk", PngFile({kIhdr, Chunk("CRIT", Bytes{1}), kPlte, kIdat, kIend}),
        Outcome::DecodeError},
+      // A decoder must refuse a critical chunk it does not know, also after the image data;
+      // an unknown ancillary chunk there is skipped.
+      {"unknown critical chunk between the image data and IEND",
+       PngFile({kIhdr, kPlte, kIdat, Chunk("ZZZZ", Bytes{1}), kIend}), Outcome::DecodeError},
+      {"empty unknown critical chunk between the image data and IEND",
+       PngFile({kIhdr, kPlte, kIdat, Chunk("ZZZZ"), kIend}), Outcome::DecodeError},
+      {"unknown ancillary chunk between the image data and IEND",
+       PngFile({kIhdr, kPlte, kIdat, Chunk("zZZZ", Bytes{1}), kIend}), Outcome::Loaded},
+      {"tEXt and a late gAMA between the image data and IEND",
+       PngFile({kIhdr, kPlte, kIdat, Chunk("tEXt", Bytes{'a', 0, 'b'}),
+                Chunk("gAMA", test::BigEndian32(45455)), kIend}),
+       Outcome::Loaded},
   };
 }
 
@@ -322,7 +334,8 @@ TEST_F(HostilePicturesTest, InterlacedPictures) {
   for (const HostileCase& c : InterlaceCases()) Check(c);
 }
 
-// Every input that once broke a fuzz target is run through the same case again.
+// Every input that once broke a fuzz target is run through the same case again. A missing or
+// empty folder fails the test: a moved folder must not make it pass without decoding anything.
 std::vector<std::filesystem::path> KeptInputs(const char* target) {
   const std::filesystem::path dir =
       std::filesystem::path(CHROMALINE_TEST_DATA).parent_path() / "crashers" / target;
@@ -332,6 +345,7 @@ std::vector<std::filesystem::path> KeptInputs(const char* target) {
       if (entry.is_regular_file()) files.push_back(entry.path());
     }
   }
+  EXPECT_FALSE(files.empty()) << "no kept inputs in " << dir;
   std::sort(files.begin(), files.end());
   return files;
 }

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "colour/distance.h"
 #include "base/file_error.h"
+#include "colour/distance.h"
+#include "report/status_texts.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
 

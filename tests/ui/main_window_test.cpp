@@ -1,5 +1,6 @@
 // The window as it starts: controls, menu tree, actions and their start states.
 
+#include <QDir>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -23,6 +24,7 @@ class MainWindowTest : public QObject {
   void menuTreeHoldsEveryItemInOrder();
   void actionsCarryTagsGroupsAndCategories();
   void radioGroupsKeepExactlyOneChecked();
+  void outputLabelNamesTheFolderTheFilesGoTo();
 };
 
 void MainWindowTest::startsWithOnlyFileUsable() {
@@ -124,7 +126,7 @@ void MainWindowTest::menuTreeHoldsEveryItemInOrder() {
   }
   QCOMPARE(top.join(' '),
            QStringLiteral("F1:File Mode1:Mode Palette1:Palette CPU1:CPU Background1:Background "
-                          "Raster1:Raster Offset1:Offset"));
+                          "Raster1:Raster Offset1:Offset picture_menu:Picture"));
   QCOMPARE(describe(h.menu("Mode1")),
            QStringLiteral("Pixel2x1Graphics151=gr15 Pixel4x1Graphics101=gr10 Pixel4x116G1=gr9 N3 "
                           "GED1=gedp DLI1=dli GED2=gedm PGR1=pgr"));
@@ -132,7 +134,7 @@ void MainWindowTest::menuTreeHoldsEveryItemInOrder() {
            QStringLiteral("Vexmoor1=pal_vexmoor Kestrix1=pal_kestrix TWR1=pal_twr "
                           "Brennet1=pal_brennet Pellum1=pal_pellum Harrowin1=pal_harrowin "
                           "Real1=pal_real Quillan1=pal_quillan Zenthor1=pal_zenthor N1 "
-                          "Colordistance1 Save1(hidden)"));
+                          "Colordistance1 Save1(hidden) pal_file"));
   QCOMPARE(h.menu("Colordistance1")->title(), QStringLiteral("Color distance"));
   QCOMPARE(describe(h.menu("Colordistance1")),
            QStringLiteral("YUV1=difYUV CIE761=difCIE Euclid1=difEUC"));
@@ -154,7 +156,15 @@ void MainWindowTest::menuTreeHoldsEveryItemInOrder() {
   QVERIFY(h.form().settings().automatic);
   QVERIFY(h.action("automatic")->isChecked());
   QVERIFY(h.action("automatic")->isEnabled());
-  for (QAction* a : h.form().findChildren<QAction*>()) QVERIFY(a->shortcut().isEmpty());
+  QCOMPARE(h.action("pal_file")->text(), QStringLiteral("Palette file..."));
+  QVERIFY(!h.action("pal_file")->isCheckable());
+  // No item of the menus above has a key; the Picture menu, added after them, has its own.
+  QCOMPARE(describe(h.menu("picture_menu")), QStringLiteral("picture_export"));
+  QCOMPARE(h.action("picture_export")->text(), QStringLiteral("Export..."));
+  for (QAction* a : h.form().findChildren<QAction*>()) {
+    if (a->objectName() == QStringLiteral("picture_export")) continue;
+    QVERIFY(a->shortcut().isEmpty());
+  }
 }
 
 void MainWindowTest::actionsCarryTagsGroupsAndCategories() {
@@ -212,6 +222,17 @@ void MainWindowTest::radioGroupsKeepExactlyOneChecked() {
   QVERIFY(!h.action("bkg_const")->isChecked());
   h.action("bkg_const")->trigger();
   QVERIFY(h.action("bkg_const")->isChecked());
+}
+
+void MainWindowTest::outputLabelNamesTheFolderTheFilesGoTo() {
+  WindowHarness h;  // the working folder is the harness's own
+  const QString folder = QDir(QString::fromStdString(h.dir().path().string())).canonicalPath();
+  QCOMPARE(QDir::current().canonicalPath(), folder);
+  QCOMPARE(h.form().findChild<QLabel*>(QStringLiteral("Label2"))->toolTip(),
+           QStringLiteral("Every conversion writes output.mic, output.rcl, output.mch and "
+                          "output_diff.bmp into\n") +
+               QDir::toNativeSeparators(QDir::currentPath()));
+  QCOMPARE(h.labelText("Label2"), QStringLiteral("Output"));
 }
 
 int RunMainWindowTests(int argc, char** argv) {

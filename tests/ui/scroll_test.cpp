@@ -20,6 +20,7 @@ class ScrollTest : public QObject {
   void programScrollingConvertsNothing();
   void scrollWithoutPictureConvertsNothing();
   void windowBelowPictureWritesNoFile();
+  void deepestViewEndsAtTheLastRow();
 };
 
 namespace {
@@ -132,6 +133,22 @@ void ScrollTest::windowBelowPictureWritesNoFile() {
   bar->setSliderPosition(200);  // row 100, just past the picture: only blank lines
   QCOMPARE(h.labelText("Label2"), QStringLiteral("Output: Y = 100"));
   QCOMPARE(ReadFileBytes(h.dir() / "output.mic"), std::vector<unsigned char>(240 * 40, 0));
+  QVERIFY(h.dialogs().errors.empty());
+}
+
+void ScrollTest::deepestViewEndsAtTheLastRow() {
+  WindowHarness h;
+  h.form().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&h.form()));
+  h.openFile(h.writePicture("tall.png", 1600));
+  QScrollBar* bar = Bar(h);
+  // 484 pixels less a 2-pixel frame at the top and the bottom: 480 pixels, 240 rows in view.
+  QCOMPARE(h.scrollBox()->viewport()->height(), 480);
+  QCOMPARE(bar->pageStep(), 480);
+  QCOMPARE(bar->maximum(), 3200 - 480);
+  bar->triggerAction(QAbstractSlider::SliderToMaximum);
+  QCOMPARE(h.labelText("Label2"), QStringLiteral("Output: Y = 1360"));  // rows 1360 to 1599
+  QCOMPARE(ReadFileBytes(h.dir() / "output.mic").size(), std::size_t{240 * 40});
   QVERIFY(h.dialogs().errors.empty());
 }
 

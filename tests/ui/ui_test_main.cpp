@@ -6,7 +6,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   int failures = 0;
   for (auto* run : {chromaline::test::RunMainWindowTests, chromaline::test::RunCommandsTests,
-                    chromaline::test::RunConversionTests, chromaline::test::RunScrollTests}) {
+                    chromaline::test::RunConversionTests, chromaline::test::RunScrollTests,
+                    chromaline::test::RunOpenTests, chromaline::test::RunKeysTests,
+                    chromaline::test::RunExportTests, chromaline::test::RunPaletteFileTests}) {
     failures += run(argc, argv);
   }
   return failures == 0 ? 0 : 1;

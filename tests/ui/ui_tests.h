@@ -7,5 +7,9 @@ int RunMainWindowTests(int argc, char** argv);
 int RunCommandsTests(int argc, char** argv);
 int RunConversionTests(int argc, char** argv);
 int RunScrollTests(int argc, char** argv);
+int RunOpenTests(int argc, char** argv);
+int RunKeysTests(int argc, char** argv);
+int RunExportTests(int argc, char** argv);
+int RunPaletteFileTests(int argc, char** argv);
 
 }  // namespace chromaline::test

@@ -10,8 +10,9 @@
 
 namespace chromaline::test {
 
-std::optional<QString> FakeDialogs::openPicture(QWidget*) {
+std::optional<QString> FakeDialogs::openPicture(QWidget*, const QString& folder) {
   ++openCount;
+  openFolders.push_back(folder);
   if (answers.empty()) return std::nullopt;
   const QString answer = answers.front();
   answers.pop_front();
@@ -24,6 +25,29 @@ void FakeDialogs::warning(QWidget*, const QString& text, const QString& caption)
 }
 
 void FakeDialogs::error(QWidget*, const QString& text) { errors.push_back(text); }
+
+std::optional<QString> FakeDialogs::exportBase(QWidget*, const QString& suggestion) {
+  exportSuggestions.push_back(suggestion);
+  if (exportAnswers.empty()) return std::nullopt;
+  const QString answer = exportAnswers.front();
+  exportAnswers.pop_front();
+  if (answer.isEmpty()) return std::nullopt;
+  return answer;
+}
+
+bool FakeDialogs::confirmReplace(QWidget*, const QStringList& files) {
+  replaceQuestions.push_back(files);
+  return replaceAnswer;
+}
+
+std::optional<QString> FakeDialogs::openPalette(QWidget*, const QString& folder) {
+  paletteFolders.push_back(folder);
+  if (paletteAnswers.empty()) return std::nullopt;
+  const QString answer = paletteAnswers.front();
+  paletteAnswers.pop_front();
+  if (answer.isEmpty()) return std::nullopt;
+  return answer;
+}
 
 WindowHarness::WindowHarness() : previousDir_(QDir::currentPath()) {
   QDir::setCurrent(QString::fromStdString(dir_.path().string()));

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -29,14 +30,26 @@ class FakeDialogs : public ui::Dialogs {
     QString caption;
   };
 
-  std::optional<QString> openPicture(QWidget*) override;
+  std::optional<QString> openPicture(QWidget*, const QString& folder) override;
   void warning(QWidget*, const QString& text, const QString& caption) override;
   void error(QWidget*, const QString& text) override;
+  std::optional<QString> exportBase(QWidget*, const QString& suggestion) override;
+  bool confirmReplace(QWidget*, const QStringList& files) override;
+  std::optional<QString> openPalette(QWidget*, const QString& folder) override;
 
   std::deque<QString> answers;
   int openCount = 0;
+  std::vector<QString> openFolders;  // the folder each open dialog started in
   std::vector<Message> warnings;
   std::vector<QString> errors;
+  // The export dialog answers from its own queue; the replace question with `replaceAnswer`.
+  std::deque<QString> exportAnswers;
+  std::vector<QString> exportSuggestions;
+  bool replaceAnswer = false;
+  std::vector<QStringList> replaceQuestions;
+  // The palette dialog answers from its own queue, as the open dialog does.
+  std::deque<QString> paletteAnswers;
+  std::vector<QString> paletteFolders;
 };
 
 class WindowHarness {

@@ -1,4 +1,4 @@
-#include "convert/run_status.h"
+#include "report/status_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +55,18 @@ TEST(RunStatusTest, CpuPixelAndModeTexts) {
   EXPECT_NE(RunStatusText(gedPlus, Counts(1, 320), 0).find("2x1 - GRAPHICS 12 / ANTIC 4"),
             std::string::npos);
   EXPECT_EQ(OutputLabelText(37), "Output: Y = 37");
+}
+
+TEST(StatusTextsTest, PixelModeAndDistanceTexts) {
+  Settings s;
+  EXPECT_EQ(PixelModeText(s), "2x1 - GRAPHICS 15 / ANTIC 14");
+  command::targetMode(s, kGedPlus);
+  EXPECT_EQ(PixelModeText(s), "2x1 - GRAPHICS 12 / ANTIC 4");
+  command::gr9(s);
+  EXPECT_EQ(PixelModeText(s), "4x1 - GRAPHICS 10 / ANTIC 15 + GTIA 128");
+  EXPECT_EQ(DistanceName(1), "YUV");
+  EXPECT_EQ(DistanceName(2), "CIE76");
+  EXPECT_EQ(DistanceName(3), "Euclid");
 }
 
 }  // namespace

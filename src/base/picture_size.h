@@ -1,0 +1,10 @@
+#pragma once
+// The size of a source picture. One Atari scan line is 320 pixels in its finest horizontal unit,
+// so the picture, the preview, a converted line and its segment layouts share this width.
+
+namespace chromaline {
+
+inline constexpr int kSourceWidth = 320;
+inline constexpr int kMaxSourceHeight = 1600;
+
+}  // namespace chromaline

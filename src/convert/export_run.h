@@ -1,0 +1,37 @@
+#pragma once
+// An export: one conversion run written under a base name of the user's own, with the preview
+// picture beside it, each file replacing its target whole or not at all.
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "convert/conversion_run.h"
+#include "output/file_names.h"
+#include "settings/settings.h"
+
+namespace chromaline {
+
+// The five files of an export, all in one folder.
+struct ExportNames {
+  OutputNames outputs;            // BASE.mic, BASE.rcl, BASE.mch, BASE_diff.bmp
+  std::filesystem::path preview;  // BASE.png
+  // The five paths in the order they are written.
+  std::vector<std::filesystem::path> all() const;
+};
+
+ExportNames ExportNamesFor(const std::filesystem::path& dir, std::string_view base);
+
+// Checks that the folder exists and that none of the five files is something other than a
+// regular file that could be replaced. Throws FileError naming the offending path.
+void CheckExportTargets(const ExportNames& names);
+
+// Runs the conversion of the window at `windowStart` with its own copy of `settings` and writes
+// the five files: each goes into a temporary folder beside the targets first, and replaces its
+// target only once all five are complete, so a run that fails or converts nothing leaves every
+// target as it was. Files are written only when the result is Converted.
+// Throws FileError, and std::invalid_argument as RunConversion does.
+RunResult RunExport(Settings settings, const std::filesystem::path& picture, int windowStart,
+                    const ExportNames& names);
+
+}  // namespace chromaline

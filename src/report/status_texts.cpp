@@ -1,0 +1,89 @@
+#include "report/status_texts.h"
+
+#include <charconv>
+
+#include "settings/choices.h"
+
+namespace chromaline {
+
+namespace {
+
+// Fixed notation with two decimals and '.' whatever the process locale says.
+std::string FormatPercent(double percent) {
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, percent, std::chars_format::fixed, 2);
+  return std::string(buffer, result.ptr);
+}
+
+// The entries shown for a value that no table holds.
+constexpr std::size_t kGedMinusEntry = 2;
+constexpr std::size_t k4x1Entry = 1;
+
+}  // namespace
+
+std::string_view DistanceName(std::uint8_t distanceMode) {
+  return ChoiceOf(kDistances, &DistanceChoice::value, distanceMode).status;
+}
+
+std::string_view PixelModeText(const Settings& s) {
+  // By the mask, as the pixel width is what the text names; any mask but 2x1 reads as 4x1.
+  const PixelModeChoice& mode =
+      ChoiceOf(kPixelModes, &PixelModeChoice::pixelMask, s.PixelMask, k4x1Entry);
+  return s.TargetMode == kGedPlus ? mode.gedPlusStatus : mode.status;
+}
+
+std::string CpuText(const Settings& settings) {
+  const CpuChoice& cpu = ChoiceOf(kCpus, &CpuChoice::changesPerLine, settings.ChangesPerLine);
+  std::string text(cpu.status);
+  // The offset means something only for the 6502's segment layouts outside DLI mode.
+  if (cpu.cpu6502 && settings.TargetMode != kDli) {
+    text += " (+" + std::to_string(settings.TuneOffset) + " cycle)";
+  }
+  return text;
+}
+
+std::string_view TargetModeText(std::uint8_t targetMode) {
+  return ChoiceOf(kTargetModes, &TargetModeChoice::value, targetMode, kGedMinusEntry).status;
+}
+
+std::string SourceStatusText(int usedColors, int backgroundIndex, const Settings& settings) {
+  return "Colors: " + std::to_string(usedColors) + " ; Background idx-" +
+         std::to_string(backgroundIndex) + " ($D01A registry change " +
+         (settings.bkg_const ? "blocked" : "allowed") + ") ; Remap to '" + settings.PaletteName +
+         "' palette (" + std::string(DistanceName(settings.DistanceMode)) + ")";
+}
+
+std::string SourceStatusText(const SourcePicture& picture, const Settings& settings) {
+  return SourceStatusText(picture.UsedColors, picture.BackgroundIndex, settings);
+}
+
+std::string RunStatusText(const Settings& settings, const std::array<std::uint32_t, 256>& counts,
+                          std::uint32_t matchedPixels) {
+  int used = 0;
+  std::uint64_t total = 0;
+  for (const std::uint32_t count : counts) {
+    used += count > 0 ? 1 : 0;
+    total += count;
+  }
+  const double percent = total == 0 ? 0.0 : double(matchedPixels) / double(total) * 100;
+  return "Colors: " + std::to_string(used) + " (" + FormatPercent(percent) +
+         " %) ; CPU: " + CpuText(settings) + " ; Pixel: " + std::string(PixelModeText(settings)) +
+         " ; TWR " + std::string(TargetModeText(settings.TargetMode));
+}
+
+std::string OutputLabelText(int windowStart) {
+  return "Output: Y = " + std::to_string(windowStart);
+}
+
+RunTexts RunTextsOf(const RunResult& result, const Settings& settings) {
+  RunTexts texts;
+  if (result.status == RunStatus::PictureRefused) return texts;
+  texts.sourceStatus = SourceStatusText(result.sourceColors, result.backgroundIndex, settings);
+  if (result.status != RunStatus::Converted) return texts;
+  texts.outputLabel = OutputLabelText(result.windowStart);
+  texts.runStatus = RunStatusText(settings, result.convertedCounts, result.matchedPixels);
+  return texts;
+}
+
+}  // namespace chromaline

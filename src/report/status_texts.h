@@ -1,0 +1,50 @@
+#pragma once
+// Every text the status line and the output label show, built in one place from the settings
+// and from what a run found. Above the conversion run: the run returns figures, and the front
+// ends turn them into these texts.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "convert/conversion_run.h"
+#include "settings/settings.h"
+#include "source/source_picture.h"
+
+namespace chromaline {
+
+// Name of a distance mode as the status line shows it: "YUV", "CIE76", "Euclid".
+std::string_view DistanceName(std::uint8_t distanceMode);
+
+// Pixel text of the status line, e.g. "2x1 - GRAPHICS 15 / ANTIC 14".
+std::string_view PixelModeText(const Settings& s);
+
+// "65816 Rapidus", or "6502 Classic" followed by " (+N cycle)" outside DLI mode.
+std::string CpuText(const Settings& settings);
+
+// "GED+ chars mode", "DLI chars mode", "GED-- bitmap mode" or "PGR bitmap mode".
+std::string_view TargetModeText(std::uint8_t targetMode);
+
+// Text of the first status panel: "Colors: %d ; Background idx-%d ($D01A registry change %s) ;
+// Remap to '%s' palette (%s)".
+std::string SourceStatusText(int usedColors, int backgroundIndex, const Settings& settings);
+std::string SourceStatusText(const SourcePicture& picture, const Settings& settings);
+
+// "Colors: %d (%.2f %%) ; CPU: %s ; Pixel: %s ; TWR %s" from the run's colour counts and
+// matched pixels; the percentage always uses '.', and is 0.00 when no pixel was converted.
+std::string RunStatusText(const Settings& settings, const std::array<std::uint32_t, 256>& counts,
+                          std::uint32_t matchedPixels);
+
+// "Output: Y = %d".
+std::string OutputLabelText(int windowStart);
+
+// The texts a run shows, each set as far as the run went (empty otherwise).
+struct RunTexts {
+  std::string sourceStatus;  // status panel 0, once the picture has loaded
+  std::string outputLabel;   // Label2's caption, once converted
+  std::string runStatus;     // status panel 1, once converted
+};
+RunTexts RunTextsOf(const RunResult& result, const Settings& settings);
+
+}  // namespace chromaline

@@ -1,0 +1,31 @@
+#pragma once
+// The window's side of an export: what the answer of the export dialog names, what it may not
+// replace, and the name the dialog proposes.
+
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+
+#include "convert/export_run.h"
+
+namespace chromaline::ui {
+
+// The files that an answer of the export dialog stands for. A name typed with the extension
+// of one of the exported files ("sunset.mic", "sunset_diff.bmp") loses it. Throws FileError
+// when no name is left.
+ExportNames ExportNamesFromAnswer(const QString& answer);
+
+// Throws FileError naming the first of `names` that is the picture itself or one of the files
+// that the window rewrites at every step in `workDir`.
+void RefuseProtectedTargets(const ExportNames& names, const std::filesystem::path& picture,
+                            const std::filesystem::path& workDir);
+
+// The files of `names` that exist already.
+QStringList ExistingTargets(const ExportNames& names);
+
+// The name the export dialog proposes: the picture's stem in `folder`, with "_atari" added
+// when that name would replace the picture or the window's own files in `workDir`.
+QString ExportSuggestion(const std::filesystem::path& picture, const std::filesystem::path& folder,
+                         const std::filesystem::path& workDir);
+
+}  // namespace chromaline::ui

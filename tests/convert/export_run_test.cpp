@@ -1,0 +1,96 @@
+#include "convert/export_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/file_error.h"
+#include "source/png_reader.h"
+#include "support/png_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace chromaline {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+using test::ReadFileBytes;
+
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ExportRunTest : public ::testing::Test {
+ protected:
+  ExportRunTest() { test::WritePng(picture, test::PhotoLikeSpec(300)); }
+
+  test::TempDir input, output;
+  const fs::path picture = input / "pic.png";
+  Settings settings;
+};
+
+TEST_F(ExportRunTest, WritesWhatARunAndItsPreviewWriteUnderTheBaseName) {
+  settings.TuneOffset = 2;
+  test::TempDir reference;
+  Settings copy = settings;
+  auto preview = std::make_unique<PreviewBitmap>();
+  const RunResult plain = RunConversion(copy, picture, 30, reference.path(), *preview);
+  ASSERT_TRUE(plain.filesWritten());
+  WriteRgbPng(reference / "output.png", kSourceWidth, plain.pictureHeight, preview->Row(0),
+              PreviewBitmap::kRowBytes);
+
+  const RunResult exported =
+      RunExport(settings, picture, 30, ExportNamesFor(output.path(), "sunset"));
+  EXPECT_TRUE(exported.filesWritten());
+  EXPECT_EQ(exported.matchedPixels, plain.matchedPixels);
+  EXPECT_EQ(Entries(output.path()),
+            (std::vector<std::string>{"sunset.mch", "sunset.mic", "sunset.png", "sunset.rcl",
+                                      "sunset_diff.bmp"}));
+  const std::pair<const char*, const char*> pairs[] = {{"sunset.mic", "output.mic"},
+                                                       {"sunset.rcl", "output.rcl"},
+                                                       {"sunset.mch", "output.mch"},
+                                                       {"sunset_diff.bmp", "output_diff.bmp"},
+                                                       {"sunset.png", "output.png"}};
+  for (const auto& [mine, theirs] : pairs) {
+    EXPECT_EQ(ReadFileBytes(output / mine), ReadFileBytes(reference / theirs)) << mine;
+  }
+}
+
+TEST_F(ExportRunTest, ARunThatWritesNothingLeavesEveryTargetAsItWas) {
+  const ExportNames names = ExportNamesFor(output.path(), "keep");
+  for (const fs::path& file : names.all()) test::WriteBytes(file, {'o', 'l', 'd'});
+  test::WriteBytes(input / "not.png", {'G', 'I', 'F', '8', '9', 'a'});
+
+  EXPECT_EQ(RunExport(settings, input / "not.png", 0, names).status, RunStatus::PictureRefused);
+  EXPECT_EQ(RunExport(settings, picture, 301, names).status, RunStatus::WindowBelowPicture);
+  EXPECT_THROW(RunExport(settings, input / "missing.png", 0, names), FileError);
+  for (const fs::path& file : names.all()) {
+    EXPECT_EQ(ReadFileBytes(file), Bytes({'o', 'l', 'd'})) << file;
+  }
+  EXPECT_EQ(Entries(output.path()).size(), 5u);  // no temporary folder left behind
+}
+
+TEST_F(ExportRunTest, AFolderWhereAFileGoesIsFoundBeforeAnythingIsWritten) {
+  const ExportNames names = ExportNamesFor(output.path(), "pic");
+  fs::create_directory(names.outputs.target);
+  try {
+    RunExport(settings, picture, 0, names);
+    ADD_FAILURE() << "exported over a folder";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.file(), names.outputs.target);
+  }
+  EXPECT_EQ(Entries(output.path()), std::vector<std::string>{"pic.mch"});
+  EXPECT_THROW(CheckExportTargets(ExportNamesFor(output / "missing", "pic")), FileError);
+}
+
+}  // namespace
+}  // namespace chromaline

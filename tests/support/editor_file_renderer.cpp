@@ -1,0 +1,139 @@
+#include "support/editor_file_renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+
+#include "convert/line_timing.h"
+
+namespace chromaline::test {
+
+namespace {
+
+// Offsets in output.mch.
+constexpr std::size_t kFileSize = 30838;
+constexpr std::size_t kTables = 10800;
+constexpr std::size_t kPrograms = 16880;
+constexpr std::size_t kProgramStride = 58;
+constexpr std::size_t kTimingByte = 30800;
+constexpr std::size_t kReloadFlags = 30833;
+
+constexpr int kTableCount = 9;
+constexpr int kSlots = 6;
+constexpr int kSteps = 28;
+constexpr int kNoPixel = -1;
+
+struct FileMode {
+  bool nineColours = false;
+  int targetMode = 0;  // 1 GED+, 2 DLI, 3 GED--, 4 PGR
+};
+
+FileMode ModeOf(std::uint8_t modeByte) {
+  const int target = (modeByte & 3) + 1;
+  if (modeByte >= 4 && modeByte <= 7) return {false, target};
+  if (modeByte >= 24 && modeByte <= 27) return {true, target};
+  throw std::invalid_argument("editor file: not a 4- or 9-colour mode byte");
+}
+
+int PixelValueOfRegister(const FileMode& mode, std::uint8_t reg) {
+  if (mode.nineColours) return reg >= 18 && reg <= 26 ? reg - 18 : kNoPixel;
+  switch (reg) {
+    case 26:
+      return 0;
+    case 22:
+      return 1;
+    case 23:
+      return 2;
+    case 24:
+      return 3;
+    default:
+      return kNoPixel;
+  }
+}
+
+// Left edge of each slot's segment in source pixels; all 0 in DLI mode.
+std::array<int, kSlots> SlotEdges(const FileMode& mode, std::uint8_t timingByte) {
+  std::array<int, kSlots> edges{};
+  if (mode.targetMode == 2) return edges;
+  const int offset = timingByte - (mode.targetMode == 4 ? 6 : 17);
+  if (offset < 0 || offset >= kOffsetCount) {
+    throw std::invalid_argument("editor file: timing byte out of range");
+  }
+  const int shift = mode.targetMode == 1 ? 4 : 0;
+  int x = 0;
+  for (int s = 0; s < kSlots; ++s) {
+    edges[s] = x;
+    x += Segments6502[offset][s] + (s == 0 ? shift : 0);
+  }
+  return edges;
+}
+
+struct Store {
+  int x = 0;
+  int pixel = kNoPixel;
+  std::uint8_t colour = 0;
+};
+
+// The visible stores of line `line`'s program, in order, with the pixel where each acts.
+std::vector<Store> LineStores(std::span<const std::uint8_t> mch, int line, const FileMode& mode,
+                              const std::array<int, kSlots>& edges) {
+  const std::size_t start = kPrograms + kProgramStride * std::size_t(line) + 2;
+  std::array<std::uint8_t, 3> cpu{};  // A, X, Y
+  std::vector<Store> stores;
+  int count = 0;
+  const int lineStartStores = mode.targetMode == 4 ? 3 : 0;
+  for (int step = 0; step < kSteps; ++step) {
+    const std::uint8_t code = mch[start + 2 * step];
+    const std::uint8_t value = mch[start + 2 * step + 1];
+    if (code >= 1 && code <= 3) {
+      cpu[code - 1] = value;
+    } else if (code >= 129 && code <= 131) {
+      const int slot = count - lineStartStores;
+      const int x = slot < 0 ? 0 : edges[std::min(slot, kSlots - 1)];
+      stores.push_back({x, PixelValueOfRegister(mode, value), cpu[code - 129]});
+      ++count;
+    }
+  }
+  return stores;
+}
+
+std::uint8_t PixelValue(std::span<const std::uint8_t> mch, const FileMode& mode, int line, int x) {
+  const int column = x / 8;
+  const std::size_t cell = 9 * std::size_t(40 * (line / 8) + column);
+  const std::uint8_t byte = mch[cell + 1 + line % 8];
+  if (mode.nineColours) return (x % 8) < 4 ? byte >> 4 : byte & 15;
+  return (byte >> (6 - 2 * ((x % 8) / 2))) & 3;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> RenderEditorFile(std::span<const std::uint8_t> mch,
+                                           TableReading reading) {
+  if (mch.size() != kFileSize) throw std::invalid_argument("editor file: wrong size");
+  const FileMode mode = ModeOf(mch[0]);
+  const auto edges = SlotEdges(mode, mch[kTimingByte]);
+  std::vector<std::uint8_t> out(std::size_t(kRenderLines) * kRenderWidth);
+  std::array<std::uint8_t, 16> colours{};  // by pixel value; 9 to 15 never set
+  for (int line = 0; line < kRenderLines; ++line) {
+    for (int t = 0; t < kTableCount; ++t) {
+      const bool reload = line == 0 || reading == TableReading::kReloadedEveryLine ||
+                          (t < 5 && mch[kReloadFlags + t] == 1);
+      if (reload) colours[t] = mch[kTables + 240 * std::size_t(t) + line];
+    }
+    const std::vector<Store> stores = LineStores(mch, line, mode, edges);
+    std::size_t next = 0;
+    for (int x = 0; x < kRenderWidth; ++x) {
+      for (; next < stores.size() && stores[next].x <= x; ++next) {
+        if (stores[next].pixel != kNoPixel) colours[stores[next].pixel] = stores[next].colour;
+      }
+      out[std::size_t(line) * kRenderWidth + x] = colours[PixelValue(mch, mode, line, x)];
+    }
+    for (; next < stores.size(); ++next) {
+      if (stores[next].pixel != kNoPixel) colours[stores[next].pixel] = stores[next].colour;
+    }
+  }
+  return out;
+}
+
+}  // namespace chromaline::test

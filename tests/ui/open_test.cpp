@@ -1,0 +1,155 @@
+// Opening a picture other than through a fresh File dialog: the dialog's start folder, and
+// pictures dropped onto the window.
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QUrl>
+#include <QtTest>
+#include <filesystem>
+
+#include "ui_tests.h"
+#include "window_harness.h"
+
+namespace chromaline::test {
+
+class OpenTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void openDialogStartsInTheLastPicturesFolder();
+  void droppedPictureOpensAsFileDoes();
+  void dragAcceptsOneLocalFileOnly();
+};
+
+namespace {
+
+// Sends a drag entering the window, then a drop, carrying `urls`; true when the window took it.
+bool DragAndDrop(ui::TForm1& form, const QList<QUrl>& urls, bool drop) {
+  QMimeData data;
+  data.setUrls(urls);
+  QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  enter.setAccepted(false);
+  QCoreApplication::sendEvent(&form, &enter);
+  if (!drop) return enter.isAccepted();
+  QDropEvent dropEvent(QPointF(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  dropEvent.setAccepted(false);
+  QCoreApplication::sendEvent(&form, &dropEvent);
+  return dropEvent.isAccepted();
+}
+
+// What the window shows and wrote after opening a picture.
+struct Seen {
+  QImage source, output;
+  QStringList panels;
+  std::vector<std::vector<unsigned char>> files;
+};
+
+Seen Look(const WindowHarness& h) {
+  Seen seen{h.view("src_img"), h.view("Image1"), {h.panelText(0), h.panelText(1)}, {}};
+  for (const char* name : {"output.mic", "output.rcl", "output.mch", "output_diff.bmp"}) {
+    seen.files.push_back(ReadFileBytes(h.dir() / name));
+  }
+  return seen;
+}
+
+QUrl FileUrl(const QString& file) { return QUrl::fromLocalFile(file); }
+
+QString Folder(const WindowHarness& h, const char* name) {
+  return QString::fromStdString((h.dir() / name).string());
+}
+
+}  // namespace
+
+void OpenTest::openDialogStartsInTheLastPicturesFolder() {
+  WindowHarness h;
+  std::filesystem::create_directories(h.dir() / "a");
+  std::filesystem::create_directories(h.dir() / "b");
+  const QString inA = h.writePicture("a/photo.png", 300);
+  const QString inB = h.writePicture("b/other.png", 300);
+  test::WriteBytes(h.dir() / "b/notes.txt", {'G', 'I', 'F', '8', '9', 'a'});
+
+  h.openFile(inA);  // the first dialog starts where the program started
+  h.openFile({});   // cancelled: the folder stays
+  h.openFile(QString::fromStdString((h.dir() / "b/notes.txt").string()));  // refused, but chosen
+  QVERIFY(DragAndDrop(h.form(), {FileUrl(inA)}, true));
+  QTRY_COMPARE(h.form().conversionCount(), 3);
+  h.openFile(inB);
+  h.openFile({});
+
+  const std::vector<QString> expected = {QString(), Folder(h, "a"), Folder(h, "a"), Folder(h, "a"),
+                                         Folder(h, "b")};
+  QCOMPARE(h.dialogs().openFolders, expected);
+}
+
+void OpenTest::droppedPictureOpensAsFileDoes() {
+  Seen byFile;
+  {
+    WindowHarness h;  // one window at a time: each sets the working folder to its own
+    h.openFile(h.writePicture("second.png", 600));
+    byFile = Look(h);
+  }
+  WindowHarness h;
+  const QString first = h.writePicture("first.png", 200);
+  const QString second = h.writePicture("second.png", 600);
+  h.openFile(first);
+  h.scrollBox()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  const int runs = h.form().conversionCount();
+  QVERIFY(DragAndDrop(h.form(), {FileUrl(second)}, true));
+  QTRY_COMPARE(h.form().conversionCount(), runs + 1);
+
+  QCOMPARE(h.dialogs().openCount, 1);  // no dialog for the dropped file
+  QCOMPARE(h.scrollBox()->verticalScrollBar()->value(), 0);
+  QCOMPARE(h.labelText("Label1"), QStringLiteral("second.png"));
+  QCOMPARE(h.labelText("Label2"), QStringLiteral("Output: Y = 0"));
+  for (const char* menu : kSettingMenuNames) QVERIFY2(h.isEnabled(menu), menu);
+  const Seen byDrop = Look(h);
+  QVERIFY(byDrop.source == byFile.source);
+  QVERIFY(byDrop.output == byFile.output);
+  QCOMPARE(byDrop.panels, byFile.panels);
+  QVERIFY(byDrop.files == byFile.files);
+
+  // A dropped file that is no picture is refused as File refuses it.
+  test::WriteBytes(h.dir() / "notes.txt", {'G', 'I', 'F', '8', '9', 'a'});
+  QVERIFY(DragAndDrop(h.form(), {FileUrl(QString::fromStdString((h.dir() / "notes.txt").string()))},
+                      true));
+  QTRY_COMPARE(h.dialogs().warnings.size(), std::size_t{1});
+  QCOMPARE(h.dialogs().warnings[0].caption, QStringLiteral("PNG"));
+  QVERIFY(!h.form().pictureLoaded());
+}
+
+void OpenTest::dragAcceptsOneLocalFileOnly() {
+  WindowHarness h;
+  const QString picture = h.writePicture("photo.png", 100);
+  const QString other = h.writePicture("other.png", 100);
+  struct Case {
+    const char* what;
+    QList<QUrl> urls;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"one picture", {FileUrl(picture)}, true},
+      {"two pictures", {FileUrl(picture), FileUrl(other)}, false},
+      {"a folder", {FileUrl(QString::fromStdString(h.dir().path().string()))}, false},
+      {"a missing file", {FileUrl(picture + "x")}, false},
+      {"a web address", {QUrl(QStringLiteral("https://example.com/photo.png"))}, false},
+      {"no address", {}, false},
+  };
+  for (const Case& c : cases) {
+    QCOMPARE(DragAndDrop(h.form(), c.urls, false), c.accepted);
+    if (!c.accepted) QVERIFY2(!DragAndDrop(h.form(), c.urls, true), c.what);
+  }
+  QCoreApplication::processEvents();
+  QCOMPARE(h.form().conversionCount(), 0);
+  // The views hand drags on to the window.
+  for (QWidget* child : h.form().findChildren<QWidget*>()) QVERIFY(!child->acceptDrops());
+}
+
+int RunOpenTests(int argc, char** argv) {
+  OpenTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+}  // namespace chromaline::test
+
+#include "open_test.moc"
