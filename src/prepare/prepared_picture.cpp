@@ -2,8 +2,10 @@
 
 #include <utility>
 
+#include "base/checked_file.h"
+#include "base/file_error.h"
+#include "output/staged_files.h"
 #include "prepare/dither.h"
-#include "prepare/replace_file.h"
 #include "prepare/tone.h"
 #include "source/source_picture.h"
 
@@ -50,7 +52,14 @@ std::vector<std::uint8_t> EncodePreparedPng(const PreparedPicture& picture,
 }
 
 void WritePreparedPng(const std::filesystem::path& file, const PreparedPicture& picture) {
-  ReplaceFile(file, EncodePreparedPng(picture, file));
+  const std::vector<std::uint8_t> bytes = EncodePreparedPng(picture, file);
+  StagedFiles staged(file.parent_path());
+  try {
+    WriteWholeFile(staged.Stage(file), bytes);
+  } catch (const FileError& e) {
+    throw FileError(file, e.problem());  // the staged copy's name means nothing to the user
+  }
+  staged.Commit();
 }
 
 }  // namespace chromaline

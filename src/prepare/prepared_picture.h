@@ -56,9 +56,9 @@ PngPicture ToPngPicture(const PreparedPicture& picture);
 std::vector<std::uint8_t> EncodePreparedPng(const PreparedPicture& picture,
                                             const std::filesystem::path& name);
 
-// Writes the PNG into a new file beside `file` and renames it to `file` once it is complete,
-// so a failure leaves whatever `file` was untouched and no partial file behind. Throws
-// FileError naming `file`.
+// Writes the PNG into a temporary folder beside `file` and renames it onto `file` once it is
+// complete (output/staged_files.h), so a failure leaves whatever `file` was untouched and no
+// partial file behind. Throws FileError naming `file`, or its folder when that is missing.
 void WritePreparedPng(const std::filesystem::path& file, const PreparedPicture& picture);
 
 }  // namespace chromaline
