@@ -4,10 +4,10 @@
 #include <cmath>
 #include <memory>
 
+#include "base/picture_size.h"
 #include "prepare/picture_source.h"
 #include "prepare/vips_runtime.h"
 #include "settings/settings.h"
-#include "source/source_picture.h"
 
 namespace chromaline {
 

@@ -4,10 +4,10 @@
 
 #include "base/checked_file.h"
 #include "base/file_error.h"
+#include "base/picture_size.h"
 #include "output/staged_files.h"
 #include "prepare/dither.h"
 #include "prepare/tone.h"
-#include "source/source_picture.h"
 
 namespace chromaline {
 
