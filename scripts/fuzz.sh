@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target of BUILD_DIR for SECONDS seconds each, both at the same time,
+# Runs every libFuzzer target of BUILD_DIR for SECONDS seconds each, all at the same time,
 # on a copy of its seed corpus and of the inputs kept in tests/crashers, so the repository is
 # never written to. Fails when a target finds a crash, leak, timeout, out-of-memory or
 # undefined behaviour; the finding is copied to BUILD_DIR/fuzz-findings/TARGET/.
@@ -16,7 +16,7 @@ seconds="$2"
 work="$(mktemp -d "${TMPDIR:-/tmp}/chromaline-fuzz-run-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
-targets=(png_loader conversion_run)
+targets=(png_loader conversion_run prepare)
 for name in "${targets[@]}"; do
   if [ ! -x "$build/tests/fuzz/fuzz_$name" ]; then
     echo "fuzz: $build/tests/fuzz/fuzz_$name is missing (configure with -DCHROMALINE_BUILD_FUZZ=ON)" >&2

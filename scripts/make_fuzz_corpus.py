@@ -2,13 +2,18 @@
 """Writes the seed corpora of the fuzz targets into tests/fuzz/corpus/.
 
 Every seed is made here from nothing but zlib, so the corpus can be rebuilt at any time:
-    python3 scripts/make_fuzz_corpus.py
-The conversion seeds follow the input layout described in tests/fuzz/fuzz_cases.h.
+    python3 scripts/make_fuzz_corpus.py [TARGET...]
+The conversion seeds follow the input layout described in tests/fuzz/fuzz_cases.h, the
+preparation seeds the one in tests/fuzz/prepare_case.h. Its JPEG and WebP seeds are converted
+from a PNG seed with the `vips` command (libvips-tools) and left out when it is missing.
 """
 
 import pathlib
 import shutil
 import struct
+import subprocess
+import sys
+import tempfile
 import zlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -133,6 +138,73 @@ def conversion_seeds():
                                         extra=[(b"gAMA", struct.pack(">I", 45455))]))
 
 
+def rgb_rows(width, height, channels=3, scale=1):
+    """Colour waves, `scale` bytes a sample (16-bit samples big-endian)."""
+    rows = []
+    for y in range(height):
+        row = bytearray()
+        for x in range(width):
+            for c in range(channels):
+                v = (x * 37 + y * 23 + c * 85) % 256 if c < 3 else (x * 16) % 256
+                row += bytes([v] * scale)
+        rows.append(bytes(row))
+    return rows
+
+
+def tiff(width, height):
+    """A baseline little-endian RGB TIFF, one uncompressed strip."""
+    pixels = b"".join(rgb_rows(width, height))
+    entries = [(256, 3, 1, width), (257, 3, 1, height), (258, 3, 3, 0), (259, 3, 1, 1),
+               (262, 3, 1, 2), (273, 4, 1, 0), (277, 3, 1, 3), (278, 3, 1, height),
+               (279, 4, 1, len(pixels)), (284, 3, 1, 1)]
+    ifd_size = 2 + 12 * len(entries) + 4
+    bits_at = 8 + ifd_size
+    pixels_at = bits_at + 6
+    out = b"II" + struct.pack("<HI", 42, 8) + struct.pack("<H", len(entries))
+    for tag, kind, count, value in entries:
+        value = {258: bits_at, 273: pixels_at}.get(tag, value)
+        packed = struct.pack("<HI", value, 0)[:4] if kind == 3 and count == 1 else \
+            struct.pack("<I", value)
+        out += struct.pack("<HHI", tag, kind, count) + packed
+    return out + struct.pack("<I", 0) + struct.pack("<HHH", 8, 8, 8) + pixels
+
+
+# The smallest GIF: one white pixel.
+GIF_1X1 = (b"GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+           b",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;")
+
+
+def converted(png_bytes, suffix):
+    """`png_bytes` re-encoded by the vips command, or None without it."""
+    if shutil.which("vips") is None:
+        return None
+    with tempfile.TemporaryDirectory() as tmp:
+        source, target = pathlib.Path(tmp) / "in.png", pathlib.Path(tmp) / ("out" + suffix)
+        source.write_bytes(png_bytes)
+        subprocess.run(["vips", "copy", str(source), str(target)], check=True)
+        return target.read_bytes()
+
+
+def prepare_seeds():
+    # Settings bytes: fit/columns/filter/dither, fit lines, mode/distance/serpentine/tone.
+    plain, floyd_height, bayer_full_nine = b"\x00\x00\x00", b"\x21\x1f\x04", b"\x9c\x00\x21"
+    waves = png(40, 30, rgb_rows(40, 30), colour_type=2)
+    yield "rgb_40x30.png", plain + waves
+    yield "rgba16_24x20.png", floyd_height + png(24, 20, rgb_rows(24, 20, 4, 2), colour_type=6,
+                                                 depth=16)
+    yield "grey4_32x8.png", bayer_full_nine + png(32, 8, [bytes(16)] * 8, colour_type=0, depth=4)
+    yield "indexed_adam7_20x20.png", floyd_height + png(
+        20, 20, pattern(20, 20, 16), palette=ramp(16), interlaced=True)
+    yield "tall_10x400.png", plain + png(10, 400, rgb_rows(10, 400), colour_type=2)
+    yield "rgb_8x6.tif", bayer_full_nine + tiff(8, 6)
+    yield "white_1x1.gif", floyd_height + GIF_1X1
+    for suffix in (".jpg", ".webp"):
+        data = converted(waves, suffix)
+        if data is not None:
+            yield "waves_40x30" + suffix, floyd_height + data
+    yield "text.txt", plain + b"no picture here\n"
+
+
 def write(folder, seeds):
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)
@@ -140,6 +212,10 @@ def write(folder, seeds):
         (folder / name).write_bytes(data)
 
 
+SEEDS = {"png_loader": loader_seeds, "conversion_run": conversion_seeds,
+         "prepare": prepare_seeds}
+
 if __name__ == "__main__":
-    write(CORPUS / "png_loader", loader_seeds())
-    write(CORPUS / "conversion_run", conversion_seeds())
+    # With names, only those corpora are written again: python3 make_fuzz_corpus.py prepare
+    for target in sys.argv[1:] or SEEDS:
+        write(CORPUS / target, SEEDS[target]())

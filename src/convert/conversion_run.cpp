@@ -43,10 +43,10 @@ void WriteConversion(const Settings& settings, SourcePicture& picture, int windo
 
 // Loads the picture and converts when it may; `checkOutputs` runs once the picture is known
 // to be convertible, before any file is created or emptied.
-template <typename CheckOutputs>
-RunResult LoadAndConvert(Settings& settings, const std::filesystem::path& picture,
-                         int windowStart, const OutputNames& outputs, PreviewBitmap& preview,
-                         RunObserver* observer, CheckOutputs checkOutputs) {
+template <typename LoadPicture, typename CheckOutputs>
+RunResult LoadAndConvert(Settings& settings, LoadPicture loadPicture, int windowStart,
+                         const OutputNames& outputs, PreviewBitmap& preview, RunObserver* observer,
+                         CheckOutputs checkOutputs) {
   CheckRunSettings(settings);
   if (windowStart < 0) throw std::invalid_argument("window start is negative");
   PrepareRunSettings(settings);
@@ -54,7 +54,7 @@ RunResult LoadAndConvert(Settings& settings, const std::filesystem::path& pictur
   RunResult result;
   result.windowStart = windowStart;
   SourcePicture source;
-  result.loadStatus = LoadSourcePicture(picture, settings, preview, source);
+  result.loadStatus = loadPicture(settings, preview, source);
   if (result.loadStatus != LoadStatus::Loaded) {
     result.status = RunStatus::PictureRefused;
     return result;
@@ -78,24 +78,57 @@ RunResult LoadAndConvert(Settings& settings, const std::filesystem::path& pictur
   return result;
 }
 
+// The loader of a picture file.
+auto FromFile(const std::filesystem::path& picture) {
+  return [&picture](const Settings& s, PreviewBitmap& preview, SourcePicture& source) {
+    return LoadSourcePicture(picture, s, preview, source);
+  };
+}
+
+// The loader of a picture in memory; every run loads its own copy, as a file is read anew.
+auto FromMemory(const PngPicture& picture, const std::filesystem::path& name) {
+  return [&picture, &name](const Settings& s, PreviewBitmap& preview, SourcePicture& source) {
+    return LoadSourcePicture(picture, name, s, preview, source);
+  };
+}
+
 }  // namespace
 
 RunResult RunConversion(Settings& settings, const std::filesystem::path& picture, int windowStart,
                         const std::filesystem::path& outputDir, PreviewBitmap& preview,
                         RunObserver* observer) {
-  return LoadAndConvert(settings, picture, windowStart, OutputNamesFor(outputDir), preview,
-                        observer, [&] {
+  return LoadAndConvert(
+      settings, FromFile(picture), windowStart, OutputNamesFor(outputDir), preview, observer, [&] {
+        CheckOutputTargets(
+            outputDir, {kBitmapFileName, kRasterFileName, kTargetFileName, kDifferenceFileName});
+      });
+}
+
+RunResult RunConversion(Settings& settings, const std::filesystem::path& picture, int windowStart,
+                        const OutputNames& outputs, PreviewBitmap& preview, RunObserver* observer) {
+  return LoadAndConvert(settings, FromFile(picture), windowStart, outputs, preview, observer, [&] {
+    CheckOutputPaths({outputs.bitmap, outputs.raster, outputs.target, outputs.difference});
+  });
+}
+
+RunResult RunConversion(Settings& settings, const PngPicture& picture,
+                        const std::filesystem::path& name, int windowStart,
+                        const std::filesystem::path& outputDir, PreviewBitmap& preview,
+                        RunObserver* observer) {
+  return LoadAndConvert(settings, FromMemory(picture, name), windowStart, OutputNamesFor(outputDir),
+                        preview, observer, [&] {
                           CheckOutputTargets(outputDir, {kBitmapFileName, kRasterFileName,
                                                          kTargetFileName, kDifferenceFileName});
                         });
 }
 
-RunResult RunConversion(Settings& settings, const std::filesystem::path& picture, int windowStart,
-                        const OutputNames& outputs, PreviewBitmap& preview,
-                        RunObserver* observer) {
-  return LoadAndConvert(settings, picture, windowStart, outputs, preview, observer, [&] {
-    CheckOutputPaths({outputs.bitmap, outputs.raster, outputs.target, outputs.difference});
-  });
+RunResult RunConversion(Settings& settings, const PngPicture& picture,
+                        const std::filesystem::path& name, int windowStart,
+                        const OutputNames& outputs, PreviewBitmap& preview, RunObserver* observer) {
+  return LoadAndConvert(
+      settings, FromMemory(picture, name), windowStart, outputs, preview, observer, [&] {
+        CheckOutputPaths({outputs.bitmap, outputs.raster, outputs.target, outputs.difference});
+      });
 }
 
 }  // namespace chromaline

@@ -65,4 +65,16 @@ RunResult RunConversion(Settings& settings, const std::filesystem::path& picture
                         const OutputNames& outputs, PreviewBitmap& preview,
                         RunObserver* observer = nullptr);
 
+// The same two runs over a picture held in memory (a prepared picture): each run loads its
+// own copy as LoadSourcePicture loads a decoded picture, and `name` stands for the file name
+// (the caption, and the name in errors).
+RunResult RunConversion(Settings& settings, const PngPicture& picture,
+                        const std::filesystem::path& name, int windowStart,
+                        const std::filesystem::path& outputDir, PreviewBitmap& preview,
+                        RunObserver* observer = nullptr);
+RunResult RunConversion(Settings& settings, const PngPicture& picture,
+                        const std::filesystem::path& name, int windowStart,
+                        const OutputNames& outputs, PreviewBitmap& preview,
+                        RunObserver* observer = nullptr);
+
 }  // namespace chromaline

@@ -285,6 +285,24 @@ std::vector<std::uint8_t> EncodeRgb(const std::filesystem::path& file, const Wri
   return bytes;
 }
 
+struct IndexedData {
+  const std::uint8_t* pixels = nullptr;
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  const png_color* palette = nullptr;
+  int paletteSize = 0;
+};
+
+void WriteIndexedStep(png_structp png, png_infop info, void* arg) {
+  const auto& w = *static_cast<const IndexedData*>(arg);
+  png_set_IHDR(png, info, w.width, w.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, w.palette, w.paletteSize);
+  png_write_info(png, info);
+  for (png_uint_32 y = 0; y < w.height; ++y) png_write_row(png, w.pixels + y * w.width);
+  png_write_end(png, info);
+}
+
 }  // namespace
 
 int BitsPerPixel(int colorType, int bitDepth) {
@@ -318,6 +336,29 @@ bool ReadPngMemory(const std::uint8_t* data, std::size_t size, const std::filesy
   io.data = data;
   io.size = size;
   return Decode(io, name, accept, out);
+}
+
+std::vector<std::uint8_t> EncodeIndexedPng(const std::filesystem::path& name, int width, int height,
+                                           const std::vector<ColorValue>& palette,
+                                           const std::vector<std::uint8_t>& pixels) {
+  if (width <= 0 || height <= 0 || palette.empty() || palette.size() > 256 ||
+      pixels.size() != std::size_t(width) * std::size_t(height)) {
+    throw std::invalid_argument("EncodeIndexedPng: bad picture size or palette");
+  }
+  std::vector<png_color> plte;
+  for (const ColorValue c : palette) plte.push_back({RedOf(c), GreenOf(c), BlueOf(c)});
+  IndexedData w{pixels.data(), png_uint_32(width), png_uint_32(height), plte.data(),
+                int(plte.size())};
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(pixels.size() / 2 + 2048);
+  IoState io;
+  io.sink = &bytes;
+  PngStructs s(PngStructs::kWrite, &io);
+  png_set_write_fn(s.png(), &io, AppendBytes, FlushNothing);
+  if (!RunGuarded(s.png(), s.info(), WriteIndexedStep, &w)) {
+    throw FileError(name, "cannot encode PNG: " + std::string(io.message));
+  }
+  return bytes;
 }
 
 void WriteRgbPng(const std::filesystem::path& file, int width, int height,

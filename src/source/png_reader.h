@@ -53,4 +53,12 @@ bool ReadPngMemory(const std::uint8_t* data, std::size_t size, const std::filesy
 void WriteRgbPng(const std::filesystem::path& file, int width, int height,
                  const std::uint8_t* bgrRows, std::size_t rowBytes);
 
+// The bytes of an 8-bit indexed PNG of `width` x `height` with all of `palette` in its PLTE
+// chunk and `pixels` (width * height indices, row after row). No other chunk is written, so
+// ReadPng delivers exactly this palette and these pixels. Throws FileError naming `name`
+// when libpng cannot encode it.
+std::vector<std::uint8_t> EncodeIndexedPng(const std::filesystem::path& name, int width, int height,
+                                           const std::vector<ColorValue>& palette,
+                                           const std::vector<std::uint8_t>& pixels);
+
 }  // namespace chromaline

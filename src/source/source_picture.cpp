@@ -60,14 +60,9 @@ void GroupAndDraw(SourcePicture& picture, std::uint16_t pixelMask, PreviewBitmap
   }
 }
 
-}  // namespace
-
-LoadStatus LoadSourcePicture(const std::filesystem::path& file, const Settings& settings,
-                             PreviewBitmap& preview, SourcePicture& picture) {
-  if (!HasPngSignature(file)) return LoadStatus::NotPng;
-  PngPicture png;
-  if (!ReadPng(file, IsSupportedHeader, png)) return LoadStatus::Unsupported;
-
+// Remaps, groups, draws and counts a picture that passed the checks.
+void Accept(PngPicture png, const std::filesystem::path& file, const Settings& settings,
+            PreviewBitmap& preview, SourcePicture& picture) {
   SourcePicture loaded;
   loaded.height = static_cast<int>(png.header.height);
   loaded.pixels = std::move(png.pixels);
@@ -78,6 +73,27 @@ LoadStatus LoadSourcePicture(const std::filesystem::path& file, const Settings& 
   GroupAndDraw(loaded, settings.PixelMask, preview);
   CountColors(loaded);
   picture = std::move(loaded);
+}
+
+}  // namespace
+
+LoadStatus LoadSourcePicture(const std::filesystem::path& file, const Settings& settings,
+                             PreviewBitmap& preview, SourcePicture& picture) {
+  if (!HasPngSignature(file)) return LoadStatus::NotPng;
+  PngPicture png;
+  if (!ReadPng(file, IsSupportedHeader, png)) return LoadStatus::Unsupported;
+  Accept(std::move(png), file, settings, preview, picture);
+  return LoadStatus::Loaded;
+}
+
+LoadStatus LoadSourcePicture(PngPicture decoded, const std::filesystem::path& name,
+                             const Settings& settings, PreviewBitmap& preview,
+                             SourcePicture& picture) {
+  const PngHeader& h = decoded.header;
+  if (!IsSupportedHeader(h) || decoded.pixels.size() != std::size_t{h.width} * h.height) {
+    return LoadStatus::Unsupported;
+  }
+  Accept(std::move(decoded), name, settings, preview, picture);
   return LoadStatus::Loaded;
 }
 

@@ -11,6 +11,7 @@
 #include "base/picture_size.h"
 #include "colour/palettes.h"
 #include "settings/settings.h"
+#include "source/png_reader.h"
 #include "source/preview_bitmap.h"
 
 namespace chromaline {
@@ -45,6 +46,13 @@ struct SourcePicture {
 // Throws FileError when the file cannot be read or decoded.
 LoadStatus LoadSourcePicture(const std::filesystem::path& file, const Settings& settings,
                              PreviewBitmap& preview, SourcePicture& picture);
+
+// The same load from a picture already decoded into memory (a prepared picture, say): its
+// header is checked as a file's would be, and `name` stands for the file name. A picture
+// whose pixel count does not match its header is refused like a wrong size.
+LoadStatus LoadSourcePicture(PngPicture decoded, const std::filesystem::path& name,
+                             const Settings& settings, PreviewBitmap& preview,
+                             SourcePicture& picture);
 
 // Fills ColorHistogram, UsedColors and BackgroundIndex from the picture's rows.
 void CountColors(SourcePicture& picture);

@@ -1,0 +1,220 @@
+#include "prepare/picture_scaler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "base/picture_size.h"
+#include "prepare/picture_source.h"
+#include "prepare/vips_runtime.h"
+#include "settings/settings.h"
+
+namespace chromaline {
+
+namespace {
+
+using vips::VImage;
+
+// Where the resampled picture goes in the prepared one, in columns and rows.
+struct Geometry {
+  int fullColumns = 0;  // the whole picture at its new size
+  int fullRows = 0;
+  int columns = 0;  // of the prepared picture
+  int left = 0;     // first of the picture's columns kept, when it is wider
+  int padLeft = 0;  // background columns before it, when it is narrower
+  int kept = 0;     // columns of the picture kept
+  int top = 0;      // first of the picture's rows kept
+  int rows = 0;     // rows kept: the prepared picture's height
+};
+
+// The longest side a picture may have at its new size, before it is cut to 320 x 1600: far
+// beyond any sensible picture, and small enough to keep every size an int.
+constexpr int kMaxFittedSide = 1 << 20;
+
+int Fitted(double v) {
+  return static_cast<int>(std::clamp(std::round(v), 1.0, double(kMaxFittedSide) + 1));
+}
+
+Geometry PlanGeometry(const PictureHeader& h, const FitSetting& fit, int repeat) {
+  const double width = h.shownWidth(), height = h.shownHeight();
+  // Scale in units of the 320 pixels of a row, which are as high as they are wide.
+  const double scale = fit.kind == FitKind::Height ? fit.lines / height : kSourceWidth / width;
+  Geometry g;
+  g.columns = kSourceWidth / repeat;
+  g.fullColumns = fit.kind == FitKind::Height ? Fitted(width * scale / repeat) : g.columns;
+  g.fullRows = fit.kind == FitKind::Height ? fit.lines : Fitted(height * scale);
+  g.kept = std::min(g.fullColumns, g.columns);
+  g.left = (g.fullColumns - g.kept) / 2;
+  g.padLeft = (g.columns - g.kept) / 2;
+  g.rows = std::min(g.fullRows, fit.kind == FitKind::Crop ? fit.lines : kMaxSourceHeight);
+  if (fit.kind == FitKind::Crop) g.top = (g.fullRows - g.rows) / 2;
+  return g;
+}
+
+bool TooLong(const Geometry& g, int repeat) {
+  return g.fullRows > kMaxFittedSide || g.fullColumns > kMaxFittedSide / repeat;
+}
+
+// What the user did not ask for: the cap on the height when fitting to the width, and the
+// sides cut when fitting to a height.
+std::vector<std::string> NotesOf(const Geometry& g, FitKind fit, int repeat) {
+  std::vector<std::string> notes;
+  if (fit == FitKind::Width && g.fullRows > g.rows) {
+    notes.push_back("cropped to 1600 lines (the picture is " + std::to_string(g.fullRows) +
+                    " lines at this width)");
+  }
+  if (g.fullColumns > g.columns) {
+    notes.push_back("cut to 320 pixels across (the picture is " +
+                    std::to_string(g.fullColumns * repeat) + " pixels wide at this height)");
+  }
+  return notes;
+}
+
+// The largest factor of 2, 4 or 8 by which the loader itself may shrink, leaving at least a
+// factor of 2 to the resampling filter so that it still smooths.
+int ShrinkFor(const PictureHeader& h, const Geometry& g) {
+  const double reduction =
+      std::min(double(h.shownWidth()) / g.fullColumns, double(h.shownHeight()) / g.fullRows);
+  for (const int shrink : {8, 4, 2}) {
+    if (reduction >= 2.0 * shrink) return shrink;
+  }
+  return 1;
+}
+
+VImage LoadShrunk(const PictureSource& source, int shrink) {
+  vips::VOption* options = VImage::option();
+  if (shrink > 1 && source.header().format == "JPEG") options->set("shrink", shrink);
+  if (shrink > 1 && source.header().format == "WebP") options->set("scale", 1.0 / shrink);
+  return source.Load(options);
+}
+
+// Any colour layout (grey, 16-bit, CMYK, an embedded profile, ...) to 8-bit sRGB with the
+// alpha band, if any, kept.
+VImage ToSrgb(VImage image) {
+  if (image.get_typeof(VIPS_META_ICC_NAME) != 0) {
+    try {
+      image = image.icc_transform("srgb", VImage::option()->set("embedded", true));
+    } catch (const vips::VError&) {
+      vips_error_clear();  // a damaged profile: the pixels are read as they are
+    }
+  }
+  if (!vips_colourspace_issupported(image.get_image())) {
+    const bool wide = image.format() == VIPS_FORMAT_USHORT;
+    const bool grey = image.bands() < 3;
+    const VipsInterpretation guess =
+        grey ? (wide ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W)
+             : (wide ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB);
+    image = image.copy(VImage::option()->set("interpretation", guess));
+  }
+  image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+  if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);
+  return image;
+}
+
+std::vector<double> BackgroundOf(ColorValue c) {
+  return {double(RedOf(c)), double(GreenOf(c)), double(BlueOf(c))};
+}
+
+VImage Flatten(VImage image, ColorValue background) {
+  if (image.has_alpha()) {
+    image = image.flatten(VImage::option()->set("background", BackgroundOf(background)));
+  }
+  if (image.bands() > 3) image = image.extract_band(0, VImage::option()->set("n", 3));
+  return image;
+}
+
+VipsKernel KernelOf(ResampleFilter filter) {
+  switch (filter) {
+    case ResampleFilter::Nearest:
+      return VIPS_KERNEL_NEAREST;
+    case ResampleFilter::Linear:
+      return VIPS_KERNEL_LINEAR;
+    case ResampleFilter::Cubic:
+      return VIPS_KERNEL_CUBIC;
+    case ResampleFilter::Lanczos3:
+      break;
+  }
+  return VIPS_KERNEL_LANCZOS3;
+}
+
+// Resamples the stored picture so that, turned upright, it is columns x rows.
+VImage Resample(VImage image, bool turned, int columns, int rows, ResampleFilter filter) {
+  const int across = turned ? rows : columns;
+  const int down = turned ? columns : rows;
+  image = image.resize(double(across) / image.width(),
+                       VImage::option()
+                           ->set("vscale", double(down) / image.height())
+                           ->set("kernel", KernelOf(filter)));
+  if (OrientationOf(image) != 1) image = image.autorot();
+  if (image.width() == columns && image.height() == rows) return image;
+  // libvips rounds sizes its own way; one row or column more or less is mended here.
+  image = image.embed(0, 0, std::max(columns, image.width()), std::max(rows, image.height()),
+                      VImage::option()->set("extend", VIPS_EXTEND_COPY));
+  return image.extract_area(0, 0, columns, rows);
+}
+
+VImage Place(VImage image, const Geometry& g, ColorValue background) {
+  image = image.extract_area(g.left, g.top, g.kept, g.rows);
+  if (g.kept == g.columns) return image;
+  return image.embed(g.padLeft, 0, g.columns, g.rows,
+                     VImage::option()
+                         ->set("extend", VIPS_EXTEND_BACKGROUND)
+                         ->set("background", BackgroundOf(background)));
+}
+
+std::vector<std::uint8_t> Pixels(const VImage& image) {
+  std::size_t size = 0;
+  const std::unique_ptr<void, void (*)(void*)> memory(image.write_to_memory(&size), g_free);
+  const auto* bytes = static_cast<const std::uint8_t*>(memory.get());
+  return std::vector<std::uint8_t>(bytes, bytes + size);
+}
+
+}  // namespace
+
+int ColumnRepeat(ColumnsMode columns, std::uint16_t pixelMask) {
+  if (columns == ColumnsMode::Full) return 1;
+  return pixelMask == kMask4x1 ? 4 : 2;
+}
+
+bool ScalesAlike(const PrepareSettings& a, const PrepareSettings& b) {
+  return a.fit == b.fit && a.columns == b.columns && a.filter == b.filter &&
+         a.background == b.background;
+}
+
+int LoadShrink(const PictureHeader& header, const PrepareSettings& settings,
+               std::uint16_t pixelMask) {
+  const int repeat = ColumnRepeat(settings.columns, pixelMask);
+  return ShrinkFor(header, PlanGeometry(header, settings.fit, repeat));
+}
+
+ScaledPicture ScalePicture(const PictureInput& input, const PrepareSettings& settings,
+                           std::uint16_t pixelMask) {
+  CheckPrepareSettings(settings);
+  const PictureSource source(input);
+  ScaledPicture scaled;
+  scaled.header = source.header();
+  scaled.repeat = ColumnRepeat(settings.columns, pixelMask);
+  const Geometry g = PlanGeometry(scaled.header, settings.fit, scaled.repeat);
+  if (TooLong(g, scaled.repeat)) {
+    ThrowPictureError(input, "the picture is " + std::to_string(scaled.header.width) + " x " +
+                                 std::to_string(scaled.header.height) +
+                                 " pixels: too narrow or too flat to fit");
+  }
+  scaled.columns = g.columns;
+  scaled.height = g.rows;
+  scaled.notes = NotesOf(g, settings.fit.kind, scaled.repeat);
+  try {
+    VImage image =
+        Flatten(ToSrgb(LoadShrunk(source, ShrinkFor(scaled.header, g))), settings.background);
+    image = Resample(image, scaled.header.turned, g.fullColumns, g.fullRows, settings.filter);
+    scaled.rgb = Pixels(Place(image, g, settings.background));
+  } catch (const vips::VError& e) {
+    ThrowPictureError(input, "cannot read picture: " + VipsProblem(e));
+  }
+  if (scaled.rgb.size() != std::size_t(g.columns) * std::size_t(g.rows) * 3) {
+    ThrowPictureError(input, "cannot read picture: unexpected size after resampling");
+  }
+  return scaled;
+}
+
+}  // namespace chromaline

@@ -1,0 +1,65 @@
+#include "prepare/prepared_picture.h"
+
+#include <utility>
+
+#include "base/checked_file.h"
+#include "base/file_error.h"
+#include "base/picture_size.h"
+#include "output/staged_files.h"
+#include "prepare/dither.h"
+#include "prepare/tone.h"
+
+namespace chromaline {
+
+PreparedPicture ReducePicture(const ScaledPicture& scaled, const PrepareSettings& settings,
+                              const Settings& conversion) {
+  CheckPrepareSettings(settings);
+  PreparedPicture prepared;
+  prepared.source = scaled.header;
+  prepared.height = scaled.height;
+  prepared.notes = scaled.notes;
+  for (int i = 0; i < 256; ++i) prepared.palette[i] = RgbOnly(conversion.CurrentPalette[i]);
+
+  const ColourPlane plane = AdjustTone(scaled.rgb, scaled.columns, scaled.height, settings);
+  const std::vector<std::uint8_t> columns =
+      ReduceToPalette(plane, prepared.palette, conversion.DistanceMode, settings.dither,
+                      settings.ditherStrength, settings.serpentine);
+  prepared.pixels.resize(std::size_t{kSourceWidth} * static_cast<std::size_t>(scaled.height));
+  for (std::size_t i = 0; i < prepared.pixels.size(); ++i) {
+    const std::size_t y = i / kSourceWidth, x = i % kSourceWidth;
+    prepared.pixels[i] = columns[y * scaled.columns + x / scaled.repeat];
+  }
+  return prepared;
+}
+
+PreparedPicture PreparePicture(const PictureInput& input, const PrepareSettings& settings,
+                               const Settings& conversion) {
+  return ReducePicture(ScalePicture(input, settings, conversion.PixelMask), settings, conversion);
+}
+
+PngPicture ToPngPicture(const PreparedPicture& picture) {
+  PngPicture png;
+  png.header = {kSourceWidth, static_cast<std::uint32_t>(picture.height), 3, 8, false};
+  png.palette.assign(picture.palette.begin(), picture.palette.end());
+  png.pixels = picture.pixels;
+  return png;
+}
+
+std::vector<std::uint8_t> EncodePreparedPng(const PreparedPicture& picture,
+                                            const std::filesystem::path& name) {
+  const std::vector<ColorValue> palette(picture.palette.begin(), picture.palette.end());
+  return EncodeIndexedPng(name, kSourceWidth, picture.height, palette, picture.pixels);
+}
+
+void WritePreparedPng(const std::filesystem::path& file, const PreparedPicture& picture) {
+  const std::vector<std::uint8_t> bytes = EncodePreparedPng(picture, file);
+  StagedFiles staged(file.parent_path());
+  try {
+    WriteWholeFile(staged.Stage(file), bytes);
+  } catch (const FileError& e) {
+    throw FileError(file, e.problem());  // the staged copy's name means nothing to the user
+  }
+  staged.Commit();
+}
+
+}  // namespace chromaline

@@ -1,0 +1,90 @@
+#pragma once
+// The preparation fuzz case, shared by the libFuzzer target and by the test that replays its
+// seeds and every kept input of tests/crashers/prepare. A broken invariant throws
+// std::logic_error.
+//
+// Input, byte by byte:
+//   byte 0   bits 0-1 fit (width, height:N, crop:N, width), bit 2 full columns,
+//            bits 3-4 filter, bits 5-7 dither (modulo 6)
+//   byte 1   N of the fit: 1 + byte * 7
+//   byte 2   bits 0-1 pixel mode (2x1, 9 colours, 16 shades, 2x1), bits 2-3 distance
+//            (1 + value % 3), bit 4 serpentine off, bits 5-7 a tone preset
+//   the rest the picture file, in any format
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "base/file_error.h"
+#include "fuzz/fuzz_cases.h"
+#include "prepare/prepared_picture.h"
+
+namespace chromaline::fuzz {
+
+// Pictures above this many pixels are left alone: they take the same path as smaller ones,
+// only slower, and the header refusal of oversize pictures has tests of its own.
+inline constexpr std::uint64_t kFuzzedPixels = std::uint64_t{1} << 22;
+
+inline PrepareSettings PrepareSettingsOf(std::uint8_t fit, std::uint8_t lines, std::uint8_t tone) {
+  PrepareSettings p;
+  constexpr FitKind kFits[] = {FitKind::Width, FitKind::Height, FitKind::Crop, FitKind::Width};
+  p.fit.kind = kFits[fit & 3];
+  if (p.fit.kind != FitKind::Width) p.fit.lines = 1 + lines * 7;
+  p.columns = (fit & 4) ? ColumnsMode::Full : ColumnsMode::Mode;
+  p.filter = kFilterWords[(fit >> 3) & 3].value;
+  p.dither = kDitherWords[(fit >> 5) % kDitherWords.size()].value;
+  const int preset = tone >> 5;  // 0 to 7, spread over every range
+  p.ditherStrength = 100 - preset * 14;
+  p.serpentine = (tone & 16) == 0;
+  p.brightness = preset * 28 - 98;
+  p.contrast = 98 - preset * 28;
+  p.saturation = preset * 28;
+  p.gamma = 0.2 + preset * 0.6;
+  p.background = MakeColor(lines, fit, tone);
+  return p;
+}
+
+inline Settings ConversionSettingsOf(std::uint8_t mode) {
+  Settings s;
+  if ((mode & 3) == 1) command::gr10(s);
+  if ((mode & 3) == 2) command::gr9(s);
+  command::distance(s, 1 + ((mode >> 2) & 3) % 3);
+  return s;
+}
+
+inline void CheckPrepared(const PreparedPicture& p, const Settings& s, int repeat,
+                          Workspace& work) {
+  Require(p.height >= 1 && p.height <= kMaxSourceHeight, "height 1 to 1600");
+  Require(p.pixels.size() == std::size_t{kSourceWidth} * std::size_t(p.height), "320 per row");
+  for (std::size_t i = 0; i < p.pixels.size(); ++i) {
+    Require(p.pixels[i] % 2 == 0, "Atari colour numbers are even");
+    Require(p.pixels[i] == p.pixels[i - i % repeat], "a column covers its group");
+  }
+  for (int i = 0; i < 256; ++i) {
+    Require(p.palette[i] == RgbOnly(s.CurrentPalette[i]), "the palette is the Atari palette");
+  }
+  SourcePicture loaded;
+  Require(LoadSourcePicture(ToPngPicture(p), "prepared.png", s, work.preview, loaded) ==
+              LoadStatus::Loaded,
+          "the loader takes a prepared picture");
+}
+
+inline void PrepareCase(std::span<const std::uint8_t> data, Workspace& work) {
+  ByteReader in(data);
+  const std::uint8_t fit = in.Byte(), lines = in.Byte(), mode = in.Byte();
+  const PrepareSettings prep = PrepareSettingsOf(fit, lines, mode);
+  const Settings settings = ConversionSettingsOf(mode);
+  const PictureInput input = PictureInput::Memory(in.Rest(), "picture");
+  PreparedPicture prepared;
+  try {
+    const PictureHeader h = ReadPictureHeader(input);
+    if (std::uint64_t(h.width) * std::uint64_t(h.height) > kFuzzedPixels) return;
+    prepared = PreparePicture(input, prep, settings);
+  } catch (const FileError& e) {
+    Require(e.file() == "picture", "errors name the picture");
+    return;
+  }
+  CheckPrepared(prepared, settings, ColumnRepeat(prep.columns, settings.PixelMask), work);
+}
+
+}  // namespace chromaline::fuzz

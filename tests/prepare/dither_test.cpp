@@ -1,0 +1,191 @@
+#include "prepare/dither.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "colour/distance.h"
+#include "prepare/nearest_colour.h"
+
+namespace chromaline {
+namespace {
+
+using Rows = std::vector<std::vector<int>>;
+
+// Black everywhere but white at 2: every pixel becomes 0 or 2, and under the Euclid distance
+// a grey becomes white from 128 up.
+Palette BlackWhite() {
+  Palette p{};
+  p[2] = MakeColor(255, 255, 255);
+  return p;
+}
+
+ColourPlane Grey(int width, int height, double level) {
+  return {width, height, std::vector<double>(std::size_t(width) * height * 3, level)};
+}
+
+Rows Reduce(const ColourPlane& plane, DitherKind kind, int strength = 100,
+            bool serpentine = false) {
+  const std::vector<std::uint8_t> out =
+      ReduceToPalette(plane, BlackWhite(), kDistanceEuclid, kind, strength, serpentine);
+  Rows rows(plane.height, std::vector<int>(plane.width));
+  for (int y = 0; y < plane.height; ++y) {
+    for (int x = 0; x < plane.width; ++x) rows[y][x] = out[std::size_t(y) * plane.width + x];
+  }
+  return rows;
+}
+
+// The error-diffusion kernels on small grey pictures, worked out by hand. Grey 100 across four
+// pixels with Floyd-Steinberg: 100 -> black, 7/16 of +100 gives the next 143.75 -> white;
+// 7/16 of -111.25 gives 51.33 -> black; then 51.33 * 7/16 + 100 = 122.46 -> black.
+TEST(DitherTest, ErrorDiffusionKernelsOnHandWorkedCases) {
+  struct Case {
+    std::string name;
+    DitherKind kind;
+    ColourPlane plane;
+    int strength;
+    Rows expected;
+  };
+  const std::vector<Case> cases = {
+      {"floyd 100", DitherKind::FloydSteinberg, Grey(4, 1, 100), 100, {{0, 2, 0, 0}}},
+      {"atkinson 100", DitherKind::Atkinson, Grey(4, 1, 100), 100, {{0, 0, 0, 2}}},
+      {"jarvis 100", DitherKind::JarvisJudiceNinke, Grey(4, 1, 100), 100, {{0, 0, 0, 2}}},
+      {"floyd 150", DitherKind::FloydSteinberg, Grey(4, 1, 150), 100, {{2, 0, 2, 0}}},
+      {"atkinson 150", DitherKind::Atkinson, Grey(4, 1, 150), 100, {{2, 2, 0, 2}}},
+      // Half strength: 100 -> black, 21.875 on; 121.88 -> black; 126.66 -> black; 127.71 -> white.
+      {"floyd 100 at 50 %", DitherKind::FloydSteinberg, Grey(4, 1, 100), 50, {{0, 0, 0, 2}}},
+      // Three rows tell the kernels apart by where their errors land.
+      {"floyd 3x3",
+       DitherKind::FloydSteinberg,
+       Grey(3, 3, 65),
+       100,
+       {{0, 0, 0}, {0, 2, 0}, {0, 0, 0}}},
+      {"atkinson 3x3",
+       DitherKind::Atkinson,
+       Grey(3, 3, 65),
+       100,
+       {{0, 0, 0}, {0, 0, 0}, {0, 0, 2}}},
+      {"jarvis 3x3",
+       DitherKind::JarvisJudiceNinke,
+       Grey(3, 3, 65),
+       100,
+       {{0, 0, 0}, {0, 0, 0}, {0, 2, 0}}},
+      {"floyd at 0 % is plain",
+       DitherKind::FloydSteinberg,
+       Grey(4, 2, 100),
+       0,
+       {{0, 0, 0, 0}, {0, 0, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Reduce(c.plane, c.kind, c.strength), c.expected);
+  }
+}
+
+TEST(DitherTest, SerpentineRunsEveryOtherRowBackwardsWithTheKernelMirrored) {
+  // Row 0 is the same either way; row 1 starts at its right end when serpentine.
+  EXPECT_EQ(Reduce(Grey(4, 2, 100), DitherKind::FloydSteinberg, 100, false),
+            (Rows{{0, 2, 0, 0}, {0, 2, 0, 2}}));
+  EXPECT_EQ(Reduce(Grey(4, 2, 100), DitherKind::FloydSteinberg, 100, true),
+            (Rows{{0, 2, 0, 0}, {2, 0, 0, 2}}));
+  // Over a black first row (no error to pass on), a serpentine second row is the mirror image
+  // of the plain walk over the mirrored picture: the same table, flipped, for every kernel.
+  ColourPlane ramp = Grey(7, 2, 0), mirrored = Grey(7, 2, 0);
+  for (int x = 0; x < 7; ++x) {
+    for (int c = 0; c < 3; ++c) {
+      ramp.At(x, 1)[c] = 30.0 + 31 * x + 5 * c;
+      mirrored.At(6 - x, 1)[c] = ramp.At(x, 1)[c];
+    }
+  }
+  for (DitherKind kind :
+       {DitherKind::FloydSteinberg, DitherKind::Atkinson, DitherKind::JarvisJudiceNinke}) {
+    std::vector<int> serpentine = Reduce(ramp, kind, 100, true)[1];
+    const std::vector<int> plainMirrored = Reduce(mirrored, kind, 100, false)[1];
+    std::reverse(serpentine.begin(), serpentine.end());
+    EXPECT_EQ(serpentine, plainMirrored) << int(kind);
+    EXPECT_NE(serpentine, Reduce(ramp, kind, 100, false)[1]) << int(kind);
+  }
+}
+
+TEST(DitherTest, OrderedDitherWhitensTheCellsAboveTheMatrixMiddle) {
+  // Grey 128 plus ((m + 0.5) / n^2 - 0.5) * 32, rounded: white exactly where the matrix entry
+  // is at least 8 of 16 (4x4) or 31 of 64 (8x8).
+  const Rows four = Reduce(Grey(4, 4, 128), DitherKind::Bayer4);
+  const Rows eight = Reduce(Grey(8, 8, 128), DitherKind::Bayer8);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      if (x < 4 && y < 4) {
+        EXPECT_EQ(four[y][x], kBayer4[y][x] >= 8 ? 2 : 0) << x << "," << y;
+      }
+      EXPECT_EQ(eight[y][x], kBayer8[y][x] >= 31 ? 2 : 0) << x << "," << y;
+    }
+  }
+  // No strength, no pattern.
+  EXPECT_EQ(Reduce(Grey(4, 4, 128), DitherKind::Bayer4, 0), Rows(4, std::vector<int>(4, 2)));
+}
+
+TEST(DitherTest, EveryKernelSpreadsItsWholeErrorExceptAtkinson) {
+  const auto sum = [](const DiffusionKernel& k) {
+    int s = 0;
+    for (const DiffusionTap& t : k.taps) s += t.weight;
+    return s;
+  };
+  EXPECT_EQ(sum(kFloydSteinberg), kFloydSteinberg.divisor);
+  EXPECT_EQ(sum(kJarvisJudiceNinke), kJarvisJudiceNinke.divisor);
+  EXPECT_EQ(sum(kAtkinson), 6);
+  for (const DiffusionKernel* k : {&kFloydSteinberg, &kAtkinson, &kJarvisJudiceNinke}) {
+    for (const DiffusionTap& t : k->taps) EXPECT_TRUE(t.dy > 0 || t.dx > 0);  // only ahead
+  }
+}
+
+// The quick search must answer exactly as the conversion's own search, for every palette and
+// distance, ties included, over a grid of colours and every grey.
+TEST(DitherTest, NearestColourSearchAgreesWithTheConversionsSearch) {
+  for (int number = 1; number <= kPaletteCount; ++number) {
+    const Palette& palette = BuiltinPalette(number);
+    for (std::uint8_t mode : {kDistanceYuv, kDistanceCie76, kDistanceEuclid}) {
+      const PaletteVectors reference(palette, mode);
+      const NearestColourSearch search(palette, mode);
+      int mismatches = 0;
+      for (int r = 0; r < 256; r += 15) {
+        for (int g = 0; g < 256; g += 17) {
+          for (int b = 0; b < 256; b += 13) {
+            const ColorValue c = MakeColor(r, g, b);
+            mismatches += search.Nearest(c, std::uint8_t(r + b)) != reference.Nearest(c);
+          }
+        }
+      }
+      for (int v = 0; v < 256; ++v) {
+        const ColorValue grey = MakeColor(v, v, v);
+        mismatches += search.Nearest(grey) != reference.Nearest(grey);
+      }
+      // Every palette colour finds itself, or the lowest entry of the same colour.
+      for (int i = 0; i < 256; i += 2) {
+        mismatches += search.Nearest(palette[i], 0) != reference.Nearest(palette[i]);
+      }
+      EXPECT_EQ(mismatches, 0) << "palette " << number << " distance " << int(mode);
+    }
+  }
+}
+
+TEST(DitherTest, PlainReductionIsTheConversionsNearestColourOfEveryPixel) {
+  ColourPlane plane{64, 8, {}};
+  for (int i = 0; i < 64 * 8; ++i) {
+    plane.values.push_back((i * 37) % 256);
+    plane.values.push_back((i * 91) % 256);
+    plane.values.push_back((i * 13) % 256);
+  }
+  const Palette& palette = BuiltinPalette(kDefaultPalette);
+  for (std::uint8_t mode : {kDistanceYuv, kDistanceCie76, kDistanceEuclid}) {
+    const auto out = ReduceToPalette(plane, palette, mode, DitherKind::None, 100, true);
+    for (int i = 0; i < 64 * 8; ++i) {
+      const double* v = &plane.values[std::size_t(i) * 3];
+      ASSERT_EQ(out[i], NearestAtariColor(MakeColor(v[0], v[1], v[2]), palette, mode)) << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace chromaline
