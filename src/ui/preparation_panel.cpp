@@ -177,6 +177,7 @@ QSlider* PreparationPanel::AddSlider(QFormLayout* form, const QString& caption, 
   value->setObjectName(QString::fromLatin1(name) + QStringLiteral("_value"));
   value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("-100 %")) + 4);
+  value->setText(format(slider->value()));
   connect(slider, &QSlider::sliderMoved, value,
           [value, format](int v) { value->setText(format(v)); });
   connect(slider, &QSlider::valueChanged, value,

@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "convert/conversion_run.h"
@@ -123,6 +124,15 @@ void PreparationTest::importedPictureIsConvertedLiveAndKeptWithOk() {
   PrepareSettings prep;
   QVERIFY(OutputFiles(h.dir().path()) == Expected(file, prep, h.form().settings(), 0));
 
+  const std::pair<const char*, const char*> shownValues[] = {
+      {"prepare_brightness_value", "0"},
+      {"prepare_contrast_value", "0"},
+      {"prepare_saturation_value", "100 %"},
+      {"prepare_gamma_value", "1.00"},
+      {"prepare_dither_strength_value", "100 %"}};
+  for (const auto& [name, text] : shownValues) {
+    QCOMPARE(Control<QLabel>(panel, name)->text(), QString::fromLatin1(text));
+  }
   // A drag converts nothing until the slider is let go.
   auto* brightness = Control<QSlider>(panel, "prepare_brightness");
   brightness->setSliderDown(true);
