@@ -576,8 +576,9 @@ void TForm1::ConvertChosen(bool retry, const std::optional<QString>& chosen) {
 
 RunResult TForm1::RunCurrentPicture() {
   const std::filesystem::path workDir = ToPath(QDir::currentPath());
-  if (!prepared_)
+  if (!prepared_) {
     return RunConversion(settings_, picturePath_, WindowStart(), workDir, *preview_, this);
+  }
   // The palette, distance and pixel width the picture was prepared under follow the commands.
   prepared_->Update(prepared_->settings(), settings_);
   return RunConversion(settings_, prepared_->png(), picturePath_, WindowStart(), workDir, *preview_,
