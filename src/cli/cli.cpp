@@ -81,7 +81,7 @@ class PlaceCheck : public RunObserver {
       }
       if (o_.prepare) CheckNotAPictureToConvert(*preview_, picture_, "preview");
     }
-    if (o_.keepPrepared) CheckKeptPlace(*o_.keepPrepared, picture_);
+    if (o_.keepPrepared) CheckPreparedPlace(*o_.keepPrepared, picture_);
   }
 
  private:
@@ -159,7 +159,7 @@ int Check(const Options& o, const Settings& s, const fs::path& picture, std::ost
     const PreparedPicture prepared = PrepareForRun(o, s, picture, err);
     status = LoadSourcePicture(ToPngPicture(prepared), picture, s, *preview, loaded);
     if (status == LoadStatus::Loaded && o.keepPrepared) {
-      CheckKeptPlace(*o.keepPrepared, picture);
+      CheckPreparedPlace(*o.keepPrepared, picture);
       WritePreparedPng(*o.keepPrepared, prepared);
     }
   } else {

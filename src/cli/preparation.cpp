@@ -46,7 +46,7 @@ void CheckNotAPictureToConvert(const fs::path& target, const fs::path& picture,
     throw FileError(target, "is a picture to convert" + replaced);
 }
 
-void CheckKeptPlace(const fs::path& file, const fs::path& picture) {
+void CheckPreparedPlace(const fs::path& file, const fs::path& picture) {
   CheckOutputPaths({file});
   CheckNotAPictureToConvert(file, picture, "prepared picture");
 }
@@ -55,7 +55,7 @@ int PrepareCommand(const Options& o, const Settings& settings, std::ostream& out
                    std::ostream& err) {
   const fs::path& input = o.pictures.front();
   const PreparedPicture prepared = PrepareForRun(o, settings, input, err);
-  CheckNotAPictureToConvert(o.preparedFile, input, "prepared picture");
+  CheckPreparedPlace(o.preparedFile, input);
   WritePreparedPng(o.preparedFile, prepared);
   if (o.verbose) out << o.preparedFile.string() << "\n";
   return kExitOk;

@@ -23,8 +23,9 @@ PreparedPicture PrepareForRun(const Options& o, const Settings& settings,
 void CheckNotAPictureToConvert(const std::filesystem::path& target,
                                const std::filesystem::path& picture, std::string_view what);
 
-// Checks the place of --keep-prepared's file as above and as every output's place is checked.
-void CheckKeptPlace(const std::filesystem::path& file, const std::filesystem::path& picture);
+// Checks the place of a prepared picture's file as above, and as every output's place is
+// checked: its folder exists and nothing but a file is there.
+void CheckPreparedPlace(const std::filesystem::path& file, const std::filesystem::path& picture);
 
 // `prepare INPUT OUTPUT.png`: OUTPUT.png is replaced whole or not at all.
 int PrepareCommand(const Options& o, const Settings& settings, std::ostream& out,
