@@ -65,6 +65,12 @@ bool IsSourcePicture(const fs::path& file) {
   }
 }
 
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::error_code ea, eb;
+  const fs::path ca = fs::weakly_canonical(a, ea), cb = fs::weakly_canonical(b, eb);
+  return !ea && !eb && ca == cb;
+}
+
 // Checks the places of the preview and of the kept prepared picture once the picture is known
 // to be convertible, before the run creates its first file, so that a missing folder leaves
 // every output as it was.
@@ -81,7 +87,12 @@ class PlaceCheck : public RunObserver {
       }
       if (o_.prepare) CheckNotAPictureToConvert(*preview_, picture_, "preview");
     }
-    if (o_.keepPrepared) CheckPreparedPlace(*o_.keepPrepared, picture_);
+    if (o_.keepPrepared) {
+      CheckPreparedPlace(*o_.keepPrepared, picture_);
+      if (preview_ && SameFile(*preview_, *o_.keepPrepared)) {
+        throw FileError(*o_.keepPrepared, "is the preview's file too; one would replace the other");
+      }
+    }
   }
 
  private:

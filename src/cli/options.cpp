@@ -26,8 +26,8 @@ constexpr const char* kPrepareCommand = "prepare";
 
 // The conversion's options that `prepare` takes too: they choose the palette it reduces to and
 // the width of its columns.
-constexpr std::string_view kPrepareCommandTakes[] = {
-    "--colors", "--distance", "--palette", "--palette-file", "--verbose", "--help", "--version"};
+constexpr std::string_view kPrepareCommandTakes[] = {"--colors", "--distance", "--palette",
+                                                     "--palette-file", "--verbose"};
 
 // "a, b, c" from a table's words.
 template <typename Table, typename Field>
@@ -327,8 +327,9 @@ class UsageFormatter : public CLI::Formatter {
   std::string make_usage(const CLI::App* app, std::string) const override {
     return "usage: chromaline-cli [OPTIONS] PICTURE.png...\n"
            "       chromaline-cli --prepare [PREPARATION] [OPTIONS] PICTURE...\n"
-           "       chromaline-cli prepare [PREPARATION] [--colors, --distance, --palette] INPUT "
-           "OUTPUT.png\n"
+           "       chromaline-cli prepare [PREPARATION] [--colors N] [--palette NAME] [--distance "
+           "D]\n"
+           "                      INPUT OUTPUT.png\n"
            "       chromaline-cli --check [--prepare [PREPARATION]] [OPTIONS] PICTURE.png...\n"
            "       chromaline-cli --save-palette [--palette NAME | --palette-file FILE] [-o DIR]\n"
            "\n" +
@@ -453,9 +454,6 @@ std::string TakePreparedFile(Options& o) {
 std::string CheckPictures(const Options& o) {
   const std::size_t count = o.pictures.size();
   if (count > 1 && o.keepPrepared) return "--keep-prepared takes one picture";
-  if (o.keepPrepared && o.keepPrepared == o.previewFile) {
-    return "--keep-prepared and --preview name the same file";
-  }
   switch (o.action) {
     case Action::Convert:
       if (count > 1 && o.name) return "--name takes one picture";

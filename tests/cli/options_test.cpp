@@ -249,8 +249,6 @@ TEST(OptionsTest, PreparationUsageErrors) {
       {{"--keep-prepared", "kept.jpg"},
        "invalid prepared picture 'kept.jpg' (a file name ending in .png)"},
       {{"--keep-prepared", "k.png", "b.jpg"}, "--keep-prepared takes one picture"},
-      {{"--keep-prepared", "k.png", "--preview", "k.png"},
-       "--keep-prepared and --preview name the same file"},
       {{"--save-palette"}, "--prepare cannot be combined with --save-palette"},
   };
   for (const auto& [options, expected] : cases) {
