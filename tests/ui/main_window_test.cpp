@@ -159,8 +159,11 @@ void MainWindowTest::menuTreeHoldsEveryItemInOrder() {
   QCOMPARE(h.action("pal_file")->text(), QStringLiteral("Palette file..."));
   QVERIFY(!h.action("pal_file")->isCheckable());
   // No item of the menus above has a key; the Picture menu, added after them, has its own.
-  QCOMPARE(describe(h.menu("picture_menu")), QStringLiteral("picture_export"));
+  QCOMPARE(describe(h.menu("picture_menu")),
+           QStringLiteral("picture_export picture_import picture_preparation"));
   QCOMPARE(h.action("picture_export")->text(), QStringLiteral("Export..."));
+  QCOMPARE(h.action("picture_import")->text(), QStringLiteral("Import picture..."));
+  QCOMPARE(h.action("picture_preparation")->text(), QStringLiteral("Preparation..."));
   for (QAction* a : h.form().findChildren<QAction*>()) {
     if (a->objectName() == QStringLiteral("picture_export")) continue;
     QVERIFY(a->shortcut().isEmpty());
