@@ -1,8 +1,9 @@
 // Measures the preparation of pictures of any format: a 12-megapixel JPEG prepared to 320
 // across with Floyd-Steinberg against libvips decoding the same file at the same
-// shrink-on-load scale alone, and a 1024 x 768 PNG prepared and converted. Prints both
-// figures, their ratio and whether each target is met. libvips decodes and resamples on
-// worker threads, so CPU time is measured for the whole process.
+// shrink-on-load scale alone, a 1024 x 768 PNG prepared and converted, and one step of the
+// window's preparation panel. Prints the figures, the ratio and whether each target is met.
+// libvips decodes and resamples on worker threads, so CPU time is measured for the whole
+// process.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include <vips/vips8>
 
 #include "convert/conversion_run.h"
+#include "prepare/live_preparation.h"
 #include "prepare/prepared_picture.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
@@ -86,6 +88,30 @@ void BM_PreparePngAndConvert(benchmark::State& state, PrepareSettings prep) {
   }
 }
 
+// One step of the window's preparation panel: a tone setting let go, the kept picture reduced
+// again and the window in view converted from memory.
+void BM_LiveToneStep(benchmark::State& state, PrepareSettings prep) {
+  auto preview = std::make_unique<PreviewBitmap>();
+  Settings settings;
+  LivePreparation live(TheFiles().png, prep, settings);
+  for (auto _ : state) {
+    state.PauseTiming();
+    preview->Clear();
+    prep.brightness = prep.brightness == 0 ? 10 : 0;
+    state.ResumeTiming();
+    live.Update(prep, settings);
+    const RunResult r =
+        RunConversion(settings, live.png(), "photo.png", 0, TheFiles().out, *preview);
+    benchmark::DoNotOptimize(r.matchedPixels);
+  }
+}
+
+PrepareSettings TallFloydSteinberg() {
+  PrepareSettings p = FloydSteinberg();
+  p.fit = {FitKind::Height, 1600};
+  return p;
+}
+
 struct Times {
   double real = 0;
   double cpu = 0;
@@ -136,6 +162,20 @@ int PrintTargets(const std::map<std::string, Times>& times) {
     std::printf("PNG 1024 x 768: prepared and converted in %.1f ms (cpu %.1f), target 60 ms%s\n",
                 png.real, png.cpu, png.real < 60.0 ? "" : "  MISSED");
   }
+  const Times live = find("live/tone_step_240_lines");
+  if (live.real > 0) {
+    constexpr double kFrameMs = 1000.0 / 60.0;
+    missed += live.real < kFrameMs ? 0 : 1;
+    std::printf(
+        "Panel step, 240 lines: prepared again and converted in %.1f ms (cpu %.1f), "
+        "target one frame, %.1f ms%s\n",
+        live.real, live.cpu, kFrameMs, live.real < kFrameMs ? "" : "  MISSED");
+  }
+  const Times tall = find("live/tone_step_1600_lines_floyd");
+  if (tall.real > 0) {
+    std::printf("Panel step, 1600 lines with Floyd-Steinberg: %.1f ms (cpu %.1f)\n", tall.real,
+                tall.cpu);
+  }
   return missed;
 }
 
@@ -158,6 +198,15 @@ void RegisterPrepareBenchmarks() {
       ->UseRealTime();
   benchmark::RegisterBenchmark("prepare_convert/png_1024x768_floyd", BM_PreparePngAndConvert,
                                FloydSteinberg())
+      ->Unit(benchmark::kMillisecond)
+      ->MeasureProcessCPUTime()
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("live/tone_step_240_lines", BM_LiveToneStep, PrepareSettings{})
+      ->Unit(benchmark::kMillisecond)
+      ->MeasureProcessCPUTime()
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("live/tone_step_1600_lines_floyd", BM_LiveToneStep,
+                               TallFloydSteinberg())
       ->Unit(benchmark::kMillisecond)
       ->MeasureProcessCPUTime()
       ->UseRealTime();

@@ -9,6 +9,7 @@
 #include "base/file_error.h"
 #include "cli/options.h"
 #include "cli/ordered_jobs.h"
+#include "cli/preparation.h"
 #include "colour/palette_file.h"
 #include "convert/conversion_run.h"
 #include "output/file_names.h"
@@ -23,8 +24,6 @@ namespace chromaline::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kTool = "chromaline-cli";
 
 constexpr const char* kFixedBase = "output";
 
@@ -66,44 +65,80 @@ bool IsSourcePicture(const fs::path& file) {
   }
 }
 
-// Checks the preview's place once the picture is known to be convertible, before the run
-// creates its first file, so that a missing folder leaves every output as it was.
-class PreviewPlaceCheck : public RunObserver {
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::error_code ea, eb;
+  const fs::path ca = fs::weakly_canonical(a, ea), cb = fs::weakly_canonical(b, eb);
+  return !ea && !eb && ca == cb;
+}
+
+// Checks the places of the preview and of the kept prepared picture once the picture is known
+// to be convertible, before the run creates its first file, so that a missing folder leaves
+// every output as it was.
+class PlaceCheck : public RunObserver {
  public:
-  PreviewPlaceCheck(const fs::path& preview, int row) : preview_(preview), row_(row) {}
+  PlaceCheck(const Options& o, const std::optional<fs::path>& preview, const fs::path& picture)
+      : o_(o), preview_(preview), picture_(picture) {}
   void SourceLoaded(const SourcePicture& picture, const PreviewBitmap&) override {
-    if (picture.height < row_) return;  // nothing will be written
-    CheckOutputPaths({preview_});
-    if (IsSourcePicture(preview_)) {
-      throw FileError(preview_, "is a picture to convert; the preview would replace it");
+    if (picture.height < o_.row) return;  // nothing will be written
+    if (preview_) {
+      CheckOutputPaths({*preview_});
+      if (IsSourcePicture(*preview_)) {
+        throw FileError(*preview_, "is a picture to convert; the preview would replace it");
+      }
+      if (o_.prepare) CheckNotAPictureToConvert(*preview_, picture_, "preview");
+    }
+    if (o_.keepPrepared) {
+      CheckPreparedPlace(*o_.keepPrepared, picture_);
+      if (preview_ && SameFile(*preview_, *o_.keepPrepared)) {
+        throw FileError(*o_.keepPrepared, "is the preview's file too; one would replace the other");
+      }
     }
   }
 
  private:
-  const fs::path& preview_;
-  int row_;
+  const Options& o_;
+  const std::optional<fs::path>& preview_;
+  const fs::path& picture_;
 };
 
-void ListFiles(const PictureOutputs& outputs, std::ostream& out) {
+void ListFiles(const Options& o, const PictureOutputs& outputs, std::ostream& out) {
   for (const fs::path& file : {outputs.files.bitmap, outputs.files.raster, outputs.files.target,
                                outputs.files.difference}) {
     out << file.string() << "\n";
   }
   if (outputs.preview) out << outputs.preview->string() << "\n";
+  if (o.keepPrepared) out << o.keepPrepared->string() << "\n";
+}
+
+// One run over `picture`, or over the picture prepared from it.
+RunResult RunOne(const Options& o, Settings& s, const fs::path& picture,
+                 const std::optional<PngPicture>& prepared, const PictureOutputs& outputs,
+                 PreviewBitmap& preview, RunObserver* observer) {
+  // The fixed names go through the folder's own check, whose errors name the folder as given.
+  const bool fixed = outputs.base == kFixedBase;
+  if (prepared) {
+    return fixed ? RunConversion(s, *prepared, picture, o.row, o.outputDir, preview, observer)
+                 : RunConversion(s, *prepared, picture, o.row, outputs.files, preview, observer);
+  }
+  return fixed ? RunConversion(s, picture, o.row, o.outputDir, preview, observer)
+               : RunConversion(s, picture, o.row, outputs.files, preview, observer);
 }
 
 int Convert(const Options& o, const Settings& settings, const fs::path& picture, std::ostream& out,
             std::ostream& err) {
   Settings s = settings;
   const PictureOutputs outputs = OutputsOf(o, picture);
+  std::optional<PreparedPicture> prepared;
+  std::optional<PngPicture> png;
+  if (o.prepare) {
+    prepared = PrepareForRun(o, settings, picture, err);
+    png = ToPngPicture(*prepared);
+  }
   auto preview = std::make_unique<PreviewBitmap>();
-  std::optional<PreviewPlaceCheck> check;
-  if (outputs.preview) check.emplace(*outputs.preview, o.row);
+  std::optional<PlaceCheck> check;
+  if (outputs.preview || o.keepPrepared) check.emplace(o, outputs.preview, picture);
   RunObserver* observer = check ? &*check : nullptr;
-  // The fixed names go through the folder's own check, whose errors name the folder as given.
-  const RunResult r = outputs.base == kFixedBase
-                          ? RunConversion(s, picture, o.row, o.outputDir, *preview, observer)
-                          : RunConversion(s, picture, o.row, outputs.files, *preview, observer);
+  const RunResult r = RunOne(o, s, picture, png, outputs, *preview, observer);
   switch (r.status) {
     case RunStatus::PictureRefused:
       err << kTool << ": " << picture.string() << ": " << LoadWarningText(r.loadStatus) << "\n";
@@ -119,16 +154,28 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
     WriteRgbPng(*outputs.preview, kSourceWidth, r.pictureHeight, preview->Row(0),
                 PreviewBitmap::kRowBytes);
   }
+  if (o.keepPrepared) WritePreparedPng(*o.keepPrepared, *prepared);
   const RunTexts texts = RunTextsOf(r, s);
   out << texts.sourceStatus << "\n" << texts.runStatus << "\n";
-  if (o.verbose) ListFiles(outputs, out);
+  if (o.verbose) ListFiles(o, outputs, out);
   return kExitOk;
 }
 
-int Check(const Settings& s, const fs::path& picture, std::ostream& out, std::ostream& err) {
+int Check(const Options& o, const Settings& s, const fs::path& picture, std::ostream& out,
+          std::ostream& err) {
   auto preview = std::make_unique<PreviewBitmap>();
   SourcePicture loaded;
-  const LoadStatus status = LoadSourcePicture(picture, s, *preview, loaded);
+  LoadStatus status = LoadStatus::Loaded;
+  if (o.prepare) {
+    const PreparedPicture prepared = PrepareForRun(o, s, picture, err);
+    status = LoadSourcePicture(ToPngPicture(prepared), picture, s, *preview, loaded);
+    if (status == LoadStatus::Loaded && o.keepPrepared) {
+      CheckPreparedPlace(*o.keepPrepared, picture);
+      WritePreparedPng(*o.keepPrepared, prepared);
+    }
+  } else {
+    status = LoadSourcePicture(picture, s, *preview, loaded);
+  }
   if (status != LoadStatus::Loaded) {
     err << kTool << ": " << picture.string() << ": " << LoadWarningText(status) << "\n";
     return kExitRefused;
@@ -144,8 +191,8 @@ JobReport PictureJob(const Options& o, const Settings& s, const fs::path& pictur
   if (o.pictures.size() > 1) out << "==> " << picture.string() << "\n";
   JobReport report;
   try {
-    report.code =
-        o.action == Action::Check ? Check(s, picture, out, err) : Convert(o, s, picture, out, err);
+    report.code = o.action == Action::Check ? Check(o, s, picture, out, err)
+                                            : Convert(o, s, picture, out, err);
   } catch (const std::exception& e) {  // FileError reads "FILE: problem" already
     err << kTool << ": " << e.what() << "\n";
     report.code = kExitError;
@@ -162,12 +209,17 @@ int Jobs(const Options& o) {
 
 int RunPictures(const Options& o, std::ostream& out, std::ostream& err) {
   const Settings s = RunSettings(o);
-  return RunOrderedJobs(
+  bool refused = false;
+  const int code = RunOrderedJobs(
       o.pictures.size(), Jobs(o), [&](std::size_t i) { return PictureJob(o, s, o.pictures[i]); },
       [&](const JobReport& report) {
         out << report.out << std::flush;
         err << report.err << std::flush;
+        refused = refused || report.code == kExitRefused;
       });
+  // Once a run, after its refusals: the way to the pictures this tool does not take as they are.
+  if (refused && !o.prepare) err << kTool << ": try --prepare to convert any picture\n";
+  return code;
 }
 
 int SavePalette(const Options& o, std::ostream& out) {
@@ -187,6 +239,8 @@ int Dispatch(const Options& o, std::ostream& out, std::ostream& err) {
       return kExitOk;
     case Action::SavePalette:
       return SavePalette(o, out);
+    case Action::Prepare:
+      return PrepareCommand(o, RunSettings(o), out, err);
     case Action::Check:
     case Action::Convert:
       return RunPictures(o, out, err);

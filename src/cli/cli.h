@@ -7,6 +7,9 @@
 
 namespace chromaline::cli {
 
+// The tool's name, as every message starts with it.
+inline constexpr const char* kTool = "chromaline-cli";
+
 enum ExitCode : int {
   kExitOk = 0,
   kExitError = 1,

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <functional>
 #include <iterator>
@@ -17,6 +18,16 @@ namespace {
 
 // What --preview reads when it is given without a file; no command-line word can hold a NUL.
 const std::string kPreviewWithoutFile(1, '\0');
+
+// The help's heading of the options that shape a prepared picture.
+constexpr std::string_view kPrepareGroup = "Preparation (with --prepare or prepare)";
+
+constexpr const char* kPrepareCommand = "prepare";
+
+// The conversion's options that `prepare` takes too: they choose the palette it reduces to and
+// the width of its columns.
+constexpr std::string_view kPrepareCommandTakes[] = {"--colors", "--distance", "--palette",
+                                                     "--palette-file", "--verbose"};
 
 // "a, b, c" from a table's words.
 template <typename Table, typename Field>
@@ -71,6 +82,33 @@ int IntInRange(const std::string& v, int low, int high, std::string_view what,
   const auto n = ParseInt(v);
   if (!n || *n < low || *n > high) Invalid(what, v, accepted);
   return *n;
+}
+
+// "-100", "0.2", "5": the shortest text that reads back as `v`.
+template <typename T>
+std::string NumberText(T v) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  return std::string(text, end);
+}
+
+template <typename T>
+std::string RangeText(const ValueRange<T>& range) {
+  return "from " + NumberText(range.min) + " to " + NumberText(range.max);
+}
+
+int WholeNumber(const std::string& v, const ValueRange<int>& range, std::string_view what) {
+  return IntInRange(v, range.min, range.max, what, "a whole number " + RangeText(range));
+}
+
+double Number(const std::string& v, const ValueRange<double>& range, std::string_view what) {
+  double value = 0;
+  const char* end = v.data() + v.size();
+  const auto [ptr, ec] = std::from_chars(v.data(), end, value);
+  if (v.empty() || ec != std::errc() || ptr != end || !range.Contains(value)) {
+    Invalid(what, v, "a number " + RangeText(range));
+  }
+  return value;
 }
 
 // The entry of `table` whose command-line word is `v`.
@@ -209,6 +247,85 @@ void AddSettingOptions(CLI::App& app, Options& o) {
       [&o](const std::string& v) { o.ditherRegisters = Word(kDitherChoices, v, "dither").value; });
 }
 
+// "a|b|c" from a table of preparation words.
+template <typename Table>
+std::string Alternatives(const Table& table) {
+  return WordList(table, &Table::value_type::word, "|");
+}
+
+// The prepared picture is always a PNG; any other name is a slip that could replace a picture.
+std::filesystem::path PreparedPng(const std::string& v) {
+  std::string suffix = std::filesystem::path(v).extension().string();
+  for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (suffix != ".png") Invalid("prepared picture", v, "a file name ending in .png");
+  return v;
+}
+
+std::string FitChoices() {
+  std::string list;
+  for (const auto& entry : kFitWords) {
+    list.append(list.empty() ? "" : ", ").append(entry.word);
+    if (entry.value != FitKind::Width) list.append(":N");
+  }
+  return list + "; N " + RangeText(kFitLinesRange);
+}
+
+void AddPrepareOptions(CLI::App& app, Options& o) {
+  AddFlag(app, "--prepare", "prepare each PICTURE of any format and size, then convert it",
+          [&o] { o.prepare = true; });
+  AddValue(app, "--keep-prepared", "FILE.png", "also write the prepared picture (one picture)",
+           [&o](const std::string& v) { o.keepPrepared = PreparedPng(v); });
+  PrepareSettings& p = o.preparation;
+  const PrepareSettings start;
+  const auto add = [&app](const std::string& names, const std::string& valueName,
+                          const std::string& help, std::function<void(const std::string&)> apply) {
+    AddValue(app, names, valueName, help, std::move(apply))->group(std::string(kPrepareGroup));
+  };
+  add("--fit", "width|height:N|crop:N",
+      "320 wide, N lines high, or 320 wide cut to N lines (default " + FitText(start.fit) + ")",
+      [&p](const std::string& v) {
+        const std::optional<FitSetting> fit = ParseFit(v);
+        if (!fit) Invalid("fit", v, "choose from " + FitChoices());
+        p.fit = *fit;
+      });
+  add("--columns", Alternatives(kColumnsWords),
+      "the pixel mode's 160 or 80 columns, or 320 (default " +
+          std::string(WordOf(kColumnsWords, start.columns)) + ")",
+      [&p](const std::string& v) { p.columns = Word(kColumnsWords, v, "columns").value; });
+  add("--filter", Alternatives(kFilterWords),
+      "resampling filter (default " + std::string(WordOf(kFilterWords, start.filter)) + ")",
+      [&p](const std::string& v) { p.filter = Word(kFilterWords, v, "filter").value; });
+  add("--brightness", NumberText(kBrightnessRange.min) + ".." + NumberText(kBrightnessRange.max),
+      "darker below 0, lighter above (default 0)", [&p](const std::string& v) {
+        p.brightness = WholeNumber(v, kBrightnessRange, "brightness");
+      });
+  add("--contrast", NumberText(kContrastRange.min) + ".." + NumberText(kContrastRange.max),
+      "flatter below 0, stronger above (default 0)",
+      [&p](const std::string& v) { p.contrast = WholeNumber(v, kContrastRange, "contrast"); });
+  add("--saturation", NumberText(kSaturationRange.min) + ".." + NumberText(kSaturationRange.max),
+      "in per cent: 0 grey, 100 unchanged (default 100)", [&p](const std::string& v) {
+        p.saturation = WholeNumber(v, kSaturationRange, "saturation");
+      });
+  add("--gamma", NumberText(kGammaRange.min) + ".." + NumberText(kGammaRange.max),
+      "above 1 lightens the middle tones (default 1)",
+      [&p](const std::string& v) { p.gamma = Number(v, kGammaRange, "gamma"); });
+  add("--dither", Alternatives(kDitherWords),
+      "into the Atari palette (default " + std::string(WordOf(kDitherWords, start.dither)) + ")",
+      [&p](const std::string& v) { p.dither = Word(kDitherWords, v, "dither").value; });
+  add("--dither-strength",
+      NumberText(kDitherStrengthRange.min) + ".." + NumberText(kDitherStrengthRange.max),
+      "in per cent (default 100)", [&p](const std::string& v) {
+        p.ditherStrength = WholeNumber(v, kDitherStrengthRange, "dither strength");
+      });
+  add("--background", "RRGGBB",
+      "what transparent pixels are laid onto (default " + BackgroundText(start.background) + ")",
+      [&p](const std::string& v) {
+        const std::optional<ColorValue> colour = ParseBackground(v);
+        if (!colour) Invalid("background", v, "six hexadecimal digits, RRGGBB");
+        p.background = *colour;
+      });
+}
+
 std::string Footer() {
   return "palettes: " + PaletteList() +
          " (in any case)\n"
@@ -219,6 +336,11 @@ std::string Footer() {
          "prints its lines after \"==> PICTURE\"; -j converts several at once with the same\n"
          "results. --preview takes the next word as its file: to write BASE.png, put it after\n"
          "the pictures or before another option; so does --refine with its number.\n"
+         "\n"
+         "--prepare and prepare read PNG, JPEG, GIF, WebP and TIFF pictures of any size up to\n"
+         "100 million pixels: sized to 320 pixels across, adjusted, and reduced into the Atari\n"
+         "palette of the conversion (--palette, --distance; --colors sets the columns), as an\n"
+         "8-bit indexed PNG that the conversion takes as it stands. --keep-prepared keeps it.\n"
          "\n"
          "exit status: 0 success, 1 error, 2 usage error, 3 picture refused,\n"
          "4 the window starts below the picture; with several pictures the highest met";
@@ -231,7 +353,11 @@ class UsageFormatter : public CLI::Formatter {
   std::string make_description(const CLI::App*) const override { return ""; }
   std::string make_usage(const CLI::App* app, std::string) const override {
     return "usage: chromaline-cli [OPTIONS] PICTURE.png...\n"
-           "       chromaline-cli --check [OPTIONS] PICTURE.png...\n"
+           "       chromaline-cli --prepare [PREPARATION] [OPTIONS] PICTURE...\n"
+           "       chromaline-cli prepare [PREPARATION] [--colors N] [--palette NAME] [--distance "
+           "D]\n"
+           "                      INPUT OUTPUT.png\n"
+           "       chromaline-cli --check [--prepare [PREPARATION]] [OPTIONS] PICTURE.png...\n"
            "       chromaline-cli --save-palette [--palette NAME | --palette-file FILE] [-o DIR]\n"
            "\n" +
            app->get_description() + "\n";
@@ -309,8 +435,55 @@ std::string SameStems(const std::vector<std::filesystem::path>& pictures) {
   return "";
 }
 
+// The option as it was written ("-o" rather than "--output-dir").
+std::string AsWritten(const CLI::Option& option, const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    const std::string name = arg.substr(0, arg.find('='));
+    if (name.size() > 1 && name[0] == '-' && option.check_name(name)) return name;
+  }
+  return option.get_name();
+}
+
+// Options that do not fit the way the pictures are read: preparation options without --prepare
+// or prepare, and conversion options with prepare.
+std::string CheckPreparation(const CLI::App& app, const std::vector<std::string>& args,
+                             const Options& o, bool command) {
+  for (const CLI::Option* option : app.parse_order()) {
+    const std::string name = AsWritten(*option, args);
+    const bool shapes = option->get_group() == kPrepareGroup;
+    if (command) {
+      const auto* const end = std::end(kPrepareCommandTakes);
+      if (!shapes && std::find(std::begin(kPrepareCommandTakes), end, option->get_name()) == end) {
+        return name + " cannot be combined with prepare";
+      }
+    } else if (!o.prepare && shapes) {
+      return name + " needs --prepare or the prepare command";
+    } else if (!o.prepare && option->get_name() == "--keep-prepared") {
+      return name + " needs --prepare";
+    }
+  }
+  if (o.prepare && o.action == Action::SavePalette) {
+    return "--prepare cannot be combined with --save-palette";
+  }
+  return "";
+}
+
+// `prepare INPUT OUTPUT.png`: the pictures read are INPUT, and OUTPUT.png is written.
+std::string TakePreparedFile(Options& o) {
+  o.action = Action::Prepare;
+  if (o.pictures.size() != 2) return "prepare takes INPUT and OUTPUT.png";
+  try {
+    o.preparedFile = PreparedPng(o.pictures.back().string());
+  } catch (const UsageError& e) {
+    return e.what();
+  }
+  o.pictures.pop_back();
+  return "";
+}
+
 std::string CheckPictures(const Options& o) {
   const std::size_t count = o.pictures.size();
+  if (count > 1 && o.keepPrepared) return "--keep-prepared takes one picture";
   switch (o.action) {
     case Action::Convert:
       if (count > 1 && o.name) return "--name takes one picture";
@@ -370,7 +543,14 @@ std::unique_ptr<CLI::App> MakeApp(Options& options) {
   AddActions(*app, options);
   AddOutputOptions(*app, options);
   AddSettingOptions(*app, options);
+  AddPrepareOptions(*app, options);
   app->add_option("PICTURE", options.pictures)->group("");
+  // Every option of the tool may follow the word; those that are no business of a prepared
+  // picture are refused after the parse, in our own words.
+  CLI::App* prepare =
+      app->add_subcommand(kPrepareCommand, "write INPUT's prepared picture as OUTPUT.png");
+  prepare->fallthrough();
+  prepare->add_option("FILES", options.pictures)->group("");
   app->footer(Footer());
   return app;
 }
@@ -378,10 +558,12 @@ std::unique_ptr<CLI::App> MakeApp(Options& options) {
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
   Options o;
   const std::unique_ptr<CLI::App> app = MakeApp(o);
+  // `prepare` is the command only as the first word: elsewhere it stays a picture's name.
+  app->get_subcommand(kPrepareCommand)->disabled(args.empty() || args.front() != kPrepareCommand);
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app->parse(reversed);
-    for (const std::string& extra : app->remaining()) {
+    for (const std::string& extra : app->remaining(true)) {
       if (extra != "--") throw UsageError("unknown option '" + extra + "'");
     }
   } catch (const UsageError& e) {
@@ -395,7 +577,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     return std::nullopt;
   }
   if (o.action == Action::Help || o.action == Action::Version) return o;
-  error = CheckPictures(o);
+  const bool command = app->got_subcommand(kPrepareCommand);
+  error = CheckPreparation(*app, args, o, command);
+  if (error.empty() && command) error = TakePreparedFile(o);
+  if (error.empty()) error = CheckPictures(o);
   if (error.empty()) error = CheckCombinations(*app, o);
   if (!error.empty()) return std::nullopt;
   return o;

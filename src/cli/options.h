@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "prepare/prepare_settings.h"
 #include "settings/settings.h"
 
 namespace CLI {
@@ -20,7 +21,8 @@ class App;
 
 namespace chromaline::cli {
 
-enum class Action { Convert, Check, SavePalette, Help, Version };
+// Prepare: `prepare INPUT OUTPUT.png` writes INPUT's prepared picture.
+enum class Action { Convert, Check, SavePalette, Prepare, Help, Version };
 
 struct Options {
   Action action = Action::Convert;
@@ -43,6 +45,11 @@ struct Options {
   bool restart = false;
   bool predication = false;
   bool autoOffset = false;
+  // Any picture in: Action::Prepare, or --prepare in front of a conversion or a --check.
+  bool prepare = false;
+  PrepareSettings preparation;
+  std::filesystem::path preparedFile;  // OUTPUT.png of `prepare`; pictures holds its INPUT
+  std::optional<std::filesystem::path> keepPrepared;  // --keep-prepared FILE.png
   std::optional<std::uint64_t> refineEffort;  // --refine: on, with this many set scores
   std::uint8_t ditherRegisters = kDitherNone;
 

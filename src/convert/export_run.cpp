@@ -24,8 +24,11 @@ void CheckExportTargets(const ExportNames& names) {
   CheckOutputPaths({o.bitmap, o.raster, o.target, o.difference, names.preview});
 }
 
-RunResult RunExport(Settings settings, const std::filesystem::path& picture, int windowStart,
-                    const ExportNames& names) {
+namespace {
+
+// Stages the five files, lets `run` convert into the four of them, and writes the preview.
+template <typename Run>
+RunResult StageExport(const ExportNames& names, Run run) {
   CheckExportTargets(names);
   const std::filesystem::path dir = names.preview.parent_path();
   StagedFiles staged(dir.empty() ? std::filesystem::path(".") : dir);
@@ -35,12 +38,28 @@ RunResult RunExport(Settings settings, const std::filesystem::path& picture, int
   const std::filesystem::path tempPreview = staged.Stage(names.preview);
 
   auto preview = std::make_unique<PreviewBitmap>();
-  RunResult result = RunConversion(settings, picture, windowStart, temp, *preview);
+  RunResult result = run(temp, *preview);
   if (!result.filesWritten()) return result;
   WriteRgbPng(tempPreview, kSourceWidth, result.pictureHeight, preview->Row(0),
               PreviewBitmap::kRowBytes);
   staged.Commit();
   return result;
+}
+
+}  // namespace
+
+RunResult RunExport(Settings settings, const std::filesystem::path& picture, int windowStart,
+                    const ExportNames& names) {
+  return StageExport(names, [&](const OutputNames& temp, PreviewBitmap& preview) {
+    return RunConversion(settings, picture, windowStart, temp, preview);
+  });
+}
+
+RunResult RunExport(Settings settings, const PngPicture& picture, const std::filesystem::path& name,
+                    int windowStart, const ExportNames& names) {
+  return StageExport(names, [&](const OutputNames& temp, PreviewBitmap& preview) {
+    return RunConversion(settings, picture, name, windowStart, temp, preview);
+  });
 }
 
 }  // namespace chromaline

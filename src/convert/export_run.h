@@ -34,4 +34,9 @@ void CheckExportTargets(const ExportNames& names);
 RunResult RunExport(Settings settings, const std::filesystem::path& picture, int windowStart,
                     const ExportNames& names);
 
+// The same export of a picture held in memory (a prepared picture); `name` stands for its
+// file name, as in RunConversion.
+RunResult RunExport(Settings settings, const PngPicture& picture, const std::filesystem::path& name,
+                    int windowStart, const ExportNames& names);
+
 }  // namespace chromaline

@@ -1,5 +1,6 @@
 #include "ui/dialogs.h"
 
+#include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -51,6 +52,21 @@ std::optional<QString> QtDialogs::openPalette(QWidget* parent, const QString& fo
       QStringLiteral("Palette files (*.act *.pal *.gpl);;All files (*)"));
   if (file.isEmpty()) return std::nullopt;
   return file;
+}
+
+std::optional<QString> QtDialogs::importPicture(QWidget* parent, const QString& folder) {
+  const QString file = QFileDialog::getOpenFileName(
+      parent, QStringLiteral("Import picture"), folder,
+      QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.webp *.tif *.tiff);;All files (*)"));
+  if (file.isEmpty()) return std::nullopt;
+  return file;
+}
+
+std::optional<QColor> QtDialogs::chooseColour(QWidget* parent, const QColor& initial) {
+  const QColor colour =
+      QColorDialog::getColor(initial, parent, QStringLiteral("Background colour"));
+  if (!colour.isValid()) return std::nullopt;
+  return colour;
 }
 
 }  // namespace chromaline::ui

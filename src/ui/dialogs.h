@@ -2,6 +2,7 @@
 // Every modal dialog the window shows, behind one small interface, so that the window can be
 // driven without a modal loop (tests put a recording fake in its place).
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -33,6 +34,16 @@ class Dialogs {
   virtual std::optional<QString> openPalette(QWidget* /*parent*/, const QString& /*folder*/) {
     return std::nullopt;
   }
+  // Asks for a picture of any format to prepare, starting in `folder` (the current folder
+  // when empty); nothing when the user cancels or the front end cannot ask.
+  virtual std::optional<QString> importPicture(QWidget* /*parent*/, const QString& /*folder*/) {
+    return std::nullopt;
+  }
+  // Asks for a colour, proposing `initial`; nothing when the user cancels or the front end
+  // cannot ask.
+  virtual std::optional<QColor> chooseColour(QWidget* /*parent*/, const QColor& /*initial*/) {
+    return std::nullopt;
+  }
 };
 
 // The real dialogs: Qt's file dialogs and message boxes.
@@ -44,6 +55,8 @@ class QtDialogs final : public Dialogs {
   std::optional<QString> exportBase(QWidget* parent, const QString& suggestion) override;
   bool confirmReplace(QWidget* parent, const QStringList& files) override;
   std::optional<QString> openPalette(QWidget* parent, const QString& folder) override;
+  std::optional<QString> importPicture(QWidget* parent, const QString& folder) override;
+  std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial) override;
 };
 
 }  // namespace chromaline::ui

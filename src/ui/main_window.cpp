@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <algorithm>
 #include <exception>
 #include <map>
 
@@ -23,10 +24,12 @@
 #include "colour/palettes.h"
 #include "convert/export_run.h"
 #include "output/palette_export.h"
+#include "prepare/picture_header.h"
 #include "report/status_texts.h"
 #include "ui/file_paths.h"
 #include "ui/panel_status_bar.h"
 #include "ui/picture_export.h"
+#include "ui/preparation_panel.h"
 #include "ui/scroll_box.h"
 #include "ui/stretched_image.h"
 
@@ -96,11 +99,17 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     findChild<QMenu*>(ToQString(menu.name))->setEnabled(false);
   }
   BuildPictureMenu();
+  BuildPreparationItems();
+  BuildRefineItems();
   BuildShortcuts();
   FormCreate();
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+  // The panel goes first: it reports to this window, whose members are about to go.
+  delete panel_;
+  FormDestroy();
+}
 
 void TForm1::BuildWindow() {
   setObjectName(QStringLiteral("Form1"));
@@ -258,7 +267,6 @@ void TForm1::BuildPictureMenu() {
   picture_export->setEnabled(false);
   connect(picture_export, &QAction::triggered, this,
           [this] { picture_exportExecute(picture_export); });
-  BuildRefineItems();
 }
 
 void TForm1::BuildRefineItems() {
@@ -285,6 +293,18 @@ void TForm1::BuildRefineItems() {
       RerunConversion();
     });
   }
+}
+
+void TForm1::BuildPreparationItems() {
+  picture_import = PictureMenu->addAction(QStringLiteral("Import picture..."));
+  picture_import->setObjectName(QStringLiteral("picture_import"));
+  connect(picture_import, &QAction::triggered, this,
+          [this] { picture_importExecute(picture_import); });
+  picture_preparation = PictureMenu->addAction(QStringLiteral("Preparation..."));
+  picture_preparation->setObjectName(QStringLiteral("picture_preparation"));
+  picture_preparation->setEnabled(false);
+  connect(picture_preparation, &QAction::triggered, this,
+          [this] { picture_preparationExecute(picture_preparation); });
 }
 
 void TForm1::BuildShortcuts() {
@@ -406,6 +426,7 @@ void TForm1::F1Click(QObject* /*caller*/) { OpenFrom(std::nullopt); }
 void TForm1::OpenPicture(const QString& file) { OpenFrom(file); }
 
 void TForm1::OpenFrom(const std::optional<QString>& chosen) {
+  ClosePanel();
   src_img->fillBlack();
   Image1->fillBlack();
   const ScopedPreview run(preview_);
@@ -431,7 +452,7 @@ void TForm1::dropEvent(QDropEvent* event) {
   // Opened once the drop has returned, so that a warning about the picture does not keep the
   // program the file was dragged from waiting.
   QMetaObject::invokeMethod(
-      this, [this, path = *file] { OpenPicture(path); }, Qt::QueuedConnection);
+      this, [this, path = *file] { OpenDropped(path); }, Qt::QueuedConnection);
 }
 
 void TForm1::RerunConversion() {
@@ -536,18 +557,27 @@ void TForm1::pal_fileExecute(QObject* /*caller*/) {
 }
 
 bool TForm1::OpenSourcePicture(const std::optional<QString>& chosen) {
-  for (QMenu* menu : {Mode1, Palette1, CPU1, Background1, Raster1, Offset1}) {
-    menu->setEnabled(false);
-  }
-  SetPictureLoaded(false);
+  DisablePictureCommands();
+  prepared_.reset();
   const std::optional<QString> file = chosen ? chosen : dialogs_->openPicture(this, pictureFolder_);
   if (!file) return false;
   picturePath_ = ToPath(*file);
   pictureFolder_ = QFileInfo(*file).absolutePath();
+  EnablePictureCommands();
+  return true;
+}
+
+void TForm1::EnablePictureCommands() {
   SetPictureLoaded(true);
   for (QMenu* menu : {Mode1, Palette1, Background1, Raster1, CPU1}) menu->setEnabled(true);
   ApplyEnabling(EnablingCommand::OpenPicture);
-  return true;
+}
+
+void TForm1::DisablePictureCommands() {
+  for (QMenu* menu : {Mode1, Palette1, CPU1, Background1, Raster1, Offset1}) {
+    menu->setEnabled(false);
+  }
+  SetPictureLoaded(false);
 }
 
 void TForm1::Convert(bool retry) { ConvertChosen(retry, std::nullopt); }
@@ -562,8 +592,7 @@ void TForm1::ConvertChosen(bool retry, const std::optional<QString>& chosen) {
   if (!PictureLoaded || !preview_) return;
   ++conversionCount_;
   try {
-    const RunResult result = RunConversion(settings_, picturePath_, WindowStart(),
-                                           ToPath(QDir::currentPath()), *preview_, this);
+    const RunResult result = RunCurrentPicture();
     SyncChecks();
     ShowResult(result);
   } catch (const std::exception& error) {
@@ -572,9 +601,21 @@ void TForm1::ConvertChosen(bool retry, const std::optional<QString>& chosen) {
   }
 }
 
+RunResult TForm1::RunCurrentPicture() {
+  const std::filesystem::path workDir = ToPath(QDir::currentPath());
+  if (!prepared_) {
+    return RunConversion(settings_, picturePath_, WindowStart(), workDir, *preview_, this);
+  }
+  // The palette, distance and pixel width the picture was prepared under follow the commands.
+  prepared_->Update(prepared_->settings(), settings_);
+  return RunConversion(settings_, prepared_->png(), picturePath_, WindowStart(), workDir, *preview_,
+                       this);
+}
+
 void TForm1::SetPictureLoaded(bool loaded) {
   PictureLoaded = loaded;
   picture_export->setEnabled(loaded);
+  picture_preparation->setEnabled(loaded);
 }
 
 int TForm1::WindowStart() const { return ScrollBox1->verticalScrollBar()->value() / 2; }
@@ -593,7 +634,12 @@ void TForm1::picture_exportExecute(QObject* /*caller*/) {
     const QStringList existing = ExistingTargets(names);
     if (!existing.isEmpty() && !dialogs_->confirmReplace(this, existing)) return;
     exportFolder_ = names.preview.parent_path();
-    ShowExportResult(RunExport(settings_, picturePath_, WindowStart(), names));
+    if (!prepared_) {
+      ShowExportResult(RunExport(settings_, picturePath_, WindowStart(), names));
+      return;
+    }
+    prepared_->Update(prepared_->settings(), settings_);
+    ShowExportResult(RunExport(settings_, prepared_->png(), picturePath_, WindowStart(), names));
   } catch (const std::exception& error) {
     ReportError(error);
   }
@@ -644,6 +690,171 @@ void TForm1::ShowResult(const RunResult& result) {
 void TForm1::ReportError(const std::exception& error) {
   // FileError's text already reads "FILE: problem".
   dialogs_->error(this, QString::fromLocal8Bit(error.what()));
+}
+
+void TForm1::picture_importExecute(QObject* /*caller*/) {
+  const std::optional<QString> file = dialogs_->importPicture(this, pictureFolder_);
+  if (file) ImportPicture(*file);
+}
+
+void TForm1::picture_preparationExecute(QObject* /*caller*/) {
+  if (panel_) {
+    ShowPanel();
+    return;
+  }
+  if (!PictureLoaded) return;
+  if (prepared_) {
+    StartPreparation(*prepared_, false);
+    return;
+  }
+  try {
+    StartPreparation(LivePreparation(picturePath_, PrepareSettings{}, settings_), false);
+  } catch (const std::exception& error) {
+    ReportError(error);
+  }
+}
+
+void TForm1::ImportPicture(const QString& file) {
+  pictureFolder_ = QFileInfo(file).absolutePath();
+  std::optional<LivePreparation> live;
+  try {
+    live.emplace(ToPath(file), PrepareSettings{}, settings_);
+  } catch (const std::exception& error) {
+    ReportError(error);
+    return;
+  }
+  StartPreparation(std::move(*live), true);
+}
+
+void TForm1::OpenDropped(const QString& file) {
+  if (TakenAsItStands(file)) {
+    OpenPicture(file);
+    return;
+  }
+  try {
+    ReadPictureHeader(ToPath(file));
+  } catch (const std::exception&) {
+    OpenPicture(file);
+    return;
+  }
+  ImportPicture(file);
+}
+
+bool TForm1::TakenAsItStands(const QString& file) const {
+  auto preview = std::make_unique<PreviewBitmap>();
+  SourcePicture picture;
+  try {
+    return LoadSourcePicture(ToPath(file), settings_, *preview, picture) == LoadStatus::Loaded;
+  } catch (const std::exception&) {
+    return true;  // File reports what is wrong with it
+  }
+}
+
+void TForm1::StartPreparation(LivePreparation live, bool fromTop) {
+  if (!beforePanel_) {
+    beforePanel_ = ShownPicture{PictureLoaded,
+                                picturePath_,
+                                std::move(prepared_),
+                                ScrollBox1->verticalScrollBar()->value(),
+                                Label1->text(),
+                                Label2->text(),
+                                StatusBar1->panelText(0),
+                                StatusBar1->panelText(1)};
+  }
+  picturePath_ = live.file();
+  prepared_ = std::move(live);
+  EnablePictureCommands();
+  ShowPanel();
+  if (fromTop) {
+    src_img->fillBlack();
+    Image1->fillBlack();
+    ScrollBox1->verticalScrollBar()->setValue(0);
+  }
+  KeepWindowInPicture();
+  RerunConversion();
+}
+
+void TForm1::ShowPanel() {
+  if (!panel_) {
+    panel_ = new PreparationPanel(*dialogs_, this);
+    connect(panel_, &PreparationPanel::settingsChanged, this, &TForm1::PreparationChanged);
+    connect(panel_, &QDialog::accepted, this, &TForm1::KeepPreparation);
+    connect(panel_, &QDialog::rejected, this, &TForm1::DropPreparation);
+    // Beside the window where the screen has room for it, else at the screen's right edge.
+    panel_->adjustSize();
+    QPoint at(frameGeometry().right() + 1, frameGeometry().top());
+    if (const QScreen* screen = this->screen()) {
+      const QRect free = screen->availableGeometry();
+      at.setX(
+          std::clamp(at.x(), free.left(), std::max(free.left(), free.right() - panel_->width())));
+      at.setY(std::max(at.y(), free.top()));
+    }
+    panel_->move(at);
+  }
+  panel_->setSettings(prepared_->settings());
+  ShowPanelPicture();
+  panel_->show();
+  panel_->raise();
+  panel_->activateWindow();
+}
+
+void TForm1::ShowPanelPicture() {
+  const PreparedPicture& picture = prepared_->picture();
+  panel_->showPicture(QFileInfo(FromPath(prepared_->file())).fileName(), picture.source,
+                      picture.height, picture.notes);
+}
+
+void TForm1::PreparationChanged() {
+  if (!panel_ || !prepared_) return;
+  try {
+    prepared_->Update(panel_->settings(), settings_);
+  } catch (const std::exception& error) {
+    panel_->setSettings(prepared_->settings());
+    ReportError(error);
+    return;
+  }
+  ShowPanelPicture();
+  KeepWindowInPicture();
+  RerunConversion();
+}
+
+void TForm1::KeepPreparation() { ClosePanel(); }
+
+void TForm1::DropPreparation() {
+  if (!beforePanel_) return;
+  ShownPicture before = std::move(*beforePanel_);
+  ClosePanel();
+  picturePath_ = before.path;
+  prepared_ = std::move(before.prepared);
+  src_img->fillBlack();
+  Image1->fillBlack();
+  ScrollBox1->verticalScrollBar()->setValue(before.scroll);
+  Label1->setText(before.input);
+  Label2->setText(before.output);
+  StatusBar1->setPanelText(0, before.sourceStatus);
+  StatusBar1->setPanelText(1, before.runStatus);
+  if (!before.loaded) {
+    DisablePictureCommands();
+    return;
+  }
+  EnablePictureCommands();
+  RerunConversion();
+}
+
+void TForm1::ClosePanel() {
+  beforePanel_.reset();
+  if (!panel_) return;
+  PreparationPanel* panel = panel_;
+  panel_ = nullptr;
+  panel->disconnect(this);
+  panel->hide();
+  panel->deleteLater();
+}
+
+void TForm1::KeepWindowInPicture() {
+  if (prepared_ && WindowStart() > prepared_->picture().height) {
+    ScrollBox1->verticalScrollBar()->setValue(0);
+  }
 }
 
 }  // namespace chromaline::ui

@@ -4,6 +4,8 @@
 // window's Settings value is the one source of truth; the actions' checked states follow it.
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QString>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "convert/conversion_run.h"
+#include "prepare/live_preparation.h"
 #include "settings/enabling_rules.h"
 #include "settings/settings.h"
 #include "source/preview_bitmap.h"
@@ -27,6 +30,7 @@ class QMimeData;
 namespace chromaline::ui {
 
 class PanelStatusBar;
+class PreparationPanel;
 class StretchedImage;
 class TScrollBox;
 
@@ -79,6 +83,12 @@ class TForm1 : public QMainWindow, private RunObserver {
   // BASE.mch, BASE_diff.bmp and BASE.png, asking before it replaces any of them. The window's
   // own output files, views and status stay as they are.
   void picture_exportExecute(QObject* caller);
+  // "Import picture...": the user picks a picture of any format, which is prepared and opens
+  // the preparation panel (ImportPicture).
+  void picture_importExecute(QObject* caller);
+  // "Preparation...": the preparation panel for the picture in view, starting from the
+  // settings it was prepared with (the defaults for a picture loaded as it stands).
+  void picture_preparationExecute(QObject* caller);
 
   // One conversion run; without retry the user picks the picture first. Runs only while a
   // handler holds the preview bitmap.
@@ -88,6 +98,10 @@ class TForm1 : public QMainWindow, private RunObserver {
   // Opens `file` as File does once its dialog has chosen it: both views black, the view at the
   // top, one run. Every way of opening a picture other than the File dialog comes here.
   void OpenPicture(const QString& file);
+  // Prepares `file` with the default settings and shows it from the top with the preparation
+  // panel open: the picture the window converts until the panel is cancelled. A picture that
+  // cannot be prepared is reported and changes nothing.
+  void ImportPicture(const QString& file);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -103,10 +117,15 @@ class TForm1 : public QMainWindow, private RunObserver {
   void BuildPaletteFileItem();
   // The Picture menu after the setting menus; its Export is usable while a picture is loaded.
   void BuildPictureMenu();
+  // "Import picture..." and "Preparation..." after Export.
+  void BuildPreparationItems();
   void BuildRefineItems();  // "Refine" and "Dither within registers", in the Picture menu
   // Ctrl+O for File and Ctrl+Q to close the window.
   void BuildShortcuts();
   void SetPictureLoaded(bool loaded);
+  // The setting menus as a picture that has been chosen makes them, or as none does.
+  void EnablePictureCommands();
+  void DisablePictureCommands();
   // The first picture row in view, where a run's window starts.
   int WindowStart() const;
   void ShowExportResult(const RunResult& result);
@@ -129,13 +148,48 @@ class TForm1 : public QMainWindow, private RunObserver {
   bool OpenSourcePicture(const std::optional<QString>& chosen);
   // The one local file that `data` carries, if that is all it carries.
   static std::optional<QString> DroppedFile(const QMimeData* data);
+  // The run of the current picture: the file as it stands, or the prepared picture.
+  RunResult RunCurrentPicture();
   void ShowResult(const RunResult& result);
   void ReportError(const std::exception& error);
+
+  // A dropped file: opened as File opens it when the plain loader takes it as it stands or
+  // when it cannot be prepared either (so it is refused as File refuses it), imported else.
+  void OpenDropped(const QString& file);
+  bool TakenAsItStands(const QString& file) const;
+  // Makes `live` the current picture with the panel open for it, remembering the picture shown
+  // before unless the panel is already open.
+  void StartPreparation(LivePreparation live, bool fromTop);
+  void ShowPanel();
+  // The picture's name, size and notes in the panel.
+  void ShowPanelPicture();
+  // The panel's settings changed: prepare again and convert.
+  void PreparationChanged();
+  // OK: the prepared picture stays the current one.
+  void KeepPreparation();
+  // Cancel: the picture shown before the panel opened comes back.
+  void DropPreparation();
+  // Closes the panel and forgets the picture shown before it (a new picture replaces both).
+  void ClosePanel();
+  // A view that starts below a picture made shorter moves to the top.
+  void KeepWindowInPicture();
 
   std::unique_ptr<Dialogs> dialogs_;
   Settings settings_;
   bool PictureLoaded = false;
   std::filesystem::path picturePath_;
+  // The current picture's preparation; none for a picture loaded as it stands.
+  std::optional<LivePreparation> prepared_;
+  // What the window showed when the preparation panel opened, for its Cancel.
+  struct ShownPicture {
+    bool loaded = false;
+    std::filesystem::path path;
+    std::optional<LivePreparation> prepared;
+    int scroll = 0;
+    QString input, output, sourceStatus, runStatus;
+  };
+  std::optional<ShownPicture> beforePanel_;
+  QPointer<PreparationPanel> panel_;
   QString pictureFolder_;               // where the open dialog starts: the last picture's folder
   QString paletteFolder_;               // where the palette dialog starts: the last palette's
   std::filesystem::path exportFolder_;  // where the export dialog starts: the last export's
@@ -161,6 +215,8 @@ class TForm1 : public QMainWindow, private RunObserver {
   QMenu* PictureMenu = nullptr;
   QAction* pal_file = nullptr;
   QAction* picture_export = nullptr;
+  QAction* picture_import = nullptr;
+  QAction* picture_preparation = nullptr;
   QAction* picture_refine = nullptr;
 };
 

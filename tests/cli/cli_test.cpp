@@ -193,7 +193,9 @@ TEST_F(CliTest, SeveralPicturesRunOnAndGiveTheSameFilesAtOnceAsOneByOne) {
     const Outcome r = RunTool(
         {"-j", jobs, "-o", out.string(), a.string(), bad.string(), c.string(), "--preview"});
     EXPECT_EQ(r.code, kExitRefused);
-    EXPECT_EQ(r.err, "chromaline-cli: " + bad.string() + ": This is not PNG file\n");
+    EXPECT_EQ(r.err, "chromaline-cli: " + bad.string() +
+                         ": This is not PNG file\n"
+                         "chromaline-cli: try --prepare to convert any picture\n");
     const auto lines = Lines(r.out, "\n");
     ASSERT_EQ(lines.size(), 7u) << r.out;
     EXPECT_EQ(lines[0], "==> " + a.string());

@@ -340,6 +340,23 @@ TEST_F(FaultInjectionTest, FailureWhenClosingAFileIsReported) {
   EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
 }
 
+// The prepared picture is written beside its place first and renamed onto it when complete: a
+// disk that fills up leaves no cut PNG, and the picture of an earlier run as it was.
+TEST_F(FaultInjectionTest, PreparedPictureIsWrittenWholeOrNotAtAll) {
+  const fs::path prepared = Out() / "prepared.png";
+  const std::vector<std::string> args = {"prepare", picture_.string(), prepared.string()};
+  const auto before = Snapshot(Out());
+  ExpectFailureNaming(Run(args, 1000), prepared);
+  ExpectOnlyTouched(before, {});
+
+  ASSERT_EQ(Run(args).exitStatus, 0);
+  const auto good = Snapshot(Out());
+  ASSERT_GT(good.at("prepared.png").size(), 1000u);
+  ExpectFailureNaming(
+      Run({"prepare", "--dither", "floyd", picture_.string(), prepared.string()}, 1000), prepared);
+  EXPECT_EQ(Snapshot(Out()), good);
+}
+
 TEST_F(FaultInjectionTest, FullStandardOutputIsAnError) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--check", picture_.string()}, Convert()}) {

@@ -201,6 +201,158 @@ TEST(OptionsTest, HelpListsEveryChoice) {
   }
 }
 
+TEST(OptionsTest, PreparationOptionsReachTheirSettings) {
+  const auto o = Parse(
+      {"--prepare", "--fit",        "crop:1600", "--columns",       "full",     "--filter",
+       "cubic",     "--brightness", "-100",      "--contrast",      "100",      "--saturation",
+       "0",         "--gamma",      "0.2",       "--dither",        "jarvis",   "--dither-strength",
+       "0",         "--background", "fF8000",    "--keep-prepared", "kept.PNG", "a.jpg"});
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->action, Action::Convert);
+  EXPECT_TRUE(o->prepare);
+  EXPECT_EQ(o->keepPrepared, std::filesystem::path("kept.PNG"));
+  PrepareSettings expected;
+  expected.fit = {FitKind::Crop, 1600};
+  expected.columns = ColumnsMode::Full;
+  expected.filter = ResampleFilter::Cubic;
+  expected.brightness = -100;
+  expected.contrast = 100;
+  expected.saturation = 0;
+  expected.gamma = 0.2;
+  expected.dither = DitherKind::JarvisJudiceNinke;
+  expected.ditherStrength = 0;
+  expected.background = MakeColor(0xFF, 0x80, 0x00);
+  EXPECT_TRUE(o->preparation == expected);
+  // The other ends of the ranges.
+  const auto high = Parse({"--prepare", "--fit", "height:1", "--brightness", "100", "--contrast",
+                           "-100", "--saturation", "200", "--gamma", "5", "a.jpg"});
+  ASSERT_TRUE(high);
+  EXPECT_EQ(high->preparation.fit, (FitSetting{FitKind::Height, 1}));
+  EXPECT_EQ(high->preparation.gamma, 5.0);
+  EXPECT_EQ(Parse({"--prepare", "a.jpg"})->preparation, PrepareSettings{});
+}
+
+TEST(OptionsTest, PrepareTakesOnePictureAndTheFileItWrites) {
+  auto o = Parse({"prepare", "--colors", "9", "--palette", "real", "--distance", "euclid",
+                  "--dither", "floyd", "-v", "in.jpg", "out.png"});
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->action, Action::Prepare);
+  EXPECT_FALSE(o->prepare);
+  EXPECT_EQ(o->pictures, std::vector<std::filesystem::path>{"in.jpg"});
+  EXPECT_EQ(o->preparedFile, "out.png");
+  EXPECT_EQ(o->preparation.dither, DitherKind::FloydSteinberg);
+  EXPECT_TRUE(o->verbose);
+  const Settings s = SettingsFromOptions(*o);
+  EXPECT_EQ(s.ColorCount, 9);
+  EXPECT_EQ(s.PaletteName, "Real");
+  EXPECT_EQ(s.DistanceMode, 3);
+  // Only as the first word: elsewhere it names a picture, as it always did.
+  o = Parse({"a.png", "prepare"});
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->action, Action::Convert);
+  EXPECT_EQ(o->pictures, (std::vector<std::filesystem::path>{"a.png", "prepare"}));
+  EXPECT_EQ(Parse({"--", "prepare"})->pictures, std::vector<std::filesystem::path>{"prepare"});
+  EXPECT_EQ(Parse({"prepare", "--help"})->action, Action::Help);
+}
+
+TEST(OptionsTest, PreparationUsageErrors) {
+  const std::string fit = " (choose from width, height:N, crop:N; N from 1 to 1600)";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{"--fit", "wide"}, "invalid fit 'wide'" + fit},
+      {{"--fit", "height:0"}, "invalid fit 'height:0'" + fit},
+      {{"--fit", "crop:1601"}, "invalid fit 'crop:1601'" + fit},
+      {{"--fit", "width:320"}, "invalid fit 'width:320'" + fit},
+      {{"--fit", "height"}, "invalid fit 'height'" + fit},
+      {{"--columns", "half"}, "invalid columns 'half' (choose from mode, full)"},
+      {{"--filter", "box"}, "invalid filter 'box' (choose from nearest, linear, cubic, lanczos3)"},
+      {{"--brightness", "101"}, "invalid brightness '101' (a whole number from -100 to 100)"},
+      {{"--contrast", "-101"}, "invalid contrast '-101' (a whole number from -100 to 100)"},
+      {{"--contrast", "+5"}, "invalid contrast '+5' (a whole number from -100 to 100)"},
+      {{"--saturation", "201"}, "invalid saturation '201' (a whole number from 0 to 200)"},
+      {{"--gamma", "0.19"}, "invalid gamma '0.19' (a number from 0.2 to 5)"},
+      {{"--gamma", "nan"}, "invalid gamma 'nan' (a number from 0.2 to 5)"},
+      {{"--gamma", "1,5"}, "invalid gamma '1,5' (a number from 0.2 to 5)"},
+      {{"--dither", "floyd-steinberg"},
+       "invalid dither 'floyd-steinberg' (choose from none, floyd, atkinson, jarvis, bayer4, "
+       "bayer8)"},
+      {{"--dither-strength", "101"},
+       "invalid dither strength '101' (a whole number from 0 to 100)"},
+      {{"--background", "#FF0000"},
+       "invalid background '#FF0000' (six hexadecimal digits, RRGGBB)"},
+      {{"--background", "FF000"}, "invalid background 'FF000' (six hexadecimal digits, RRGGBB)"},
+      {{"--keep-prepared", "kept.jpg"},
+       "invalid prepared picture 'kept.jpg' (a file name ending in .png)"},
+      {{"--keep-prepared", "k.png", "b.jpg"}, "--keep-prepared takes one picture"},
+      {{"--save-palette"}, "--prepare cannot be combined with --save-palette"},
+  };
+  for (const auto& [options, expected] : cases) {
+    std::vector<std::string> args{"--prepare", "a.jpg"};
+    args.insert(args.begin() + 1, options.begin(), options.end());
+    std::string error;
+    EXPECT_FALSE(Parse(args, &error)) << expected;
+    EXPECT_EQ(error, expected);
+  }
+}
+
+TEST(OptionsTest, PreparationOptionsNeedAPreparationAndPrepareOnlyItsOwn) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{"--dither", "floyd", "a.png"}, "--dither needs --prepare or the prepare command"},
+      {{"--check", "--gamma=2", "a.png"}, "--gamma needs --prepare or the prepare command"},
+      {{"--keep-prepared", "k.png", "a.png"}, "--keep-prepared needs --prepare"},
+      {{"prepare", "a.jpg"}, "prepare takes INPUT and OUTPUT.png"},
+      {{"prepare", "a.jpg", "b.png", "c.png"}, "prepare takes INPUT and OUTPUT.png"},
+      {{"prepare", "a.jpg", "b.jpg"},
+       "invalid prepared picture 'b.jpg' (a file name ending in .png)"},
+      {{"prepare", "-o", "d", "a.jpg", "b.png"}, "-o cannot be combined with prepare"},
+      {{"prepare", "a.jpg", "b.png", "--row=3"}, "--row cannot be combined with prepare"},
+      {{"prepare", "--check", "a.jpg", "b.png"}, "--check cannot be combined with prepare"},
+      {{"prepare", "--prepare", "a.jpg", "b.png"}, "--prepare cannot be combined with prepare"},
+      {{"prepare", "--keep-prepared", "k.png", "a.jpg", "b.png"},
+       "--keep-prepared cannot be combined with prepare"},
+      {{"prepare", "--bogus", "a.jpg", "b.png"}, "unknown option '--bogus'"},
+      {{"--prepare", "a.jpg", "--dither"}, "option '--dither' needs a value"},
+  };
+  for (const auto& [args, expected] : cases) {
+    std::string error;
+    EXPECT_FALSE(Parse(args, &error)) << expected;
+    EXPECT_EQ(error, expected);
+  }
+}
+
+// The preparation's value options read "--opt value" and "--opt=value" alike too.
+TEST(OptionsTest, PreparationValueOptionsTakeBothForms) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"--fit", "height:200"},    {"--columns", "full"},        {"--filter", "linear"},
+      {"--brightness", "-20"},    {"--contrast", "15"},         {"--saturation", "150"},
+      {"--gamma", "1.8"},         {"--dither", "bayer8"},       {"--dither-strength", "50"},
+      {"--background", "FFFFFF"}, {"--keep-prepared", "k.png"},
+  };
+  const Options defaults = *Parse({"--prepare", "a.jpg"});
+  for (const auto& [option, value] : cases) {
+    const auto spaced = Parse({"--prepare", option, value, "a.jpg"});
+    const auto joined = Parse({"--prepare", option + "=" + value, "a.jpg"});
+    ASSERT_TRUE(spaced && joined) << option;
+    EXPECT_TRUE(*spaced == *joined) << option;
+    EXPECT_FALSE(*spaced == defaults) << option << " changed nothing";
+  }
+}
+
+TEST(OptionsTest, HelpListsThePreparation) {
+  const std::string help = UsageText();
+  std::vector<std::string_view> words;
+  for (const auto& w : kFitWords) words.push_back(w.word);
+  for (const auto& w : kColumnsWords) words.push_back(w.word);
+  for (const auto& w : kFilterWords) words.push_back(w.word);
+  for (const auto& w : kDitherWords) words.push_back(w.word);
+  for (const std::string_view word : words) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+  for (const char* text : {"chromaline-cli prepare ", "--prepare", "--keep-prepared FILE.png",
+                           "--gamma 0.2..5", "--background RRGGBB", "--dither-strength 0..100"}) {
+    EXPECT_NE(help.find(text), std::string::npos) << text;
+  }
+}
+
 TEST(OptionsTest, HelpAndVersionNeedNoPicture) {
   EXPECT_EQ(Parse({"--help"})->action, Action::Help);
   EXPECT_EQ(Parse({"-h"})->action, Action::Help);

@@ -65,6 +65,28 @@ TEST_F(ExportRunTest, WritesWhatARunAndItsPreviewWriteUnderTheBaseName) {
   }
 }
 
+TEST_F(ExportRunTest, APictureInMemoryExportsAsItsFileDoes) {
+  PngPicture decoded;
+  ASSERT_TRUE(ReadPng(
+      picture, [](const PngHeader&) { return true; }, decoded));
+  test::TempDir fromMemory;
+  RunExport(settings, picture, 30, ExportNamesFor(output.path(), "sunset"));
+  const RunResult exported =
+      RunExport(settings, decoded, "pic.png", 30, ExportNamesFor(fromMemory.path(), "sunset"));
+  EXPECT_TRUE(exported.filesWritten());
+  EXPECT_EQ(exported.fileName, "pic.png");
+  ASSERT_EQ(Entries(fromMemory.path()), Entries(output.path()));
+  for (const std::string& name : Entries(output.path())) {
+    EXPECT_EQ(ReadFileBytes(fromMemory / name), ReadFileBytes(output / name)) << name;
+  }
+  // Refused in memory as from a file: nothing written.
+  decoded.header.height = 1601;
+  test::TempDir refused;
+  EXPECT_EQ(RunExport(settings, decoded, "pic.png", 0, ExportNamesFor(refused.path(), "x")).status,
+            RunStatus::PictureRefused);
+  EXPECT_TRUE(Entries(refused.path()).empty());
+}
+
 TEST_F(ExportRunTest, ARunThatWritesNothingLeavesEveryTargetAsItWas) {
   const ExportNames names = ExportNamesFor(output.path(), "keep");
   for (const fs::path& file : names.all()) test::WriteBytes(file, {'o', 'l', 'd'});

@@ -24,20 +24,6 @@ class OpenTest : public QObject {
 
 namespace {
 
-// Sends a drag entering the window, then a drop, carrying `urls`; true when the window took it.
-bool DragAndDrop(ui::TForm1& form, const QList<QUrl>& urls, bool drop) {
-  QMimeData data;
-  data.setUrls(urls);
-  QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  enter.setAccepted(false);
-  QCoreApplication::sendEvent(&form, &enter);
-  if (!drop) return enter.isAccepted();
-  QDropEvent dropEvent(QPointF(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  dropEvent.setAccepted(false);
-  QCoreApplication::sendEvent(&form, &dropEvent);
-  return dropEvent.isAccepted();
-}
-
 // What the window shows and wrote after opening a picture.
 struct Seen {
   QImage source, output;

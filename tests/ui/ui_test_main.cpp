@@ -8,7 +8,8 @@ int main(int argc, char** argv) {
   for (auto* run : {chromaline::test::RunMainWindowTests, chromaline::test::RunCommandsTests,
                     chromaline::test::RunConversionTests, chromaline::test::RunScrollTests,
                     chromaline::test::RunOpenTests, chromaline::test::RunKeysTests,
-                    chromaline::test::RunExportTests, chromaline::test::RunPaletteFileTests}) {
+                    chromaline::test::RunExportTests, chromaline::test::RunPaletteFileTests,
+                    chromaline::test::RunPreparationTests}) {
     failures += run(argc, argv);
   }
   return failures == 0 ? 0 : 1;

@@ -11,5 +11,6 @@ int RunOpenTests(int argc, char** argv);
 int RunKeysTests(int argc, char** argv);
 int RunExportTests(int argc, char** argv);
 int RunPaletteFileTests(int argc, char** argv);
+int RunPreparationTests(int argc, char** argv);
 
 }  // namespace chromaline::test

@@ -1,7 +1,11 @@
 #include "window_harness.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <filesystem>
 #include <stdexcept>
 
@@ -49,6 +53,22 @@ std::optional<QString> FakeDialogs::openPalette(QWidget*, const QString& folder)
   return answer;
 }
 
+std::optional<QString> FakeDialogs::importPicture(QWidget*, const QString& folder) {
+  importFolders.push_back(folder);
+  if (importAnswers.empty()) return std::nullopt;
+  const QString answer = importAnswers.front();
+  importAnswers.pop_front();
+  if (answer.isEmpty()) return std::nullopt;
+  return answer;
+}
+
+std::optional<QColor> FakeDialogs::chooseColour(QWidget*, const QColor&) {
+  if (colourAnswers.empty()) return std::nullopt;
+  const QColor answer = colourAnswers.front();
+  colourAnswers.pop_front();
+  return answer;
+}
+
 WindowHarness::WindowHarness() : previousDir_(QDir::currentPath()) {
   QDir::setCurrent(QString::fromStdString(dir_.path().string()));
   auto dialogs = std::make_unique<FakeDialogs>();
@@ -73,6 +93,18 @@ QString WindowHarness::writePng(const std::string& name, const PngSpec& spec) {
 void WindowHarness::openFile(const std::optional<QString>& file) {
   if (file) dialogs_->answers.push_back(*file);
   action("F1")->trigger();
+}
+
+void WindowHarness::importFile(const QString& file) {
+  dialogs_->importAnswers.push_back(file);
+  action("picture_import")->trigger();
+}
+
+ui::PreparationPanel* WindowHarness::panel() const {
+  for (auto* panel : form_->findChildren<ui::PreparationPanel*>()) {
+    if (panel->isVisible()) return panel;
+  }
+  return nullptr;
 }
 
 QAction* WindowHarness::action(const char* name) const {
@@ -112,6 +144,19 @@ QString WindowHarness::panelText(int panel) const {
 
 bool WindowHarness::fileExists(const char* name) const {
   return std::filesystem::exists(dir_ / name);
+}
+
+bool DragAndDrop(ui::TForm1& form, const QList<QUrl>& urls, bool drop) {
+  QMimeData data;
+  data.setUrls(urls);
+  QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  enter.setAccepted(false);
+  QCoreApplication::sendEvent(&form, &enter);
+  if (!drop) return enter.isAccepted();
+  QDropEvent dropEvent(QPointF(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  dropEvent.setAccepted(false);
+  QCoreApplication::sendEvent(&form, &dropEvent);
+  return dropEvent.isAccepted();
 }
 
 bool IsBlack(const QImage& image, int fromRow) {

@@ -3,10 +3,13 @@
 // to a fresh temporary directory for as long as the window lives, and lookups by objectName.
 
 #include <QAction>
+#include <QColor>
 #include <QImage>
+#include <QList>
 #include <QMenu>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -17,6 +20,7 @@
 #include "support/temp_dir.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
+#include "ui/preparation_panel.h"
 #include "ui/scroll_box.h"
 
 namespace chromaline::test {
@@ -36,6 +40,8 @@ class FakeDialogs : public ui::Dialogs {
   std::optional<QString> exportBase(QWidget*, const QString& suggestion) override;
   bool confirmReplace(QWidget*, const QStringList& files) override;
   std::optional<QString> openPalette(QWidget*, const QString& folder) override;
+  std::optional<QString> importPicture(QWidget*, const QString& folder) override;
+  std::optional<QColor> chooseColour(QWidget*, const QColor& initial) override;
 
   std::deque<QString> answers;
   int openCount = 0;
@@ -50,6 +56,11 @@ class FakeDialogs : public ui::Dialogs {
   // The palette dialog answers from its own queue, as the open dialog does.
   std::deque<QString> paletteAnswers;
   std::vector<QString> paletteFolders;
+  // The import dialog answers from its own queue, as the open dialog does.
+  std::deque<QString> importAnswers;
+  std::vector<QString> importFolders;
+  // The colour dialog answers from its queue; an empty queue cancels.
+  std::deque<QColor> colourAnswers;
 };
 
 class WindowHarness {
@@ -69,6 +80,10 @@ class WindowHarness {
   QString writePng(const std::string& name, const PngSpec& spec);
   // File, with `file` chosen in the open dialog (cancelled when empty).
   void openFile(const std::optional<QString>& file);
+  // "Import picture...", with `file` chosen in the import dialog.
+  void importFile(const QString& file);
+  // The preparation panel while it is open; null when it is not.
+  ui::PreparationPanel* panel() const;
 
   QAction* action(const char* name) const;
   QMenu* menu(const char* name) const;
@@ -86,6 +101,10 @@ class WindowHarness {
   FakeDialogs* dialogs_ = nullptr;
   std::unique_ptr<ui::TForm1> form_;
 };
+
+// Sends a drag entering the window, then (with `drop`) a drop, carrying `urls`; true when the
+// window took it.
+bool DragAndDrop(ui::TForm1& form, const QList<QUrl>& urls, bool drop);
 
 // True when rows `fromRow` to the end of `image` are black.
 bool IsBlack(const QImage& image, int fromRow = 0);

@@ -1,0 +1,64 @@
+#include "cli/preparation.h"
+
+#include <ostream>
+#include <string>
+#include <system_error>
+
+#include "base/file_error.h"
+#include "cli/cli.h"
+#include "output/output_file.h"
+#include "prepare/picture_header.h"
+
+namespace chromaline::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsPictureOfAnotherFormat(const fs::path& file) {
+  try {
+    return ReadPictureHeader(file).format != "PNG";
+  } catch (const FileError&) {
+    return false;  // no picture we read
+  }
+}
+
+}  // namespace
+
+PreparedPicture PrepareForRun(const Options& o, const Settings& settings, const fs::path& picture,
+                              std::ostream& err) {
+  PreparedPicture prepared = PreparePicture(picture, o.preparation, settings);
+  for (const std::string& note : prepared.notes) {
+    err << kTool << ": " << picture.string() << ": " << note << "\n";
+  }
+  return prepared;
+}
+
+void CheckNotAPictureToConvert(const fs::path& target, const fs::path& picture,
+                               std::string_view what) {
+  std::error_code ec;
+  if (!fs::is_regular_file(target, ec)) return;
+  const std::string replaced = "; the " + std::string(what) + " would replace it";
+  if (fs::equivalent(target, picture, ec)) {
+    throw FileError(target, "is the picture being prepared" + replaced);
+  }
+  if (IsPictureOfAnotherFormat(target))
+    throw FileError(target, "is a picture to convert" + replaced);
+}
+
+void CheckPreparedPlace(const fs::path& file, const fs::path& picture) {
+  CheckOutputPaths({file});
+  CheckNotAPictureToConvert(file, picture, "prepared picture");
+}
+
+int PrepareCommand(const Options& o, const Settings& settings, std::ostream& out,
+                   std::ostream& err) {
+  const fs::path& input = o.pictures.front();
+  const PreparedPicture prepared = PrepareForRun(o, settings, input, err);
+  CheckPreparedPlace(o.preparedFile, input);
+  WritePreparedPng(o.preparedFile, prepared);
+  if (o.verbose) out << o.preparedFile.string() << "\n";
+  return kExitOk;
+}
+
+}  // namespace chromaline::cli

@@ -1,0 +1,34 @@
+#pragma once
+// The tool's side of any picture in: the prepared picture with its notes, the places it (and a
+// preview beside it) may be written to, and the `prepare` command.
+
+#include <filesystem>
+#include <iosfwd>
+#include <string_view>
+
+#include "cli/options.h"
+#include "prepare/prepared_picture.h"
+
+namespace chromaline::cli {
+
+// Prepares `picture` as the options say, for the palette, distance and pixel width of
+// `settings`; each note of the preparation goes to `err` as "chromaline-cli: PICTURE: note".
+// Throws FileError naming the picture.
+PreparedPicture PrepareForRun(const Options& o, const Settings& settings,
+                              const std::filesystem::path& picture, std::ostream& err);
+
+// Throws FileError naming `target` when writing the `what` ("preview", "prepared picture")
+// there would replace `picture` itself or a picture of a format other than PNG: once any
+// picture can be prepared, a photo named where a PNG goes is one to convert, not to replace.
+void CheckNotAPictureToConvert(const std::filesystem::path& target,
+                               const std::filesystem::path& picture, std::string_view what);
+
+// Checks the place of a prepared picture's file as above, and as every output's place is
+// checked: its folder exists and nothing but a file is there.
+void CheckPreparedPlace(const std::filesystem::path& file, const std::filesystem::path& picture);
+
+// `prepare INPUT OUTPUT.png`: OUTPUT.png is replaced whole or not at all.
+int PrepareCommand(const Options& o, const Settings& settings, std::ostream& out,
+                   std::ostream& err);
+
+}  // namespace chromaline::cli

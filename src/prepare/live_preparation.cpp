@@ -1,0 +1,45 @@
+#include "prepare/live_preparation.h"
+
+#include <optional>
+#include <utility>
+
+namespace chromaline {
+
+LivePreparation::LivePreparation(std::filesystem::path file, const PrepareSettings& settings,
+                                 const Settings& conversion)
+    : file_(std::move(file)), settings_(settings), key_(KeyOf(conversion)) {
+  CheckPrepareSettings(settings);
+  scaled_ = ScalePicture(PictureInput::File(file_), settings, conversion.PixelMask);
+  picture_ = ReducePicture(scaled_, settings, conversion);
+  png_ = ToPngPicture(picture_);
+}
+
+LivePreparation::ReductionKey LivePreparation::KeyOf(const Settings& conversion) {
+  return {conversion.CurrentPalette, conversion.DistanceMode};
+}
+
+bool LivePreparation::ScaleStillFits(const PrepareSettings& settings,
+                                     const Settings& conversion) const {
+  return ScalesAlike(settings_, settings) &&
+         ColumnRepeat(settings.columns, conversion.PixelMask) == scaled_.repeat;
+}
+
+bool LivePreparation::Update(const PrepareSettings& settings, const Settings& conversion) {
+  const ReductionKey key = KeyOf(conversion);
+  const bool rescale = !ScaleStillFits(settings, conversion);
+  if (!rescale && settings == settings_ && key == key_) return false;
+  CheckPrepareSettings(settings);
+  // Everything is made aside first, so a failure leaves the picture as it was.
+  std::optional<ScaledPicture> rescaled;
+  if (rescale) rescaled = ScalePicture(PictureInput::File(file_), settings, conversion.PixelMask);
+  PreparedPicture picture = ReducePicture(rescaled ? *rescaled : scaled_, settings, conversion);
+  PngPicture png = ToPngPicture(picture);
+  if (rescaled) scaled_ = std::move(*rescaled);
+  picture_ = std::move(picture);
+  png_ = std::move(png);
+  settings_ = settings;
+  key_ = key;
+  return true;
+}
+
+}  // namespace chromaline

@@ -1,0 +1,59 @@
+#pragma once
+// A picture kept prepared while a front end changes one setting at a time: the scaled picture
+// is kept, so tone, dither, palette and distance cost only a new reduction, and the file is
+// read again only when the size, columns, filter or background change.
+//
+//   LivePreparation live("photo.jpg", PrepareSettings{}, settings);
+//   prep.brightness = 20;
+//   live.Update(prep, settings);  // reduces again, reads nothing
+//   RunConversion(settings, live.png(), live.file(), 0, outputDir, preview);
+
+#include <cstdint>
+#include <filesystem>
+
+#include "colour/palettes.h"
+#include "prepare/picture_scaler.h"
+#include "prepare/prepare_settings.h"
+#include "prepare/prepared_picture.h"
+#include "settings/settings.h"
+#include "source/png_reader.h"
+
+namespace chromaline {
+
+class LivePreparation {
+ public:
+  // Prepares `file` as PreparePicture does; throws FileError for a picture that cannot be
+  // read or is refused, std::invalid_argument for settings out of range.
+  LivePreparation(std::filesystem::path file, const PrepareSettings& settings,
+                  const Settings& conversion);
+
+  // Brings the picture up to `settings` under the palette, distance and pixel width of
+  // `conversion`. Returns true when anything was prepared again. Throws as the constructor
+  // does; after a throw everything stays as it was.
+  bool Update(const PrepareSettings& settings, const Settings& conversion);
+
+  const std::filesystem::path& file() const { return file_; }
+  const PrepareSettings& settings() const { return settings_; }
+  const PreparedPicture& picture() const { return picture_; }
+  // The picture as the conversion takes it from memory.
+  const PngPicture& png() const { return png_; }
+
+ private:
+  // What the reduction reads from the conversion settings.
+  struct ReductionKey {
+    Palette palette{};
+    std::uint8_t distance = 0;
+    bool operator==(const ReductionKey&) const = default;
+  };
+  static ReductionKey KeyOf(const Settings& conversion);
+  bool ScaleStillFits(const PrepareSettings& settings, const Settings& conversion) const;
+
+  std::filesystem::path file_;
+  PrepareSettings settings_;
+  ReductionKey key_;
+  ScaledPicture scaled_;
+  PreparedPicture picture_;
+  PngPicture png_;
+};
+
+}  // namespace chromaline

@@ -1,0 +1,271 @@
+#include "ui/preparation_panel.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStringList>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "ui/dialogs.h"
+
+namespace chromaline::ui {
+namespace {
+
+template <typename T>
+struct Choice {
+  T value;
+  const char* text;
+};
+
+constexpr std::array<Choice<FitKind>, 3> kFitChoices{{
+    {FitKind::Width, "Fit to 320 wide"},
+    {FitKind::Height, "Fit to a height"},
+    {FitKind::Crop, "Crop to a height"},
+}};
+constexpr std::array<Choice<ColumnsMode>, 2> kColumnsChoices{{
+    {ColumnsMode::Mode, "The mode's own width"},
+    {ColumnsMode::Full, "320 columns"},
+}};
+constexpr std::array<Choice<ResampleFilter>, 4> kFilterChoices{{
+    {ResampleFilter::Nearest, "Nearest"},
+    {ResampleFilter::Linear, "Linear"},
+    {ResampleFilter::Cubic, "Cubic"},
+    {ResampleFilter::Lanczos3, "Lanczos 3"},
+}};
+constexpr std::array<Choice<DitherKind>, 6> kDitherChoices{{
+    {DitherKind::None, "None"},
+    {DitherKind::FloydSteinberg, "Floyd-Steinberg"},
+    {DitherKind::Atkinson, "Atkinson"},
+    {DitherKind::JarvisJudiceNinke, "Jarvis-Judice-Ninke"},
+    {DitherKind::Bayer4, "Bayer 4 x 4"},
+    {DitherKind::Bayer8, "Bayer 8 x 8"},
+}};
+
+// The lines a height or a crop starts with when chosen: one window of the view.
+constexpr int kStartLines = 240;
+constexpr int kGammaScale = 100;  // the gamma slider counts hundredths
+
+template <typename T, std::size_t N>
+QComboBox* MakeCombo(const std::array<Choice<T>, N>& choices, const char* name) {
+  auto* combo = new QComboBox;
+  combo->setObjectName(QString::fromLatin1(name));
+  for (const Choice<T>& c : choices) {
+    combo->addItem(QString::fromLatin1(c.text), static_cast<int>(c.value));
+  }
+  return combo;
+}
+
+template <typename T>
+T Chosen(const QComboBox* combo) {
+  return static_cast<T>(combo->currentData().toInt());
+}
+
+template <typename T>
+void Choose(QComboBox* combo, T value) {
+  combo->setCurrentIndex(combo->findData(static_cast<int>(value)));
+}
+
+QString Signed(int v) { return v > 0 ? QStringLiteral("+%1").arg(v) : QString::number(v); }
+QString Percent(int v) { return QStringLiteral("%1 %").arg(v); }
+QString Hundredths(int v) { return QString::number(v / double(kGammaScale), 'f', 2); }
+
+QColor ToQColor(ColorValue c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+
+}  // namespace
+
+PreparationPanel::PreparationPanel(Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), dialogs_(dialogs) {
+  setObjectName(QStringLiteral("preparation_panel"));
+  setWindowTitle(QStringLiteral("Preparation"));
+  BuildControls();
+  setSettings(PrepareSettings{});
+}
+
+void PreparationPanel::BuildControls() {
+  auto* form = new QFormLayout;
+  fitKind_ = MakeCombo(kFitChoices, "prepare_fit");
+  fitLines_ = new QSpinBox;
+  fitLines_->setObjectName(QStringLiteral("prepare_fit_lines"));
+  fitLines_->setRange(kFitLinesRange.min, kFitLinesRange.max);
+  fitLines_->setSuffix(QStringLiteral(" lines"));
+  fitLines_->setKeyboardTracking(false);  // a number counts once it is entered
+  auto* size = new QHBoxLayout;
+  size->addWidget(fitKind_, 1);
+  size->addWidget(fitLines_);
+  form->addRow(QStringLiteral("Size"), size);
+  columns_ = MakeCombo(kColumnsChoices, "prepare_columns");
+  form->addRow(QStringLiteral("Columns"), columns_);
+  filter_ = MakeCombo(kFilterChoices, "prepare_filter");
+  form->addRow(QStringLiteral("Filter"), filter_);
+  brightness_ = AddSlider(form, QStringLiteral("Brightness"), "prepare_brightness",
+                          kBrightnessRange.min, kBrightnessRange.max, Signed);
+  contrast_ = AddSlider(form, QStringLiteral("Contrast"), "prepare_contrast", kContrastRange.min,
+                        kContrastRange.max, Signed);
+  saturation_ = AddSlider(form, QStringLiteral("Saturation"), "prepare_saturation",
+                          kSaturationRange.min, kSaturationRange.max, Percent);
+  gamma_ = AddSlider(form, QStringLiteral("Gamma"), "prepare_gamma",
+                     int(std::lround(kGammaRange.min * kGammaScale)),
+                     int(std::lround(kGammaRange.max * kGammaScale)), Hundredths);
+  dither_ = MakeCombo(kDitherChoices, "prepare_dither");
+  form->addRow(QStringLiteral("Dither"), dither_);
+  strength_ = AddSlider(form, QStringLiteral("Strength"), "prepare_dither_strength",
+                        kDitherStrengthRange.min, kDitherStrengthRange.max, Percent);
+  background_ = new QLineEdit;
+  background_->setObjectName(QStringLiteral("prepare_background"));
+  background_->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("[0-9A-Fa-f]{6}")), background_));
+  background_->setToolTip(QStringLiteral("What transparent parts are laid onto, as RRGGBB"));
+  swatch_ = new QToolButton;
+  swatch_->setObjectName(QStringLiteral("prepare_background_choose"));
+  swatch_->setToolTip(QStringLiteral("Choose the background colour"));
+  auto* background = new QHBoxLayout;
+  background->addWidget(swatch_);
+  background->addWidget(background_, 1);
+  form->addRow(QStringLiteral("Background"), background);
+  for (QComboBox* combo : {fitKind_, columns_, filter_, dither_}) {
+    connect(combo, &QComboBox::currentIndexChanged, this, &PreparationPanel::Commit);
+  }
+  connect(fitLines_, &QSpinBox::valueChanged, this, &PreparationPanel::Commit);
+  connect(background_, &QLineEdit::editingFinished, this, &PreparationPanel::Commit);
+  connect(swatch_, &QToolButton::clicked, this, &PreparationPanel::ChooseBackground);
+
+  source_ = new QLabel;
+  source_->setObjectName(QStringLiteral("prepare_source"));
+  source_->setWordWrap(true);
+  notes_ = new QLabel;
+  notes_->setObjectName(QStringLiteral("prepare_notes"));
+  notes_->setWordWrap(true);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  // Enter commits a number or a colour; it must not close the panel as well.
+  for (QAbstractButton* b : buttons->buttons()) {
+    if (auto* push = qobject_cast<QPushButton*>(b)) push->setAutoDefault(false);
+  }
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(source_);
+  layout->addLayout(form);
+  layout->addWidget(notes_);
+  layout->addStretch();
+  layout->addWidget(buttons);
+  setMinimumWidth(380);
+}
+
+QSlider* PreparationPanel::AddSlider(QFormLayout* form, const QString& caption, const char* name,
+                                     int min, int max, QString (*format)(int)) {
+  auto* slider = new QSlider(Qt::Horizontal);
+  slider->setObjectName(QString::fromLatin1(name));
+  slider->setRange(min, max);
+  slider->setPageStep((max - min) / 20);
+  // A drag is committed when the slider is let go; keys and clicks beside the handle at once.
+  slider->setTracking(false);
+  auto* value = new QLabel;
+  value->setObjectName(QString::fromLatin1(name) + QStringLiteral("_value"));
+  value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("-100 %")) + 4);
+  value->setText(format(slider->value()));
+  connect(slider, &QSlider::sliderMoved, value,
+          [value, format](int v) { value->setText(format(v)); });
+  connect(slider, &QSlider::valueChanged, value,
+          [value, format](int v) { value->setText(format(v)); });
+  connect(slider, &QSlider::valueChanged, this, &PreparationPanel::Commit);
+  auto* row = new QHBoxLayout;
+  row->addWidget(slider, 1);
+  row->addWidget(value);
+  form->addRow(caption, row);
+  return slider;
+}
+
+void PreparationPanel::setSettings(const PrepareSettings& settings) {
+  showing_ = true;
+  settings_ = settings;
+  Choose(fitKind_, settings.fit.kind);
+  fitLines_->setValue(settings.fit.kind == FitKind::Width ? kStartLines : settings.fit.lines);
+  Choose(columns_, settings.columns);
+  Choose(filter_, settings.filter);
+  brightness_->setValue(settings.brightness);
+  contrast_->setValue(settings.contrast);
+  saturation_->setValue(settings.saturation);
+  gamma_->setValue(int(std::lround(settings.gamma * kGammaScale)));
+  Choose(dither_, settings.dither);
+  strength_->setValue(settings.ditherStrength);
+  ShowBackground();
+  UpdateEnabled();
+  showing_ = false;
+}
+
+void PreparationPanel::showPicture(const QString& name, const PictureHeader& header,
+                                   int preparedHeight, const std::vector<std::string>& notes) {
+  source_->setText(QStringLiteral("%1: %2, %3 x %4 pixels, prepared to 320 x %5")
+                       .arg(name, QString::fromStdString(header.format))
+                       .arg(header.shownWidth())
+                       .arg(header.shownHeight())
+                       .arg(preparedHeight));
+  QStringList lines;
+  for (const std::string& note : notes) lines << QString::fromStdString(note);
+  notes_->setText(lines.join(QLatin1Char('\n')));
+  notes_->setVisible(!lines.isEmpty());
+}
+
+void PreparationPanel::Commit() {
+  if (showing_) return;
+  PrepareSettings s = settings_;
+  const FitKind kind = Chosen<FitKind>(fitKind_);
+  s.fit = kind == FitKind::Width ? FitSetting{} : FitSetting{kind, fitLines_->value()};
+  s.columns = Chosen<ColumnsMode>(columns_);
+  s.filter = Chosen<ResampleFilter>(filter_);
+  s.brightness = brightness_->value();
+  s.contrast = contrast_->value();
+  s.saturation = saturation_->value();
+  // Only a moved gamma slider is read, so a gamma finer than its hundredths stays as it was.
+  if (gamma_->value() != int(std::lround(settings_.gamma * kGammaScale))) {
+    s.gamma = gamma_->value() / double(kGammaScale);
+  }
+  s.dither = Chosen<DitherKind>(dither_);
+  s.ditherStrength = strength_->value();
+  if (const std::optional<ColorValue> colour = ParseBackground(background_->text().toStdString())) {
+    s.background = *colour;
+  }
+  UpdateEnabled();
+  if (s == settings_) return;
+  settings_ = s;
+  ShowBackground();
+  emit settingsChanged();
+}
+
+void PreparationPanel::ChooseBackground() {
+  const std::optional<QColor> colour = dialogs_.chooseColour(this, ToQColor(settings_.background));
+  if (!colour) return;
+  background_->setText(QString::fromStdString(
+      BackgroundText(MakeColor(colour->red(), colour->green(), colour->blue()))));
+  Commit();
+}
+
+void PreparationPanel::ShowBackground() {
+  QPixmap swatch(16, 16);
+  swatch.fill(ToQColor(settings_.background));
+  swatch_->setIcon(QIcon(swatch));
+  // An entry left half-typed shows the colour in use again.
+  background_->setText(QString::fromStdString(BackgroundText(settings_.background)));
+}
+
+void PreparationPanel::UpdateEnabled() {
+  fitLines_->setEnabled(Chosen<FitKind>(fitKind_) != FitKind::Width);
+  strength_->setEnabled(Chosen<DitherKind>(dither_) != DitherKind::None);
+}
+
+}  // namespace chromaline::ui

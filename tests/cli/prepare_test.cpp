@@ -1,0 +1,297 @@
+// The tool over pictures of any kind: `prepare` writes the indexed PNG that the conversion takes
+// as it stands, --prepare converts any picture in one step, a refused picture points to
+// --prepare, and bad pictures and bad places end in "chromaline-cli: FILE: problem" with
+// nothing written.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "colour/palettes.h"
+#include "source/png_reader.h"
+#include "support/png_chunks.h"
+#include "support/png_fixtures.h"
+#include "support/temp_dir.h"
+#include "support/vips_pictures.h"
+
+namespace chromaline::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+struct Outcome {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunTool(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int code = Run(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+// Every file in `dir`, by name, with its bytes.
+std::map<std::string, Bytes> Files(const fs::path& dir) {
+  std::map<std::string, Bytes> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    files[entry.path().filename().string()] = test::ReadFileBytes(entry.path());
+  }
+  return files;
+}
+
+vips::VImage WithAlpha(const vips::VImage& rgb) {
+  const vips::VImage alpha =
+      vips::VImage::xyz(rgb.width(), rgb.height())[0] * (255.0 / rgb.width());
+  return rgb.bandjoin(alpha.cast(VIPS_FORMAT_UCHAR));
+}
+
+vips::VImage SixteenBit(const vips::VImage& rgb) {
+  return (rgb.cast(VIPS_FORMAT_USHORT) * 257)
+      .cast(VIPS_FORMAT_USHORT)
+      .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16));
+}
+
+// A PNG header that claims `width` x `height` pixels over one tiny row of data.
+Bytes ClaimedSize(std::uint32_t width, std::uint32_t height) {
+  return test::PngFile({test::Chunk("IHDR", test::Ihdr(width, height, 8, 2)),
+                        test::Chunk("IDAT", test::Deflate(Bytes(1 + 3 * 16, 0))),
+                        test::Chunk("IEND")});
+}
+
+class PrepareCliTest : public testing::Test {
+ protected:
+  fs::path Write(const std::string& name, const Bytes& bytes) {
+    const fs::path file = dir / name;
+    test::WriteBytes(file, bytes);
+    return file;
+  }
+  fs::path Folder(const std::string& name) {
+    const fs::path folder = dir / name;
+    fs::create_directories(folder);
+    return folder;
+  }
+  test::TempDir dir;
+};
+
+TEST_F(PrepareCliTest, PrepareWritesAnIndexedPngThatConvertsAsItStandsAndAsInOneStep) {
+  const fs::path photo = Write("photo.jpg", test::Encode(test::PhotoLike(800, 600), ".jpg"));
+  const fs::path prepared = dir / "prepared.png";
+  const std::vector<std::string> prep = {"--dither", "atkinson", "--colors", "9"};
+  std::vector<std::string> args = {"prepare"};
+  args.insert(args.end(), prep.begin(), prep.end());
+  args.insert(args.end(), {photo.string(), prepared.string()});
+  const Outcome made = RunTool(args);
+  ASSERT_EQ(made.code, kExitOk) << made.err;
+  EXPECT_EQ(made.out + made.err, "");
+
+  PngPicture png;
+  ASSERT_TRUE(ReadPng(
+      prepared, [](const PngHeader&) { return true; }, png));
+  EXPECT_EQ(png.header.colorType, 3);
+  EXPECT_EQ(png.header.bitDepth, 8);
+  EXPECT_EQ(png.header.width, 320u);
+  EXPECT_EQ(png.header.height, 240u);
+  const Palette& twr = BuiltinPalette(kDefaultPalette);
+  ASSERT_EQ(png.palette.size(), 256u);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(png.palette[i], RgbOnly(twr[i])) << "entry " << i;
+  for (std::size_t i = 0; i < png.pixels.size(); ++i) {
+    ASSERT_EQ(png.pixels[i], png.pixels[i / 4 * 4]) << "pixel " << i << ": 80 columns in 4x1";
+  }
+
+  // Converted as it stands, and in one step with the same options: the same files and lines.
+  const fs::path a = Folder("a"), b = Folder("b");
+  const Outcome twoSteps = RunTool({"-o", a.string(), "--colors", "9", prepared.string()});
+  args = {"-o", b.string(), "--prepare", "--keep-prepared", (b / "kept.png").string()};
+  args.insert(args.end(), prep.begin(), prep.end());
+  args.push_back(photo.string());
+  const Outcome oneStep = RunTool(args);
+  ASSERT_EQ(twoSteps.code, kExitOk) << twoSteps.err;
+  ASSERT_EQ(oneStep.code, kExitOk) << oneStep.err;
+  EXPECT_EQ(oneStep.out, twoSteps.out);
+  EXPECT_EQ(oneStep.err, "");
+  auto kept = Files(b);
+  EXPECT_EQ(kept["kept.png"], test::ReadFileBytes(prepared));
+  kept.erase("kept.png");
+  EXPECT_TRUE(kept == Files(a));
+}
+
+struct Kind {
+  std::string name;
+  Bytes bytes;
+  int lines;  // of the prepared picture
+};
+
+TEST_F(PrepareCliTest, EveryKindOfPictureConvertsInOneCommandAtOnceAsOneByOne) {
+  const std::vector<Kind> kinds = {
+      {"photo.jpg", test::Encode(test::PhotoLike(1200, 900), ".jpg"), 240},
+      {"rgba.png", test::Encode(WithAlpha(test::PhotoLike(300, 200)), ".png"), 213},
+      {"deep.png", test::Encode(SixteenBit(test::PhotoLike(160, 120)), ".png"), 240},
+      {"wide.png", test::Encode(test::PhotoLike(640, 400), ".png"), 200},
+      {"tall.jpg", test::Encode(test::PhotoLike(100, 600), ".jpg"), 1600},
+  };
+  // The PNGs are what they claim: colour type 6 (RGBA), bit depth 16.
+  ASSERT_EQ(kinds[1].bytes[25], 6);
+  ASSERT_EQ(kinds[2].bytes[24], 16);
+  std::vector<std::string> pictures;
+  for (const Kind& k : kinds) pictures.push_back(Write(k.name, k.bytes).string());
+
+  std::map<std::string, Bytes> first;
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    const fs::path out = Folder(std::string("out") + jobs);
+    std::vector<std::string> args = {"--prepare", "-j", jobs, "-o", out.string()};
+    args.insert(args.end(), pictures.begin(), pictures.end());
+    const Outcome r = RunTool(args);
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_EQ(r.err, "chromaline-cli: " + pictures.back() +
+                         ": cropped to 1600 lines (the picture is 1920 lines at this width)\n");
+    for (const Kind& k : kinds) {
+      const std::string stem = fs::path(k.name).stem().string();
+      EXPECT_NE(r.out.find("==> " + (dir / k.name).string() + "\nColors: "), std::string::npos)
+          << k.name;
+      EXPECT_EQ(fs::file_size(out / (stem + ".mic")), 9600u) << k.name;
+      // The difference picture is 320 x the picture's height, 24-bit, after a 54-byte header.
+      EXPECT_EQ(fs::file_size(out / (stem + "_diff.bmp")), 54u + 960u * k.lines) << k.name;
+    }
+    const auto files = Files(out);
+    EXPECT_EQ(files.size(), 4 * kinds.size());
+    if (first.empty()) {
+      first = files;
+    } else {
+      EXPECT_TRUE(files == first);
+    }
+  }
+}
+
+TEST_F(PrepareCliTest, ARefusedPicturePointsToPrepareOnceARun) {
+  const fs::path rgb = Write("rgb.png", test::Encode(test::PhotoLike(640, 400), ".png"));
+  const fs::path text = Write("text.png", {'h', 'e', 'l', 'l', 'o'});
+  const std::string hint = "chromaline-cli: try --prepare to convert any picture\n";
+  Outcome r = RunTool({"-o", dir.path().string(), rgb.string()});
+  EXPECT_EQ(r.code, kExitRefused);
+  EXPECT_EQ(r.err, "chromaline-cli: " + rgb.string() +
+                       ": PNG file supported: 320 x 1600 x 8 bpp\n" + hint);
+  r = RunTool({"--check", rgb.string(), text.string()});
+  EXPECT_EQ(r.code, kExitRefused);
+  EXPECT_EQ(r.err, "chromaline-cli: " + rgb.string() +
+                       ": PNG file supported: 320 x 1600 x 8 bpp\n"
+                       "chromaline-cli: " +
+                       text.string() + ": This is not PNG file\n" + hint);
+  EXPECT_EQ(Files(dir.path()).size(), 2u);
+
+  r = RunTool({"--check", "--prepare", rgb.string()});
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(r.out.rfind("Colors: ", 0), 0u) << r.out;
+  r = RunTool({"-o", dir.path().string(), "--prepare", rgb.string()});
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+struct BadPicture {
+  std::string name;
+  std::optional<Bytes> bytes;  // none: no such file
+  std::string problem;         // the start of the problem text
+};
+
+TEST_F(PrepareCliTest, BadPicturesAreErrorsNamingTheFileAndNothingIsWritten) {
+  const std::string unsupported =
+      "unsupported picture format; the formats read are PNG, JPEG, GIF, WebP and TIFF";
+  Bytes cut = test::Encode(test::PhotoLike(200, 150), ".jpg");
+  cut.resize(1500);
+  const std::vector<BadPicture> pictures = {
+      {"missing.jpg", std::nullopt, "cannot open file: No such file or directory"},
+      {"notes.png", Bytes{'h', 'e', 'l', 'l', 'o'}, unsupported},
+      {"photo.ppm", test::Encode(test::PhotoLike(40, 30), ".ppm"), unsupported},
+      {"huge.png", ClaimedSize(20000, 5001),
+       "the picture is 20000 x 5001 pixels; at most 100 million pixels are read"},
+      {"cut.jpg", cut, "cannot read picture: "},
+  };
+  const fs::path out = Folder("out");
+  const fs::path old = out / "old.png";
+  test::WriteBytes(old, {'o', 'l', 'd'});
+  for (const BadPicture& p : pictures) {
+    SCOPED_TRACE(p.name);
+    const fs::path file = dir / p.name;
+    if (p.bytes) test::WriteBytes(file, *p.bytes);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"prepare", file.string(), old.string()},
+          {"--prepare", "-o", out.string(), "--keep-prepared", (out / "k.png").string(),
+           file.string()}}) {
+      const Outcome r = RunTool(args);
+      EXPECT_EQ(r.code, kExitError) << args[0];
+      EXPECT_EQ(r.err.rfind("chromaline-cli: " + file.string() + ": " + p.problem, 0), 0u) << r.err;
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line, no hint
+      EXPECT_EQ(r.out, "");
+      EXPECT_TRUE(Files(out) == (std::map<std::string, Bytes>{{"old.png", {'o', 'l', 'd'}}}));
+    }
+  }
+}
+
+struct PlaceCase {
+  std::string name;
+  std::vector<std::string> args;
+  int code;
+  std::string err;  // the start of the error
+};
+
+// Once any picture can be prepared, a photo where the preview or a prepared picture would go is
+// a picture to convert; and every place is checked before anything is written.
+TEST_F(PrepareCliTest, NoPictureToConvertIsReplacedAndPlacesAreCheckedFirst) {
+  const fs::path photo = Write("photo.png", test::Encode(test::PhotoLike(640, 400), ".png"));
+  const fs::path other = Write("other.jpg", test::Encode(test::PhotoLike(64, 40), ".jpg"));
+  const std::string p = photo.string(), o = other.string(), d = dir.path().string();
+  const std::string kept = (dir / "kept.png").string(), nowhere = (dir / "no").string();
+  const std::vector<PlaceCase> cases = {
+      {"prepare onto its input",
+       {"prepare", p, p},
+       kExitError,
+       p + ": is the picture being prepared; the prepared picture would replace it"},
+      {"kept onto the input",
+       {"--prepare", "-o", d, "--keep-prepared", p, p},
+       kExitError,
+       p + ": is the picture being prepared; the prepared picture would replace it"},
+      {"preview onto a JPEG",
+       {"--prepare", "-o", d, "--preview", o, p},
+       kExitError,
+       o + ": is a picture to convert; the preview would replace it"},
+      {"preview onto the input",
+       {"--prepare", "-o", d, "--preview", p, p},
+       kExitError,
+       p + ": is the picture being prepared; the preview would replace it"},
+      {"kept where the preview goes",
+       {"--prepare", "-o", d, "--preview", "--keep-prepared", (dir / "output.png").string(), p},
+       kExitError,
+       (dir / "output.png").string() + ": is the preview's file too"},
+      {"kept into a missing folder",
+       {"--prepare", "-o", d, "--keep-prepared", (dir / "no" / "k.png").string(), p},
+       kExitError,
+       nowhere + ": "},
+      {"prepared into a missing folder", {"prepare", p, nowhere + "/k.png"}, kExitError, nowhere},
+      {"window below the prepared picture",
+       {"--prepare", "-o", d, "--row", "201", "--keep-prepared", kept, p},
+       kExitWindowBelowPicture,
+       p + ": the window starts at row 201, below the picture's last row"},
+  };
+  const auto before = Files(dir.path());
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome r = RunTool(c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.err.rfind("chromaline-cli: " + c.err, 0), 0u) << r.err;
+    EXPECT_TRUE(Files(dir.path()) == before);
+  }
+  // The window that starts on the last row converts and keeps the prepared picture.
+  const Outcome r = RunTool({"--prepare", "-o", d, "--row", "199", "--keep-prepared", kept, p});
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_TRUE(fs::exists(kept));
+}
+
+}  // namespace
+}  // namespace chromaline::cli

@@ -1,0 +1,129 @@
+// A picture kept prepared while settings change one at a time: each change gives what a fresh
+// preparation gives, and only a change of size, columns, filter or background reads the file
+// again (shown by taking the file away).
+
+#include "prepare/live_preparation.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "base/file_error.h"
+#include "support/png_fixtures.h"
+#include "support/temp_dir.h"
+#include "support/vips_pictures.h"
+
+namespace chromaline {
+namespace {
+
+struct Change {
+  std::string what;
+  bool fullColumns;  // the columns setting before and after the change
+  void (*prepare)(PrepareSettings&);
+  void (*convert)(Settings&);
+  enum { Nothing, Reduce, Scale } work;  // what the change has to do again
+};
+
+void Keep(PrepareSettings&) {}
+void KeepConversion(Settings&) {}
+
+const Change kChanges[] = {
+    {"brightness", false, [](PrepareSettings& p) { p.brightness = 30; }, KeepConversion,
+     Change::Reduce},
+    {"gamma and contrast", false,
+     [](PrepareSettings& p) {
+       p.gamma = 1.8;
+       p.contrast = -20;
+     },
+     KeepConversion, Change::Reduce},
+    {"dither", false, [](PrepareSettings& p) { p.dither = DitherKind::FloydSteinberg; },
+     KeepConversion, Change::Reduce},
+    {"palette", false, Keep, [](Settings& s) { command::palette(s, 5); }, Change::Reduce},
+    {"distance", false, Keep, [](Settings& s) { command::distance(s, 2); }, Change::Reduce},
+    {"4x1 pixels, full columns", true, Keep, command::gr10, Change::Nothing},
+    {"4x1 pixels, the mode's columns", false, Keep, command::gr10, Change::Scale},
+    {"filter", false, [](PrepareSettings& p) { p.filter = ResampleFilter::Nearest; },
+     KeepConversion, Change::Scale},
+    {"fit", false,
+     [](PrepareSettings& p) {
+       p.fit = {FitKind::Crop, 100};
+     },
+     KeepConversion, Change::Scale},
+    {"background", false, [](PrepareSettings& p) { p.background = MakeColor(255, 0, 0); },
+     KeepConversion, Change::Scale},
+    {"columns", false, [](PrepareSettings& p) { p.columns = ColumnsMode::Full; }, KeepConversion,
+     Change::Scale},
+};
+
+void ExpectSamePicture(const LivePreparation& live, const PreparedPicture& expected) {
+  EXPECT_EQ(live.picture().height, expected.height);
+  EXPECT_EQ(live.picture().pixels, expected.pixels);
+  EXPECT_EQ(live.picture().palette, expected.palette);
+  const PngPicture png = ToPngPicture(expected);
+  EXPECT_EQ(live.png().pixels, png.pixels);
+  EXPECT_EQ(live.png().palette, png.palette);
+  EXPECT_EQ(live.png().header.height, png.header.height);
+}
+
+TEST(LivePreparationTest, EachChangeGivesAFreshPreparationAndReadsTheFileOnlyToScale) {
+  test::TempDir dir;
+  const std::filesystem::path photo = dir / "photo.png", away = dir / "away.png";
+  // A little transparent, so the background shows.
+  test::WriteBytes(photo, test::Encode(test::PhotoLike(400, 300).bandjoin(220), ".png"));
+  for (const Change& c : kChanges) {
+    SCOPED_TRACE(c.what);
+    PrepareSettings before;
+    if (c.fullColumns) before.columns = ColumnsMode::Full;
+    PrepareSettings after = before;
+    c.prepare(after);
+    Settings conversion;
+    Settings changed = conversion;
+    c.convert(changed);
+    const PreparedPicture old = PreparePicture(photo, before, conversion);
+    const PreparedPicture fresh = PreparePicture(photo, after, changed);
+    ASSERT_EQ(fresh.pixels == old.pixels, c.work == Change::Nothing);
+
+    LivePreparation live(photo, before, conversion);
+    ExpectSamePicture(live, old);
+    EXPECT_FALSE(live.Update(before, conversion));
+    std::filesystem::rename(photo, away);
+    if (c.work == Change::Scale) {
+      try {
+        live.Update(after, changed);
+        ADD_FAILURE() << "no error without the file";
+      } catch (const FileError& e) {
+        EXPECT_EQ(e.file(), photo);
+      }
+      EXPECT_EQ(live.settings(), before);
+      ExpectSamePicture(live, old);
+      std::filesystem::rename(away, photo);
+      EXPECT_TRUE(live.Update(after, changed));
+    } else {
+      EXPECT_EQ(live.Update(after, changed), c.work == Change::Reduce);
+      std::filesystem::rename(away, photo);
+    }
+    EXPECT_EQ(live.settings(), after);
+    ExpectSamePicture(live, fresh);
+  }
+}
+
+TEST(LivePreparationTest, SettingsOutOfRangeChangeNothing) {
+  test::TempDir dir;
+  const std::filesystem::path photo = dir / "photo.jpg";
+  test::WriteBytes(photo, test::Encode(test::PhotoLike(200, 100), ".jpg"));
+  const Settings conversion;
+  LivePreparation live(photo, PrepareSettings{}, conversion);
+  const PreparedPicture before = live.picture();
+  PrepareSettings wrong;
+  wrong.gamma = 9;
+  EXPECT_THROW(live.Update(wrong, conversion), std::invalid_argument);
+  EXPECT_EQ(live.settings(), PrepareSettings{});
+  ExpectSamePicture(live, before);
+  EXPECT_THROW(LivePreparation(photo, wrong, conversion), std::invalid_argument);
+  EXPECT_THROW(LivePreparation(dir / "missing.jpg", PrepareSettings{}, conversion), FileError);
+}
+
+}  // namespace
+}  // namespace chromaline

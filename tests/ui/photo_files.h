@@ -1,0 +1,16 @@
+#pragma once
+// Photograph-like pictures in the formats the preparation reads, drawn with libvips. Apart from
+// the Qt tests' own files: GLib, under libvips, names members `signals`, which Qt defines.
+
+#include <filesystem>
+#include <vector>
+
+namespace chromaline::test {
+
+// The bytes of a `width` x `height` RGB picture in the format of `suffix` (".png", ".jpg").
+std::vector<unsigned char> EncodePhoto(int width, int height, const char* suffix);
+
+// Writes EncodePhoto in the format of the file's extension.
+void WritePhoto(const std::filesystem::path& file, int width, int height);
+
+}  // namespace chromaline::test

@@ -1,0 +1,295 @@
+// Picture > "Import picture..." and "Preparation...": a picture of any format prepared in the
+// panel, converted live, kept with OK as the picture that scrolling and commands convert,
+// given up with Cancel; pictures the loader refuses dropped onto the window.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSlider>
+#include <QtTest>
+#include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "convert/conversion_run.h"
+#include "photo_files.h"
+#include "prepare/prepared_picture.h"
+#include "ui_tests.h"
+#include "window_harness.h"
+
+namespace chromaline::test {
+
+class PreparationTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void preparationNeedsAPictureImportDoesNot();
+  void importedPictureIsConvertedLiveAndKeptWithOk();
+  void cancelReturnsToThePictureShownBefore();
+  void preparationOfThePictureInViewStartsFromItsSettings();
+  void picturesThatCannotBePreparedAreReported();
+  void droppedPictureTheLoaderRefusesGoesThroughThePanel();
+};
+
+namespace {
+
+using Files = std::vector<std::vector<unsigned char>>;
+
+constexpr const char* kOutputNames[] = {"output.mic", "output.rcl", "output.mch",
+                                        "output_diff.bmp"};
+
+Files OutputFiles(const std::filesystem::path& dir) {
+  Files files;
+  for (const char* name : kOutputNames) files.push_back(ReadFileBytes(dir / name));
+  return files;
+}
+
+// The files a run of `file`, prepared with `prep` under `settings`, writes for the window at
+// `windowStart`: what the window must have written.
+Files Expected(const QString& file, const PrepareSettings& prep, Settings settings,
+               int windowStart) {
+  const std::filesystem::path path = file.toStdString();
+  TempDir out;
+  auto preview = std::make_unique<PreviewBitmap>();
+  const PreparedPicture prepared = PreparePicture(path, prep, settings);
+  RunConversion(settings, ToPngPicture(prepared), path.filename(), windowStart, out.path(),
+                *preview);
+  return OutputFiles(out.path());
+}
+
+QString WritePicture(const WindowHarness& h, const std::string& name, int width, int height) {
+  const std::filesystem::path file = h.dir() / name;
+  WritePhoto(file, width, height);
+  return QString::fromStdString(file.string());
+}
+
+template <typename T>
+T* Control(ui::PreparationPanel* panel, const char* name) {
+  T* control = panel->findChild<T*>(QString::fromLatin1(name));
+  if (!control) qFatal("no control %s", name);
+  return control;
+}
+
+void StepDown(WindowHarness& h) {
+  h.scrollBox()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+}
+
+// What the window shows.
+struct Shown {
+  QImage source, output;
+  QStringList texts;
+  int scroll = 0;
+  bool operator==(const Shown&) const = default;
+};
+
+Shown Look(const WindowHarness& h) {
+  return {h.view("src_img"),
+          h.view("Image1"),
+          {h.labelText("Label1"), h.labelText("Label2"), h.panelText(0), h.panelText(1)},
+          h.scrollBox()->verticalScrollBar()->value()};
+}
+
+}  // namespace
+
+void PreparationTest::preparationNeedsAPictureImportDoesNot() {
+  WindowHarness h;
+  QVERIFY(h.isEnabled("picture_import"));
+  QVERIFY(!h.isEnabled("picture_preparation"));
+  h.action("picture_import")->trigger();  // cancelled
+  QCOMPARE(h.dialogs().importFolders, std::vector<QString>{QString()});
+  QVERIFY(!h.panel());
+  QCOMPARE(h.form().conversionCount(), 0);
+  h.openFile(h.writePicture("photo.png", 100));
+  QVERIFY(h.isEnabled("picture_preparation"));
+  h.openFile({});
+  QVERIFY(!h.isEnabled("picture_preparation"));
+}
+
+void PreparationTest::importedPictureIsConvertedLiveAndKeptWithOk() {
+  WindowHarness h;
+  const QString file = WritePicture(h, "photo.png", 640, 400);  // RGB: refused as it stands
+  h.importFile(file);
+  ui::PreparationPanel* panel = h.panel();
+  QVERIFY(panel);
+  QCOMPARE(h.form().conversionCount(), 1);
+  QVERIFY(h.form().pictureLoaded());
+  for (const char* menu : {"Mode1", "Palette1", "CPU1", "Background1", "Raster1"}) {
+    QVERIFY2(h.isEnabled(menu), menu);
+  }
+  QVERIFY(h.isEnabled("picture_preparation"));
+  QCOMPARE(h.labelText("Label1"), QStringLiteral("photo.png"));
+  QCOMPARE(Control<QLabel>(panel, "prepare_source")->text(),
+           QStringLiteral("photo.png: PNG, 640 x 400 pixels, prepared to 320 x 200"));
+  PrepareSettings prep;
+  QVERIFY(OutputFiles(h.dir().path()) == Expected(file, prep, h.form().settings(), 0));
+
+  const std::pair<const char*, const char*> shownValues[] = {
+      {"prepare_brightness_value", "0"},
+      {"prepare_contrast_value", "0"},
+      {"prepare_saturation_value", "100 %"},
+      {"prepare_gamma_value", "1.00"},
+      {"prepare_dither_strength_value", "100 %"}};
+  for (const auto& [name, text] : shownValues) {
+    QCOMPARE(Control<QLabel>(panel, name)->text(), QString::fromLatin1(text));
+  }
+  // A drag converts nothing until the slider is let go.
+  auto* brightness = Control<QSlider>(panel, "prepare_brightness");
+  brightness->setSliderDown(true);
+  brightness->setSliderPosition(40);
+  QCOMPARE(h.form().conversionCount(), 1);
+  QCOMPARE(Control<QLabel>(panel, "prepare_brightness_value")->text(), QStringLiteral("+40"));
+  brightness->setSliderDown(false);
+  QCOMPARE(h.form().conversionCount(), 2);
+  prep.brightness = 40;
+  QVERIFY(panel->settings() == prep);
+  QVERIFY(OutputFiles(h.dir().path()) == Expected(file, prep, h.form().settings(), 0));
+  Control<QComboBox>(panel, "prepare_dither")->setCurrentIndex(1);
+  prep.dither = DitherKind::FloydSteinberg;
+  QCOMPARE(h.form().conversionCount(), 3);
+  QVERIFY(OutputFiles(h.dir().path()) == Expected(file, prep, h.form().settings(), 0));
+
+  panel->accept();
+  QVERIFY(!h.panel());
+  StepDown(h);
+  QCOMPARE(h.form().conversionCount(), 4);
+  QVERIFY(OutputFiles(h.dir().path()) == Expected(file, prep, h.form().settings(), 1));
+  // Commands prepare again under their palette and pixel width.
+  h.action("pal_real")->trigger();
+  h.action("gr10")->trigger();
+  QCOMPARE(h.form().conversionCount(), 6);
+  QVERIFY(OutputFiles(h.dir().path()) == Expected(file, prep, h.form().settings(), 1));
+  QCOMPARE(h.labelText("Label1"), QStringLiteral("photo.png"));
+
+  // Export writes the prepared picture's window.
+  h.dialogs().exportAnswers.push_back(QString::fromStdString((h.dir() / "mine").string()));
+  h.action("picture_export")->trigger();
+  QVERIFY(h.dialogs().errors.empty());
+  QCOMPARE(ReadFileBytes(h.dir() / "mine.mic"), ReadFileBytes(h.dir() / "output.mic"));
+}
+
+void PreparationTest::cancelReturnsToThePictureShownBefore() {
+  {
+    WindowHarness h;  // no picture before: the window as it started
+    const Shown start = Look(h);
+    h.importFile(WritePicture(h, "photo.jpg", 400, 300));
+    QVERIFY(!IsBlack(h.view("Image1")));
+    h.panel()->reject();
+    QVERIFY(!h.panel());
+    QVERIFY(Look(h) == start);
+    QVERIFY(!h.form().pictureLoaded());
+    QVERIFY(!h.isEnabled("picture_preparation"));
+    for (const char* menu : kSettingMenuNames) QVERIFY2(!h.isEnabled(menu), menu);
+  }
+  WindowHarness h;
+  const QString plain = h.writePicture("plain.png", 600);
+  h.openFile(plain);
+  h.scrollBox()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  const Shown before = Look(h);
+  const Files files = OutputFiles(h.dir().path());
+  h.importFile(WritePicture(h, "photo.jpg", 400, 300));
+  QCOMPARE(h.scrollBox()->verticalScrollBar()->value(), 0);
+  Control<QSlider>(h.panel(), "prepare_contrast")->setValue(30);
+  const int runs = h.form().conversionCount();
+  h.panel()->reject();
+  QCOMPARE(h.form().conversionCount(), runs + 1);
+  QVERIFY(Look(h) == before);
+  QVERIFY(OutputFiles(h.dir().path()) == files);
+  StepDown(h);
+  QCOMPARE(h.labelText("Label1"), QStringLiteral("plain.png"));
+}
+
+void PreparationTest::preparationOfThePictureInViewStartsFromItsSettings() {
+  WindowHarness h;
+  const QString plain = h.writePicture("plain.png", 600);
+  h.openFile(plain);
+  StepDown(h);
+  h.action("picture_preparation")->trigger();
+  ui::PreparationPanel* panel = h.panel();
+  QVERIFY(panel);
+  QVERIFY(panel->settings() == PrepareSettings{});
+  QCOMPARE(h.scrollBox()->verticalScrollBar()->value(), 2);  // the view stays where it was
+  QVERIFY(OutputFiles(h.dir().path()) ==
+          Expected(plain, PrepareSettings{}, h.form().settings(), 1));
+  // A picture made shorter than the view's start is shown from the top.
+  Control<QComboBox>(panel, "prepare_fit")->setCurrentIndex(2);  // crop to 240 lines
+  PrepareSettings prep;
+  prep.fit = {FitKind::Crop, 240};
+  QVERIFY(panel->settings() == prep);
+  h.scrollBox()->verticalScrollBar()->setValue(600);
+  Control<QSlider>(panel, "prepare_saturation")->setValue(150);
+  prep.saturation = 150;
+  QCOMPARE(h.scrollBox()->verticalScrollBar()->value(), 0);
+  QVERIFY(OutputFiles(h.dir().path()) == Expected(plain, prep, h.form().settings(), 0));
+  panel->accept();
+
+  h.action("picture_preparation")->trigger();
+  QVERIFY(h.panel());
+  QVERIFY(h.panel()->settings() == prep);
+  h.panel()->reject();  // back to the prepared picture, not to the file as it stands
+  QVERIFY(OutputFiles(h.dir().path()) == Expected(plain, prep, h.form().settings(), 0));
+  QVERIFY(h.dialogs().errors.empty());
+}
+
+void PreparationTest::picturesThatCannotBePreparedAreReported() {
+  WindowHarness h;
+  const QString plain = h.writePicture("plain.png", 300);
+  h.openFile(plain);
+  const Shown before = Look(h);
+  std::vector<unsigned char> huge = EncodePng(IndexedSpec(2, 2, GreyPalette(2)));
+  ReplaceChunkData(huge, "IHDR", {0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 8, 3, 0, 0, 0});
+  WriteBytes(h.dir() / "huge.png", huge);  // 20000 x 20000
+  WriteBytes(h.dir() / "drawing.svg",
+             {'<', 's', 'v', 'g', ' ', 'x', 'm', 'l', 'n', 's', '=', '"', 'h', 't',
+              't', 'p', ':', '/', '/', 'w', 'w', 'w', '.', 'w', '3', '.', 'o', 'r',
+              'g', '/', '2', '0', '0', '0', '/', 's', 'v', 'g', '"', '/', '>'});
+  WriteBytes(h.dir() / "cut.jpg", [] {
+    std::vector<unsigned char> jpeg = EncodePhoto(300, 200, ".jpg");
+    jpeg.resize(jpeg.size() / 2);
+    return jpeg;
+  }());
+  for (const char* name : {"missing.jpg", "huge.png", "drawing.svg", "cut.jpg"}) {
+    const QString file = QString::fromStdString((h.dir() / name).string());
+    h.dialogs().errors.clear();
+    h.importFile(file);
+    QCOMPARE(h.dialogs().errors.size(), std::size_t{1});
+    QVERIFY2(h.dialogs().errors[0].startsWith(file + QStringLiteral(": ")),
+             qPrintable(h.dialogs().errors[0]));
+    QVERIFY(!h.panel());
+    QVERIFY(Look(h) == before);
+    QVERIFY(h.form().pictureLoaded());
+  }
+  QCOMPARE(h.form().conversionCount(), 1);
+  StepDown(h);
+  QCOMPARE(h.labelText("Label1"), QStringLiteral("plain.png"));
+}
+
+void PreparationTest::droppedPictureTheLoaderRefusesGoesThroughThePanel() {
+  WindowHarness h;
+  const QString jpeg = WritePicture(h, "photo.jpg", 400, 300);
+  QVERIFY(DragAndDrop(h.form(), {QUrl::fromLocalFile(jpeg)}, true));
+  QTRY_VERIFY(h.panel());
+  QCOMPARE(h.form().conversionCount(), 1);
+  QCOMPARE(h.labelText("Label1"), QStringLiteral("photo.jpg"));
+  QVERIFY(OutputFiles(h.dir().path()) == Expected(jpeg, PrepareSettings{}, h.form().settings(), 0));
+  QCOMPARE(h.dialogs().openCount, 0);
+
+  // One the loader takes opens as File opens it, and ends the panel.
+  QVERIFY(DragAndDrop(h.form(), {QUrl::fromLocalFile(h.writePicture("plain.png", 300))}, true));
+  QTRY_COMPARE(h.form().conversionCount(), 2);
+  QVERIFY(!h.panel());
+  QCOMPARE(h.labelText("Label1"), QStringLiteral("plain.png"));
+  StepDown(h);
+  QCOMPARE(h.labelText("Label1"), QStringLiteral("plain.png"));
+  QVERIFY(h.dialogs().errors.empty());
+  QVERIFY(h.dialogs().warnings.empty());
+}
+
+int RunPreparationTests(int argc, char** argv) {
+  PreparationTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+}  // namespace chromaline::test
+
+#include "preparation_test.moc"
