@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "bench_shared.h"
-#include "convert/conversion_engine.h"
+#include "convert/line_colour_ranking.h"
+#include "convert/line_converter.h"
+#include "convert/window_converter.h"
 #include "source/source_picture.h"
 
 namespace chromaline::bench {
@@ -46,26 +48,30 @@ std::unique_ptr<Loaded> Load(const Config& c) {
 void BM_Window(benchmark::State& state, const Config& c) {
   const auto loaded = Load(c);
   for (auto _ : state) {
-    ConversionRun run(loaded->settings, loaded->picture, *loaded->preview);
-    run.ConvertWindow(0);
-    benchmark::DoNotOptimize(run.RasterBytes.data());
+    WindowConverter window(loaded->settings, loaded->picture, *loaded->preview);
+    window.Convert(0);
+    benchmark::DoNotOptimize(window.RasterBytes().data());
   }
 }
 
-// Every row of the window converted once as a trial from the same register set.
+// Every row of the window converted once as a trial from the same register set (ranked
+// afresh from the row first where "Restart at next line" is on).
 void BM_Lines(benchmark::State& state, const Config& c) {
   const auto loaded = Load(c);
-  ConversionRun run(loaded->settings, loaded->picture, *loaded->preview);
-  run.ConvertWindow(0);
-  const auto start = run.LineColors;
-  run.SetLineTiming(loaded->settings.TuneOffset);
+  WindowConverter window(loaded->settings, loaded->picture, *loaded->preview);
+  window.Convert(0);
+  const ConversionContext& context = window.context();
+  LineConverter converter(context);
+  SegmentWidthTable widths{};
+  SetLineTiming(loaded->settings, loaded->settings.TuneOffset, widths);
+  ConvertedLine line;
   std::uint32_t matched = 0;
   for (auto _ : state) {
     for (int row = 0; row < loaded->picture.height; ++row) {
-      run.LineColors = start;
-      run.context.MatchedPixels = 0;
-      run.ConvertLine(row, false);
-      matched += run.context.MatchedPixels;
+      RegisterSet colours = window.LineColors();
+      if (loaded->settings.raster_reload) RankLineColors(context, row, true, colours);
+      converter.ConvertLine(row, widths, colours, line);
+      matched += line.MatchedPixels;
     }
   }
   benchmark::DoNotOptimize(matched);

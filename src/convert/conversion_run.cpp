@@ -2,8 +2,9 @@
 
 #include <stdexcept>
 
-#include "convert/conversion_engine.h"
+#include "convert/conversion_context.h"
 #include "convert/run_status.h"
+#include "convert/window_converter.h"
 #include "output/difference_image.h"
 #include "output/file_names.h"
 #include "output/output_file.h"
@@ -16,29 +17,28 @@ namespace {
 // Converts the window and writes output.mic, output.rcl and output.mch; returns the status
 // panel text.
 std::string WriteConversion(const Settings& settings, SourcePicture& picture, int windowStart,
-                            const OutputNames& outputs, PreviewBitmap& preview,
-                            RunResult& result) {
+                            const OutputNames& outputs, PreviewBitmap& preview, RunResult& result) {
   OutputFile mic(outputs.bitmap);
   OutputFile rcl(outputs.raster);
-  ConversionRun run(settings, picture, preview);
-  run.ConvertWindow(windowStart);
-  mic.Write(run.BitmapBytes);
-  rcl.Write(run.RasterBytes);
+  WindowConverter window(settings, picture, preview);
+  window.Convert(windowStart);
+  mic.Write(window.BitmapBytes());
+  rcl.Write(window.RasterBytes());
   mic.Close();
   rcl.Close();
-  result.windowEnd = run.context.WindowEnd;
+  result.windowEnd = window.WindowEnd();
   // Checked like the other files: a run whose editor file failed must not pass for finished.
   WriteWholeFile(outputs.target,
-                 BuildTargetFile(run.BitmapBytes, run.RasterBytes, settings));
-  return RunStatusText(settings, picture.ColorHistogram, run.context.RunMatchedPixels);
+                 BuildTargetFile(window.BitmapBytes(), window.RasterBytes(), settings));
+  return RunStatusText(settings, picture.ColorHistogram, window.RunMatchedPixels());
 }
 
 // Loads the picture and converts when it may; `checkOutputs` runs once the picture is known
 // to be convertible, before any file is created or emptied.
 template <typename CheckOutputs>
-RunResult LoadAndConvert(Settings& settings, const std::filesystem::path& picture,
-                         int windowStart, const OutputNames& outputs, PreviewBitmap& preview,
-                         RunObserver* observer, CheckOutputs checkOutputs) {
+RunResult LoadAndConvert(Settings& settings, const std::filesystem::path& picture, int windowStart,
+                         const OutputNames& outputs, PreviewBitmap& preview, RunObserver* observer,
+                         CheckOutputs checkOutputs) {
   CheckRunSettings(settings);
   if (windowStart < 0) throw std::invalid_argument("window start is negative");
   if (!settings.bkg_const) settings.raster_reload = false;
@@ -75,16 +75,15 @@ RunResult LoadAndConvert(Settings& settings, const std::filesystem::path& pictur
 RunResult RunConversion(Settings& settings, const std::filesystem::path& picture, int windowStart,
                         const std::filesystem::path& outputDir, PreviewBitmap& preview,
                         RunObserver* observer) {
-  return LoadAndConvert(settings, picture, windowStart, OutputNamesFor(outputDir), preview,
-                        observer, [&] {
-                          CheckOutputTargets(outputDir, {kBitmapFileName, kRasterFileName,
-                                                         kTargetFileName, kDifferenceFileName});
-                        });
+  return LoadAndConvert(
+      settings, picture, windowStart, OutputNamesFor(outputDir), preview, observer, [&] {
+        CheckOutputTargets(
+            outputDir, {kBitmapFileName, kRasterFileName, kTargetFileName, kDifferenceFileName});
+      });
 }
 
 RunResult RunConversion(Settings& settings, const std::filesystem::path& picture, int windowStart,
-                        const OutputNames& outputs, PreviewBitmap& preview,
-                        RunObserver* observer) {
+                        const OutputNames& outputs, PreviewBitmap& preview, RunObserver* observer) {
   return LoadAndConvert(settings, picture, windowStart, outputs, preview, observer, [&] {
     CheckOutputPaths({outputs.bitmap, outputs.raster, outputs.target, outputs.difference});
   });

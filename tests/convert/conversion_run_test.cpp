@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/conversion_engine.h"
-#include "output/target_file.h"
 #include "base/file_error.h"
+#include "convert/window_converter.h"
+#include "output/target_file.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -100,10 +100,10 @@ TEST_F(ConversionRunTest, FilesHoldTheEngineOutput) {
   PreviewBitmap fresh;
   SourcePicture picture;
   ASSERT_EQ(LoadSourcePicture(file, settings, fresh, picture), LoadStatus::Loaded);
-  ConversionRun run(settings, picture, fresh);
-  run.ConvertWindow(200);
-  EXPECT_EQ(File("output.mic"), Bytes(run.BitmapBytes.begin(), run.BitmapBytes.end()));
-  EXPECT_EQ(File("output.rcl"), Bytes(run.RasterBytes.begin(), run.RasterBytes.end()));
+  WindowConverter window(settings, picture, fresh);
+  window.Convert(200);
+  EXPECT_EQ(File("output.mic"), Bytes(window.BitmapBytes().begin(), window.BitmapBytes().end()));
+  EXPECT_EQ(File("output.rcl"), Bytes(window.RasterBytes().begin(), window.RasterBytes().end()));
   EXPECT_EQ(File("output.rcl").size(), 66974u);
   EXPECT_EQ(fresh.bytes(), preview->bytes());
 }
