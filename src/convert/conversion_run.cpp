@@ -39,9 +39,13 @@ template <typename CheckOutputs>
 RunResult LoadAndConvert(Settings& settings, const std::filesystem::path& picture, int windowStart,
                          const OutputNames& outputs, PreviewBitmap& preview, RunObserver* observer,
                          CheckOutputs checkOutputs) {
-  CheckRunSettings(settings);
+  // The run starts by clearing "Restart at next line" while "Solid color" is off; the settings
+  // it converts with are checked before the caller's are changed or anything is read.
+  Settings atStart = settings;
+  if (!atStart.bkg_const) atStart.raster_reload = false;
+  CheckRunSettings(atStart);
   if (windowStart < 0) throw std::invalid_argument("window start is negative");
-  if (!settings.bkg_const) settings.raster_reload = false;
+  settings.raster_reload = atStart.raster_reload;
 
   RunResult result;
   result.windowStart = windowStart;

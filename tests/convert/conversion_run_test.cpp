@@ -193,5 +193,19 @@ TEST_F(ConversionRunTest, RefusesImpossibleArguments) {
   EXPECT_FALSE(fs::exists(output / "output.mic"));
 }
 
+// A combination that no command produces would write a header that contradicts the status
+// line: it is refused before any file is touched, and the caller's settings stay as they were.
+TEST_F(ConversionRunTest, RefusesUnreachableSettingsBeforeTouchingAnything) {
+  const fs::path picture = Picture(10);
+  OldFiles();
+  settings.ChangesPerLine = 30;
+  settings.bkg_const = false;
+  settings.raster_reload = true;
+  const Settings given = settings;
+  EXPECT_THROW(Run(picture, 0), std::invalid_argument);
+  EXPECT_EQ(settings, given);
+  ExpectOldFiles();
+}
+
 }  // namespace
 }  // namespace chromaline
