@@ -68,17 +68,6 @@ ConversionContext::ConversionContext(const Settings& settings, const SourcePictu
   }
 }
 
-ColorRecord ConversionContext::ColorRecordOf(const RegisterSet& lineColors) const {
-  ColorRecord record{};
-  if (settings_.ColorCount == 4) {
-    for (int k = 0; k < 3; ++k) record[k] = AtariColorOf(lineColors[k + 1]);
-    record[3] = AtariColorOf(lineColors[0]);
-  } else {
-    for (int k = 0; k < settings_.ColorCount; ++k) record[k] = AtariColorOf(lineColors[k]);
-  }
-  return record;
-}
-
 std::array<std::uint8_t, 3> ConversionContext::RestartRecordOf(
     const RegisterSet& lineColors) const {
   return {AtariColorOf(lineColors[1]), AtariColorOf(lineColors[2]), AtariColorOf(lineColors[3])};

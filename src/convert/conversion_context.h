@@ -56,7 +56,22 @@ class ConversionContext {
 
   // The colour record of `lineColors`: registers 1, 2, 3 and then 0 with 4 colours, registers
   // 0 to 8 with 9, all sixteen with 16 (of which the file keeps the first).
-  ColorRecord ColorRecordOf(const RegisterSet& lineColors) const;
+  ColorRecord ColorRecordOf(const RegisterSet& lineColors) const {
+    ColorRecord record{};
+    WriteColorRecord(lineColors, record.data(), ColorCount());
+    return record;
+  }
+
+  // Writes the first `count` bytes of the colour record of `lineColors` to `out`: the record as
+  // output.rcl holds it when `count` is its ColorRecordSize.
+  void WriteColorRecord(const RegisterSet& lineColors, std::uint8_t* out, int count) const {
+    if (ColorCount() == 4) {
+      // Registers 1, 2, 3, then the background register 0.
+      for (int k = 0; k < count; ++k) out[k] = AtariColorOf(lineColors[(k + 1) & 3]);
+    } else {
+      for (int k = 0; k < count; ++k) out[k] = AtariColorOf(lineColors[k]);
+    }
+  }
 
   // The restart record of `lineColors`: registers 1, 2 and 3.
   std::array<std::uint8_t, 3> RestartRecordOf(const RegisterSet& lineColors) const;

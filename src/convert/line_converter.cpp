@@ -32,12 +32,13 @@ ColorRecord AppendLineRecords(const ConversionContext& context, const RegisterSe
     rasterBytes.insert(rasterBytes.end(), restart.begin(), restart.end());
   }
   const int size = ColorRecordSize(context.settings());
-  ColorRecord record{};
-  for (int s = 0; s < line.schedule.segments; ++s) {
-    record = context.ColorRecordOf(line.schedule.SegmentColors[s]);
-    rasterBytes.insert(rasterBytes.end(), record.begin(), record.begin() + size);
+  const std::size_t at = rasterBytes.size();
+  rasterBytes.resize(at + std::size_t(line.schedule.segments) * size);
+  std::uint8_t* out = rasterBytes.data() + at;
+  for (int s = 0; s < line.schedule.segments; ++s, out += size) {
+    context.WriteColorRecord(line.schedule.SegmentColors[s], out, size);
   }
-  return record;
+  return context.ColorRecordOf(line.LineColorsAfter());
 }
 
 void LineConverter::ConvertLine(int row, const SegmentWidthTable& widths,
