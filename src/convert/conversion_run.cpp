@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-#include "convert/conversion_engine.h"
+#include "convert/conversion_context.h"
+#include "convert/window_converter.h"
 #include "output/difference_image.h"
 #include "output/file_names.h"
 #include "output/output_file.h"
@@ -18,18 +19,18 @@ void WriteConversion(const Settings& settings, SourcePicture& picture, int windo
   // A run stopped by a failed write keeps what it wrote into the two intermediate files.
   OutputFile mic(outputs.bitmap, PartialFile::kKeep);
   OutputFile rcl(outputs.raster, PartialFile::kKeep);
-  ConversionRun run(settings, picture, preview);
-  run.ConvertWindow(windowStart);
-  mic.Write(run.BitmapBytes);
-  rcl.Write(run.RasterBytes);
+  WindowConverter window(settings, picture, preview);
+  window.Convert(windowStart);
+  mic.Write(window.BitmapBytes());
+  rcl.Write(window.RasterBytes());
   mic.Close();
   rcl.Close();
-  result.windowEnd = run.context.WindowEnd;
+  result.windowEnd = window.WindowEnd();
   // Checked like the other files: a run whose editor file failed must not pass for finished.
   WriteWholeFile(outputs.target,
-                 BuildTargetFile(run.BitmapBytes, run.RasterBytes, settings));
+                 BuildTargetFile(window.BitmapBytes(), window.RasterBytes(), settings));
   result.convertedCounts = picture.ColorHistogram;
-  result.matchedPixels = run.context.RunMatchedPixels;
+  result.matchedPixels = window.RunMatchedPixels();
 }
 
 // Loads the picture and converts when it may; `checkOutputs` runs once the picture is known
@@ -38,9 +39,13 @@ template <typename LoadPicture, typename CheckOutputs>
 RunResult LoadAndConvert(Settings& settings, LoadPicture loadPicture, int windowStart,
                          const OutputNames& outputs, PreviewBitmap& preview, RunObserver* observer,
                          CheckOutputs checkOutputs) {
-  CheckRunSettings(settings);
+  // The run starts by clearing "Restart at next line" while "Solid color" is off; the settings
+  // it converts with are checked before the caller's are changed or anything is read.
+  Settings atStart = settings;
+  PrepareRunSettings(atStart);
+  CheckRunSettings(atStart);
   if (windowStart < 0) throw std::invalid_argument("window start is negative");
-  PrepareRunSettings(settings);
+  settings.raster_reload = atStart.raster_reload;
 
   RunResult result;
   result.windowStart = windowStart;
