@@ -28,6 +28,9 @@ struct Config {
 const std::vector<Config>& Configs();
 Settings SettingsOf(const Config& c);
 
+// Registers the engine's own benchmarks ("engine/window/<config>", "engine/lines/<config>").
+void RegisterEngineBenchmarks();
+
 #ifdef CHROMALINE_BENCH_WINDOW
 // Registers the window's scroll-step benchmarks ("window/<config>/<height>").
 void RegisterWindowBenchmarks(int argc, char** argv);

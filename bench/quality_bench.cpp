@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "colour/distance.h"
-#include "convert/conversion_engine.h"
 #include "convert/refine.h"
 #include "convert/refine_render.h"
 #include "convert/refine_search.h"
+#include "convert/window_converter.h"
 #include "quality_pictures.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
@@ -115,26 +115,29 @@ double DeltaE(const Lab& p, const Lab& q) { return std::sqrt(Distance(p, q)); }
 struct Converted {
   SourcePicture source;
   std::unique_ptr<PreviewBitmap> preview = std::make_unique<PreviewBitmap>();
-  std::unique_ptr<ConversionRun> run;
+  std::vector<std::uint8_t> bitmap, raster;
+  std::uint32_t matched = 0;
+  int windowEnd = 0;
 };
 
 std::unique_ptr<Converted> ConvertOnePass(const Settings& s, const fs::path& file) {
   auto c = std::make_unique<Converted>();
   LoadSourcePicture(file, s, *c->preview, c->source);
-  c->run = std::make_unique<ConversionRun>(s, c->source, *c->preview);
-  c->run->ConvertWindow(0);
+  WindowConverter window(s, c->source, *c->preview);
+  window.Convert(0);
+  c->bitmap = window.BitmapBytes();
+  c->raster = window.RasterBytes();
+  c->matched = window.RunMatchedPixels();
+  c->windowEnd = window.WindowEnd();
   return c;
 }
 
 RefineReport Refine(Settings s, Converted& c, int threads) {
   s.refine = true;
-  ConversionRun& run = *c.run;
-  return RefineWindow(s, c.source, 0, run.context.WindowEnd,
-                      UniformLayouts(s, run.context.WindowEnd),
-                      {run.BitmapBytes, run.RasterBytes, *c.preview, run.context.RunMatchedPixels},
-                      {std::getenv("REFINE_EVALS") ? std::stoull(std::getenv("REFINE_EVALS"))
-                                                   : kDefaultRefineEffort,
-                       threads});
+  const char* evals = std::getenv("REFINE_EVALS");
+  return RefineWindow(s, c.source, 0, c.windowEnd, UniformLayouts(s, c.windowEnd),
+                      {c.bitmap, c.raster, *c.preview, c.matched},
+                      {evals ? std::stoull(evals) : kDefaultRefineEffort, threads});
 }
 
 double MeanError(const QualityPicture& p, const PreviewBitmap& preview) {
@@ -170,7 +173,7 @@ double RowsError(const QualityPicture& p, const refine::Rendering& r, int end) {
 // What the window would show if every segment had its own best register set with no limit on
 // the changes between segments: how much the one-change rule itself costs.
 double UnchainedError(const QualityPicture& p, const Settings& s, Converted& c) {
-  const int end = c.run->context.WindowEnd;
+  const int end = c.windowEnd;
   const refine::Problem problem(s, c.source, 0, end, UniformLayouts(s, end));
   if (problem.colorCount == 16) return 0;
   std::vector<refine::StateSet> states;
@@ -188,9 +191,9 @@ double UnchainedError(const QualityPicture& p, const Settings& s, Converted& c) 
 // what no register can: the ranked first set of the 16-shade mode, the far half of a 4x1 pixel
 // on a segment border).
 double RecordedError(const QualityPicture& p, const Settings& s, Converted& c) {
-  const int end = c.run->context.WindowEnd;
+  const int end = c.windowEnd;
   const refine::Problem problem(s, c.source, 0, end, UniformLayouts(s, end));
-  const auto states = refine::StatesFromRaster(problem, c.run->RasterBytes);
+  const auto states = refine::StatesFromRaster(problem, c.raster);
   return RowsError(
       p,
       refine::Render(problem, c.source,

@@ -150,8 +150,8 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 // one. The CPU-time ratio is printed beside it for comparison.
 int PrintRatios(const std::map<std::string, Times>& times) {
   int failures = 0;
-  std::printf("\n%-26s %9s %9s %7s %9s %9s %7s %7s\n", "run", "real ms", "floor", "ratio",
-              "cpu ms", "floor", "ratio", "target");
+  std::printf("\n%-26s %9s %9s %7s %9s %9s %7s %7s\n", "run", "real ms", "floor", "ratio", "cpu ms",
+              "floor", "ratio", "target");
   for (const auto& [name, time] : times) {
     std::string floorName;
     double target = 0;
@@ -171,11 +171,10 @@ int PrintRatios(const std::map<std::string, Times>& times) {
     const double ratio = time.real / floor->second.real;
     const bool ok = target == 0 || ratio <= target;
     failures += ok ? 0 : 1;
-    std::printf("%-26s %9.3f %9.3f %7.2f %9.3f %9.3f %7.2f %7s%s\n", name.c_str(), time.real,
-                floor->second.real, ratio, time.cpu, floor->second.cpu,
-                time.cpu / floor->second.cpu,
-                target == 0 ? "-" : std::to_string(target).substr(0, 4).c_str(),
-                ok ? "" : "  MISSED");
+    std::printf(
+        "%-26s %9.3f %9.3f %7.2f %9.3f %9.3f %7.2f %7s%s\n", name.c_str(), time.real,
+        floor->second.real, ratio, time.cpu, floor->second.cpu, time.cpu / floor->second.cpu,
+        target == 0 ? "-" : std::to_string(target).substr(0, 4).c_str(), ok ? "" : "  MISSED");
   }
   return failures;
 }
@@ -185,6 +184,7 @@ int PrintRatios(const std::map<std::string, Times>& times) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   chromaline::bench::RegisterRunBenchmarks();
+  chromaline::bench::RegisterEngineBenchmarks();
 #ifdef CHROMALINE_BENCH_WINDOW
   chromaline::bench::RegisterWindowBenchmarks(argc, argv);
 #endif

@@ -69,8 +69,8 @@ void BM_ScrollStep(benchmark::State& state, const Config& c, int height) {
   }
   // Exactly one conversion a step, or the comparison with the engine's run is meaningless.
   state.counters["paint_ms"] = paintNs * 1000 / state.iterations();
-  state.counters["runs_per_step"] =
-      static_cast<double>(form.conversionCount() - before) / static_cast<double>(state.iterations());
+  state.counters["runs_per_step"] = static_cast<double>(form.conversionCount() - before) /
+                                    static_cast<double>(state.iterations());
 }
 
 }  // namespace

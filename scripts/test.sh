@@ -9,6 +9,9 @@ export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -un)}"
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 jobs="$(nproc)"
 
+echo "== format"
+bash scripts/check_format.sh
+
 echo "== build and test"
 bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$jobs"

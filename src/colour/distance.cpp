@@ -46,9 +46,12 @@ ColorVector LabVector(ColorValue c) {
 
 ColorVector VectorOf(ColorValue c, std::uint8_t distanceMode) {
   switch (distanceMode) {
-    case kDistanceCie76: return LabVector(c);
-    case kDistanceEuclid: return EuclidVector(c);
-    default: return YuvVector(c);
+    case kDistanceCie76:
+      return LabVector(c);
+    case kDistanceEuclid:
+      return EuclidVector(c);
+    default:
+      return YuvVector(c);
   }
 }
 

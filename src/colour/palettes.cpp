@@ -91,12 +91,13 @@ constexpr Palette kVexmoor = LinearPalette(kVexmoorBases, 17);
 constexpr Palette kHarrowin = LinearPalette(kHarrowinBases, 16);
 
 constexpr std::array<const Palette*, kPaletteCount> kBuiltin{
-    &kVexmoor, &kTwr, &kQuillanPalette, &kBrennet, &kHarrowin,
-    &kZenthorPalette, &kKestrixPalette, &kPellumPalette, &kRealPalette};
+    &kVexmoor,        &kTwr,           &kQuillanPalette, &kBrennet, &kHarrowin, &kZenthorPalette,
+    &kKestrixPalette, &kPellumPalette, &kRealPalette};
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
   });
 }
 

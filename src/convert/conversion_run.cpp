@@ -1,9 +1,12 @@
 #include "convert/conversion_run.h"
 
+#include <cstdint>
 #include <stdexcept>
+#include <vector>
 
-#include "convert/conversion_engine.h"
+#include "convert/conversion_context.h"
 #include "convert/refine.h"
+#include "convert/window_converter.h"
 #include "output/difference_image.h"
 #include "output/file_names.h"
 #include "output/output_file.h"
@@ -19,26 +22,27 @@ void WriteConversion(const Settings& settings, SourcePicture& picture, int windo
   // A run stopped by a failed write keeps what it wrote into the two intermediate files.
   OutputFile mic(outputs.bitmap, PartialFile::kKeep);
   OutputFile rcl(outputs.raster, PartialFile::kKeep);
-  ConversionRun run(settings, picture, preview);
-  run.ConvertWindow(windowStart);
+  WindowConverter window(settings, picture, preview);
+  window.Convert(windowStart);
+  std::vector<std::uint8_t> bitmap = window.BitmapBytes();
+  std::vector<std::uint8_t> raster = window.RasterBytes();
+  std::uint32_t matched = window.RunMatchedPixels();
   if (settings.refine || settings.ditherRegisters != kDitherNone) {
     // The files record one layout (the Offset menu's), also after "Auto": refine on that one.
-    const int lines = run.context.WindowEnd - windowStart;
-    RefineWindow(settings, picture, windowStart, run.context.WindowEnd,
-                 UniformLayouts(settings, lines),
-                 {run.BitmapBytes, run.RasterBytes, preview, run.context.RunMatchedPixels},
+    const int lines = window.WindowEnd() - windowStart;
+    RefineWindow(settings, picture, windowStart, window.WindowEnd(),
+                 UniformLayouts(settings, lines), {bitmap, raster, preview, matched},
                  {settings.refineEffort, 0});
   }
-  mic.Write(run.BitmapBytes);
-  rcl.Write(run.RasterBytes);
+  mic.Write(bitmap);
+  rcl.Write(raster);
   mic.Close();
   rcl.Close();
-  result.windowEnd = run.context.WindowEnd;
+  result.windowEnd = window.WindowEnd();
   // Checked like the other files: a run whose editor file failed must not pass for finished.
-  WriteWholeFile(outputs.target,
-                 BuildTargetFile(run.BitmapBytes, run.RasterBytes, settings));
+  WriteWholeFile(outputs.target, BuildTargetFile(bitmap, raster, settings));
   result.convertedCounts = picture.ColorHistogram;
-  result.matchedPixels = run.context.RunMatchedPixels;
+  result.matchedPixels = matched;
 }
 
 // Loads the picture and converts when it may; `checkOutputs` runs once the picture is known
@@ -47,9 +51,13 @@ template <typename LoadPicture, typename CheckOutputs>
 RunResult LoadAndConvert(Settings& settings, LoadPicture loadPicture, int windowStart,
                          const OutputNames& outputs, PreviewBitmap& preview, RunObserver* observer,
                          CheckOutputs checkOutputs) {
-  CheckRunSettings(settings);
+  // The run starts by clearing "Restart at next line" while "Solid color" is off; the settings
+  // it converts with are checked before the caller's are changed or anything is read.
+  Settings atStart = settings;
+  PrepareRunSettings(atStart);
+  CheckRunSettings(atStart);
   if (windowStart < 0) throw std::invalid_argument("window start is negative");
-  PrepareRunSettings(settings);
+  settings.raster_reload = atStart.raster_reload;
 
   RunResult result;
   result.windowStart = windowStart;

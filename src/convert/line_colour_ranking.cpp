@@ -1,26 +1,32 @@
-#include <algorithm>
+#include "convert/line_colour_ranking.h"
 
-#include "convert/conversion_engine.h"
+#include <algorithm>
+#include <span>
+
+#include "convert/colour_counts.h"
 
 namespace chromaline {
 
-void ConversionRun::RankLineColors(int row, bool oneLine) {
-  const std::uint8_t background = picture_.BackgroundIndex;
-  const int colorCount = settings_.ColorCount;
-  const auto inUse = LineColors.begin() + colorCount;
-  LineColors[0] = background;
+void RankLineColors(const ConversionContext& context, int row, bool oneLine,
+                    RegisterSet& lineColors) {
+  const SourcePicture& picture = context.picture();
+  const std::uint8_t background = context.BackgroundIndex();
+  const int colorCount = context.ColorCount();
+  const auto inUse = lineColors.begin() + colorCount;
+  ColourCounts counts;
+  lineColors[0] = background;
   int fill = 1;
   // Once every entry is filled further rows change nothing, so the scan may stop there.
-  for (int y = std::max(row, 0); y < picture_.height && fill < colorCount; ++y) {
-    rankCounts_.Clear();
-    for (const std::uint8_t p : std::span(picture_.Row(y), kSourceWidth)) rankCounts_.Add(p, 1);
+  for (int y = std::max(row, 0); y < picture.height && fill < colorCount; ++y) {
+    counts.Clear();
+    for (const std::uint8_t p : std::span(picture.Row(y), kSourceWidth)) counts.Add(p, 1);
     // A fixed number of picks per row: one spent on the background or on a colour already
     // present is lost for this row.
     for (int pick = 1; pick < colorCount && fill < colorCount; ++pick) {
-      const std::uint8_t taken = rankCounts_.TakeMostFrequent(background);
+      const std::uint8_t taken = counts.TakeMostFrequent(background);
       if (taken == background) continue;
-      if (std::find(LineColors.begin(), inUse, taken) != inUse) continue;
-      LineColors[fill++] = taken;
+      if (std::find(lineColors.begin(), inUse, taken) != inUse) continue;
+      lineColors[fill++] = taken;
     }
     if (oneLine) break;
   }

@@ -1,141 +1,128 @@
-#include <algorithm>
-#include <stdexcept>
-#include <string>
+#include "convert/line_converter.h"
 
-#include "convert/conversion_engine.h"
+#include "convert/register_allocation.h"
 #include "output/intermediate_files.h"
+#include "source/preview_bitmap.h"
 
 namespace chromaline {
 
-namespace {
-
-void Require(bool ok, const char* what) {
-  if (!ok) throw std::invalid_argument(std::string("conversion settings: ") + what);
-}
-
-}  // namespace
-
-void CheckRunSettings(const Settings& s) {
-  Require(s.ColorCount == 4 || s.ColorCount == 9 || s.ColorCount == 16, "ColorCount");
-  Require(s.ChangesPerLine == 5 || s.ChangesPerLine == 30, "ChangesPerLine");
-  Require(s.TargetMode >= kGedPlus && s.TargetMode <= kPgr, "TargetMode");
-  Require(s.TuneOffset < kOffsetCount, "TuneOffset");
-  Require(s.GedPlusShift == 0 || s.GedPlusShift == 4, "GedPlusShift");
-  Require(s.PixelMask == kMask2x1 || s.PixelMask == kMask4x1, "PixelMask");
-}
-
-ConversionRun::ConversionRun(const Settings& settings, SourcePicture& picture,
-                             PreviewBitmap& preview)
-    : settings_(settings), picture_(picture), preview_(preview) {
-  CheckRunSettings(settings_);
-  if (picture.height < 0 || picture.height > PreviewBitmap::kHeight ||
-      picture.pixels.size() != std::size_t(picture.height) * kSourceWidth) {
-    throw std::invalid_argument("source picture: rows do not match its height");
-  }
-  const PaletteVectors atari(settings_.CurrentPalette, settings_.DistanceMode);
-  for (int i = 0; i < 256; ++i) {
-    remappedRgb_[i] = RgbOnly(picture.RemappedPalette[i]);
-    remappedVectors_[i] = VectorOf(remappedRgb_[i], settings_.DistanceMode);
-    atariColors_[i] = atari.Nearest(remappedVectors_[i]);
-  }
-  context.PredicationOn = settings_.raster_predication;
-  context.AutoTuneOn = settings_.automatic;
-  context.PixelWeight = context.PredicationOn ? 4 : 1;
-  BitmapBytes.reserve(kBitmapFileSize);
-  RasterBytes.reserve(RasterFileSize(settings_));
-}
-
-void ConversionRun::SetLineTiming(std::uint8_t offset) {
-  chromaline::SetLineTiming(settings_, offset, SegmentWidths);
-}
-
-void ConversionRun::FillColorRecord() {
-  std::array<std::uint8_t, 16>& record = context.RecordBuffer;
-  if (settings_.ColorCount == 4) {
-    // Registers 1, 2, 3, then the background register 0.
-    for (int k = 0; k < 3; ++k) record[k] = AtariColorOf(LineColors[k + 1]);
-    record[3] = AtariColorOf(LineColors[0]);
-  } else {
-    for (int k = 0; k < settings_.ColorCount; ++k) record[k] = AtariColorOf(LineColors[k]);
-  }
-}
-
-void ConversionRun::AppendColorRecord(int times) {
-  const auto record = context.RecordBuffer.begin();
-  const int size = ColorRecordSize(settings_);
-  for (int i = 0; i < times; ++i) RasterBytes.insert(RasterBytes.end(), record, record + size);
-}
-
-void ConversionRun::ConvertLine(int row, bool finalPass) {
-  ConversionContext& ctx = context;
-  if (settings_.raster_reload) {
-    RankLineColors(row, true);
-    for (int k = 0; k < 3; ++k) ctx.RecordBuffer[k] = AtariColorOf(LineColors[k + 1]);
-    if (finalPass) {
-      RasterBytes.insert(RasterBytes.end(), ctx.RecordBuffer.begin(),
-                         ctx.RecordBuffer.begin() + kRestartRecordSize);
-    }
-  }
-  SelectRow(row);
-  if (settings_.TargetMode == kDli) {
-    ConvertDliLine(finalPass);
-  } else {
-    ConvertSegmentedLine(row, finalPass);
-  }
-}
-
-void ConversionRun::SelectRow(int row) {
-  ConversionContext& ctx = context;
-  ctx.SourceRow = picture_.Row(row);
-  if (row < picture_.height - 1) ctx.NextSourceRow = picture_.Row(row + 1);
-  ctx.PreviewRow = preview_.Row(row);
-  ctx.SegmentStart = 0;
-}
-
-void ConversionRun::ConvertDliLine(bool finalPass) {
-  ConversionContext& ctx = context;
-  std::copy_n(ctx.SourceRow, kSourceWidth, ctx.SegmentPixels.begin());
-  ConvertSegment(kSourceWidth, finalPass);
-  FillColorRecord();
-  if (finalPass) AppendColorRecord(settings_.ChangesPerLine + 1);
-}
-
-void ConversionRun::ConvertSegmentedLine(int row, bool finalPass) {
-  ConversionContext& ctx = context;
-  const int lastSegment = settings_.ChangesPerLine;
-  for (int seg = 0; seg <= lastSegment; ++seg) {
-    const int w = SegmentWidths[seg];
-    CountSegment(row, seg);
-    ConvertSegment(w, finalPass);
-    FillColorRecord();
-    if (finalPass) AppendColorRecord(1);
-    ctx.SegmentStart += w;
-  }
-}
-
-void ConversionRun::CountSegment(int row, int seg) {
-  ConversionContext& ctx = context;
-  const int w = SegmentWidths[seg];
-  ctx.SegmentHistogram.Clear();
-  for (int i = 0; i < w; ++i) {
-    const std::uint8_t p = ctx.SourceRow[ctx.SegmentStart + i];
-    ctx.SegmentHistogram.Add(p, ctx.PixelWeight);
-    ctx.SegmentPixels[i] = p;
-  }
-  if (!ctx.PredicationOn) return;
+void CountSegment(const ConversionContext& context, int row, const SegmentWidthTable& widths,
+                  int seg, int segmentStart, ColourCounts& segmentHistogram) {
+  const SourcePicture& picture = context.picture();
+  const std::uint8_t* sourceRow = picture.Row(row);
+  const int w = widths[seg];
+  const std::uint32_t weight = context.PixelWeight();
+  segmentHistogram.Clear();
+  for (int i = 0; i < w; ++i) segmentHistogram.Add(sourceRow[segmentStart + i], weight);
+  if (!context.PredicationOn()) return;
   // Look ahead one segment, into the next row after the last one: those pixels count 1 each.
-  if (seg < settings_.ChangesPerLine) {
-    const std::uint8_t* next = ctx.SourceRow + ctx.SegmentStart + w;
-    for (int i = 0; i < SegmentWidths[seg + 1]; ++i) ctx.SegmentHistogram.Add(next[i], 1);
-  } else if (row < picture_.height - 1) {
-    for (int i = 0; i < SegmentWidths[0]; ++i) ctx.SegmentHistogram.Add(ctx.NextSourceRow[i], 1);
+  if (seg < context.Segments() - 1) {
+    const std::uint8_t* next = sourceRow + segmentStart + w;
+    for (int i = 0; i < widths[seg + 1]; ++i) segmentHistogram.Add(next[i], 1);
+  } else if (row < picture.height - 1) {
+    const std::uint8_t* nextRow = picture.Row(row + 1);
+    for (int i = 0; i < widths[0]; ++i) segmentHistogram.Add(nextRow[i], 1);
   }
 }
 
-void ConversionRun::PackLine() {
-  std::array<std::uint8_t, kBytesPerLine> bytes;
-  chromaline::PackLine(LineIndices, settings_.ColorCount, bytes);
-  BitmapBytes.insert(BitmapBytes.end(), bytes.begin(), bytes.end());
+ColorRecord AppendLineRecords(const ConversionContext& context, const RegisterSet& startColors,
+                              const ConvertedLine& line, std::vector<std::uint8_t>& rasterBytes) {
+  if (context.settings().raster_reload) {
+    const auto restart = context.RestartRecordOf(startColors);
+    rasterBytes.insert(rasterBytes.end(), restart.begin(), restart.end());
+  }
+  const int size = ColorRecordSize(context.settings());
+  const std::size_t at = rasterBytes.size();
+  rasterBytes.resize(at + std::size_t(line.schedule.segments) * size);
+  std::uint8_t* out = rasterBytes.data() + at;
+  for (int s = 0; s < line.schedule.segments; ++s, out += size) {
+    context.WriteColorRecord(line.schedule.SegmentColors[s], out, size);
+  }
+  return context.ColorRecordOf(line.LineColorsAfter());
+}
+
+void LineConverter::ConvertLine(int row, const SegmentWidthTable& widths,
+                                const RegisterSet& lineColors, ConvertedLine& line,
+                                LineSinks sinks) {
+  const int segments = context_.Segments();
+  line.schedule.segments = segments;
+  if (context_.settings().TargetMode == kDli) {
+    line.MatchedPixels = MapSegment(row, 0, kSourceWidth, lineColors, line.LineIndices, sinks);
+    const RegisterSet set = lineColors;  // may be the set of `line` itself
+    for (int s = 0; s < segments; ++s) line.schedule.SegmentColors[s] = set;
+    return;
+  }
+  RegisterSet colours = lineColors;
+  std::uint32_t matched = 0;
+  int start = 0;
+  for (int seg = 0; seg < segments; ++seg) {
+    const int w = widths[seg];
+    CountSegment(context_, row, widths, seg, start, segmentHistogram_);
+    AllocateSegment(context_, segmentHistogram_, colours);
+    matched += MapSegment(row, start, w, colours, line.LineIndices, sinks);
+    line.schedule.SegmentColors[seg] = colours;
+    start += w;
+  }
+  line.MatchedPixels = matched;
+}
+
+void LineConverter::RenderLine(int row, const SegmentWidthTable& widths,
+                               const LineSchedule& schedule, ConvertedLine& line, LineSinks sinks) {
+  if (&line.schedule != &schedule) line.schedule = schedule;
+  if (context_.settings().TargetMode == kDli) {
+    line.MatchedPixels =
+        MapSegment(row, 0, kSourceWidth, schedule.SegmentColors[0], line.LineIndices, sinks);
+    return;
+  }
+  std::uint32_t matched = 0;
+  int start = 0;
+  for (int seg = 0; seg < schedule.segments; ++seg) {
+    matched +=
+        MapSegment(row, start, widths[seg], schedule.SegmentColors[seg], line.LineIndices, sinks);
+    start += widths[seg];
+  }
+  line.MatchedPixels = matched;
+}
+
+void LineConverter::LoadRegisterColours(const RegisterSet& lineColors) {
+  const int colorCount = context_.ColorCount();
+  bool sameSet = true;
+  for (int k = 0; k < colorCount; ++k) {
+    lineColorsRgb_[k] = context_.RgbOf(lineColors[k]);
+    registerVectors_[k] = context_.VectorOf(lineColors[k]);
+    sameSet = sameSet && memoKey_[k] == lineColors[k];
+  }
+  if (!sameSet) {
+    ++stamp_;
+    memoKey_ = lineColors;
+  }
+}
+
+std::uint8_t LineConverter::NearestRegisterOf(std::uint8_t sourceIndex) {
+  if (memoStamp_[sourceIndex] != stamp_) {
+    memoRegister_[sourceIndex] = NearestRegisterVector(
+        context_.VectorOf(sourceIndex), registerVectors_.data(), context_.ColorCount());
+    memoStamp_[sourceIndex] = stamp_;
+  }
+  return memoRegister_[sourceIndex];
+}
+
+std::uint32_t LineConverter::MapSegment(int row, int start, int count,
+                                        const RegisterSet& lineColors, LineIndexRow& lineIndices,
+                                        LineSinks sinks) {
+  LoadRegisterColours(lineColors);
+  const std::uint8_t* pixels = context_.picture().Row(row);
+  std::uint32_t matched = 0;
+  for (int x = start; x < start + count; ++x) {
+    const std::uint8_t s = pixels[x];
+    const std::uint8_t r = NearestRegisterOf(s);
+    const ColorValue registerColour = lineColorsRgb_[r];
+    if (registerColour == context_.RgbOf(s)) ++matched;
+    lineIndices[x] = r;
+    if (sinks.PreviewRow) PreviewBitmap::Put(sinks.PreviewRow, x, registerColour);
+    if (sinks.ColorHistogram) ++(*sinks.ColorHistogram)[s];
+  }
+  return matched;
 }
 
 }  // namespace chromaline

@@ -14,4 +14,12 @@ void SetLineTiming(const Settings& settings, std::uint8_t offset, SegmentWidthTa
   }
 }
 
+OffsetLayouts LineTimings(const Settings& settings) {
+  OffsetLayouts layouts{};
+  for (int o = 0; o < kOffsetCount; ++o) {
+    SetLineTiming(settings, static_cast<std::uint8_t>(o), layouts[o]);
+  }
+  return layouts;
+}
+
 }  // namespace chromaline

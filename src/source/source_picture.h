@@ -26,9 +26,9 @@ enum class LoadStatus { Loaded, NotPng, Unsupported };
 // grouped to the pixel width in place.
 struct SourcePicture {
   int height = 0;
-  std::vector<std::uint8_t> pixels;   // kSourceWidth * height source indices
-  std::vector<ColorValue> palette;    // as the reader delivered it (at most 256 entries)
-  Palette RemappedPalette{};          // Atari colour of every source index (flags byte 0)
+  std::vector<std::uint8_t> pixels;  // kSourceWidth * height source indices
+  std::vector<ColorValue> palette;   // as the reader delivered it (at most 256 entries)
+  Palette RemappedPalette{};         // Atari colour of every source index (flags byte 0)
   std::array<std::uint32_t, 256> ColorHistogram{};
   int UsedColors = 0;
   std::uint8_t BackgroundIndex = 0;

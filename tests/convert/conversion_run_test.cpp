@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/conversion_engine.h"
-#include "output/target_file.h"
 #include "base/file_error.h"
+#include "convert/window_converter.h"
+#include "output/target_file.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -106,10 +106,10 @@ TEST_F(ConversionRunTest, FilesHoldTheEngineOutput) {
   PreviewBitmap fresh;
   SourcePicture picture;
   ASSERT_EQ(LoadSourcePicture(file, settings, fresh, picture), LoadStatus::Loaded);
-  ConversionRun run(settings, picture, fresh);
-  run.ConvertWindow(200);
-  EXPECT_EQ(File("output.mic"), Bytes(run.BitmapBytes.begin(), run.BitmapBytes.end()));
-  EXPECT_EQ(File("output.rcl"), Bytes(run.RasterBytes.begin(), run.RasterBytes.end()));
+  WindowConverter window(settings, picture, fresh);
+  window.Convert(200);
+  EXPECT_EQ(File("output.mic"), Bytes(window.BitmapBytes().begin(), window.BitmapBytes().end()));
+  EXPECT_EQ(File("output.rcl"), Bytes(window.RasterBytes().begin(), window.RasterBytes().end()));
   EXPECT_EQ(File("output.rcl").size(), 66974u);
   EXPECT_EQ(fresh.bytes(), preview->bytes());
 }
@@ -196,6 +196,20 @@ TEST_F(ConversionRunTest, RefusesImpossibleArguments) {
   settings.TuneOffset = 9;
   EXPECT_THROW(Run(picture, 0), std::invalid_argument);
   EXPECT_FALSE(fs::exists(output / "output.mic"));
+}
+
+// A combination that no command produces would write a header that contradicts the status
+// line: it is refused before any file is touched, and the caller's settings stay as they were.
+TEST_F(ConversionRunTest, RefusesUnreachableSettingsBeforeTouchingAnything) {
+  const fs::path picture = Picture(10);
+  OldFiles();
+  settings.ChangesPerLine = 30;
+  settings.bkg_const = false;
+  settings.raster_reload = true;
+  const Settings given = settings;
+  EXPECT_THROW(Run(picture, 0), std::invalid_argument);
+  EXPECT_EQ(settings, given);
+  ExpectOldFiles();
 }
 
 }  // namespace

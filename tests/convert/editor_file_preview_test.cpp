@@ -63,7 +63,10 @@ std::vector<Case> CasesOf(int colours) {
     for (int offset = 0; offset < (mode == kDli ? 1 : kOffsetCount); ++offset) {
       for (Background b : {Background::kSolid, Background::kLoose, Background::kRestart}) {
         if (b == Background::kRestart && colours != 4) continue;
+        // DLI keeps "Solid color" on and "Predication" off: the window allows nothing else.
+        if (mode == kDli && b == Background::kLoose) continue;
         for (bool predication : {false, true}) {
+          if (mode == kDli && predication) continue;
           cases.push_back({colours, mode, offset, b, predication});
         }
       }

@@ -1,11 +1,14 @@
 #pragma once
-// Hand-made pictures and a run object around them, for driving the engine one step at a time.
+// Hand-made pictures and the engine around them, for driving it one step at a time.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "convert/conversion_engine.h"
+#include "convert/conversion_context.h"
+#include "convert/line_converter.h"
+#include "convert/line_timing.h"
+#include "convert/window_converter.h"
 #include "settings/settings.h"
 #include "source/preview_bitmap.h"
 #include "source/source_picture.h"
@@ -33,16 +36,33 @@ inline void Paint(SourcePicture& picture, int row, int from, int to, std::uint8_
   for (int x = from; x < to; ++x) picture.Row(row)[x] = index;
 }
 
-// The picture, a preview and a run; call Start() after the picture and settings are final.
+// The picture, a preview, and the engine on them: call Start() for a line converter or
+// StartWindow() for a window converter once the picture and settings are final.
 struct Engine {
   Settings settings;
   SourcePicture picture = MakePicture(1);
   std::unique_ptr<PreviewBitmap> preview = std::make_unique<PreviewBitmap>();
-  std::unique_ptr<ConversionRun> run;
+  std::unique_ptr<ConversionContext> context;
+  std::unique_ptr<LineConverter> converter;
+  std::unique_ptr<WindowConverter> window;
 
-  ConversionRun& Start() {
-    run = std::make_unique<ConversionRun>(settings, picture, *preview);
-    return *run;
+  LineConverter& Start() {
+    converter.reset();
+    context = std::make_unique<ConversionContext>(settings, picture);
+    converter = std::make_unique<LineConverter>(*context);
+    return *converter;
+  }
+  WindowConverter& StartWindow() {
+    window = std::make_unique<WindowConverter>(settings, picture, *preview);
+    return *window;
+  }
+  // What a final pass of picture row `row` draws into and counts into.
+  LineSinks FinalSinks(int row) { return {preview->Row(row), &picture.ColorHistogram}; }
+  // The layout of timing offset `offset` under the settings.
+  SegmentWidthTable Layout(std::uint8_t offset) const {
+    SegmentWidthTable widths{};
+    SetLineTiming(settings, offset, widths);
+    return widths;
   }
 };
 

@@ -1,3 +1,5 @@
+#include "convert/line_colour_ranking.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -23,10 +25,6 @@ void PaintRuns(SourcePicture& picture, int row, const std::vector<std::pair<int,
   ASSERT_EQ(x, kSourceWidth);
 }
 
-Colours InUse(const ConversionRun& run) {
-  return Colours(run.LineColors.begin(), run.LineColors.begin() + run.settings().ColorCount);
-}
-
 class RankingTest : public ::testing::Test {
  protected:
   // The worked example: 9 is not taken from the first row, whose last pick went to 2.
@@ -36,30 +34,34 @@ class RankingTest : public ::testing::Test {
     PaintRuns(engine.picture, 1, {{0, 200}, {9, 70}, {4, 50}});
     PaintRuns(engine.picture, 2, {{0, 100}, {7, 220}});
   }
-  ConversionRun& Preset(int value) {
-    ConversionRun& run = engine.Start();
-    run.LineColors.fill(std::uint8_t(value));
-    return run;
+  void Preset(int value) {
+    engine.Start();
+    lineColors.fill(std::uint8_t(value));
+  }
+  void Rank(int row, bool oneLine) { RankLineColors(*engine.context, row, oneLine, lineColors); }
+  Colours InUse() const {
+    return Colours(lineColors.begin(), lineColors.begin() + engine.settings.ColorCount);
   }
   Engine engine;
+  RegisterSet lineColors{};
 };
 
 TEST_F(RankingTest, WorkedExample) {
   WorkedExamplePicture();
-  ConversionRun& run = Preset(0);
-  run.RankLineColors(0, false);
-  EXPECT_EQ(InUse(run), (Colours{0, 4, 2, 9}));
-  run.LineColors.fill(0);
-  run.RankLineColors(0, true);
-  EXPECT_EQ(InUse(run), (Colours{0, 4, 2, 0}));
+  Preset(0);
+  Rank(0, false);
+  EXPECT_EQ(InUse(), (Colours{0, 4, 2, 9}));
+  lineColors.fill(0);
+  Rank(0, true);
+  EXPECT_EQ(InUse(), (Colours{0, 4, 2, 0}));
 }
 
 TEST_F(RankingTest, EqualCountsGoToTheLowerIndex) {
   engine.picture = MakePicture(1);
   PaintRuns(engine.picture, 0, {{7, 100}, {0, 120}, {3, 100}});
-  ConversionRun& run = Preset(0);
-  run.RankLineColors(0, false);
-  EXPECT_EQ(InUse(run), (Colours{0, 3, 7, 0}));
+  Preset(0);
+  Rank(0, false);
+  EXPECT_EQ(InUse(), (Colours{0, 3, 7, 0}));
 }
 
 // The background is never placed past entry 0, even when it is not the row's commonest colour;
@@ -68,16 +70,16 @@ TEST_F(RankingTest, BackgroundOnlyInEntryZero) {
   engine.picture = MakePicture(3, 5, 5);
   PaintRuns(engine.picture, 1, {{1, 200}, {5, 100}, {2, 20}});
   PaintRuns(engine.picture, 2, {{6, 320}});
-  ConversionRun& run = Preset(5);
-  run.RankLineColors(0, false);
-  EXPECT_EQ(InUse(run), (Colours{5, 1, 2, 6}));
+  Preset(5);
+  Rank(0, false);
+  EXPECT_EQ(InUse(), (Colours{5, 1, 2, 6}));
 }
 
 TEST_F(RankingTest, RowBeyondThePictureSetsOnlyEntryZero) {
   engine.picture = MakePicture(2, 3, 3);
-  ConversionRun& run = Preset(9);
-  run.RankLineColors(2, false);
-  EXPECT_EQ(InUse(run), (Colours{3, 9, 9, 9}));
+  Preset(9);
+  Rank(2, false);
+  EXPECT_EQ(InUse(), (Colours{3, 9, 9, 9}));
 }
 
 // Without a preset the previous line's colours count as present: 4 and 7 are not placed, and
@@ -85,10 +87,10 @@ TEST_F(RankingTest, RowBeyondThePictureSetsOnlyEntryZero) {
 TEST_F(RankingTest, SingleLineSeesThePreviousLinesColours) {
   engine.picture = MakePicture(1);
   PaintRuns(engine.picture, 0, {{4, 150}, {7, 100}, {3, 70}});
-  ConversionRun& run = engine.Start();
-  run.LineColors = {0, 7, 4, 8};
-  run.RankLineColors(0, true);
-  EXPECT_EQ(InUse(run), (Colours{0, 3, 4, 8}));
+  engine.Start();
+  lineColors = {0, 7, 4, 8};
+  Rank(0, true);
+  EXPECT_EQ(InUse(), (Colours{0, 3, 4, 8}));
 }
 
 TEST_F(RankingTest, NineColoursMakeEightPicksARowAndLeaveLaterEntriesAlone) {
@@ -98,13 +100,13 @@ TEST_F(RankingTest, NineColoursMakeEightPicksARowAndLeaveLaterEntriesAlone) {
   PaintRuns(engine.picture, 0, runs);
   PaintRuns(engine.picture, 1, {{90, 320}});
   command::gr10(engine.settings);
-  ConversionRun& run = Preset(0);
-  run.LineColors[9] = 77;
-  run.RankLineColors(0, false);
+  Preset(0);
+  lineColors[9] = 77;
+  Rank(0, false);
   // The second of the first row's eight picks goes to the background, so 70 is not reached;
   // the last entry comes from the next row.
-  EXPECT_EQ(InUse(run), (Colours{0, 250, 10, 20, 30, 40, 50, 60, 90}));
-  EXPECT_EQ(run.LineColors[9], 77);
+  EXPECT_EQ(InUse(), (Colours{0, 250, 10, 20, 30, 40, 50, 60, 90}));
+  EXPECT_EQ(lineColors[9], 77);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "convert/line_colour_ranking.h"
 #include "engine_fixture.h"
 
 namespace chromaline {
@@ -24,18 +25,13 @@ class PredicationTest : public ::testing::Test {
     test::Paint(engine.picture, 1, 0, 18, 8);
     engine.settings.raster_predication = true;
   }
-  ConversionRun& Counted(int row, int segment, int segmentStart) {
-    ConversionRun& run = engine.run ? *engine.run : engine.Start();
-    run.SetLineTiming(0);
-    run.SelectRow(row);
-    run.context.SegmentStart = segmentStart;
-    run.CountSegment(row, segment);
-    return run;
+  void Counted(int row, int segment, int segmentStart) {
+    if (!engine.context) engine.Start();
+    CountSegment(*engine.context, row, engine.Layout(0), segment, segmentStart, histogram);
   }
-  std::uint32_t Count(int index) const {
-    return engine.run->context.SegmentHistogram.Count(std::uint8_t(index));
-  }
+  std::uint32_t Count(int index) const { return histogram.Count(std::uint8_t(index)); }
   Engine engine;
+  ColourCounts histogram;
 };
 
 TEST_F(PredicationTest, OwnPixelsCountFourAndTheNextSegmentOne) {
@@ -75,6 +71,16 @@ TEST_F(PredicationTest, OffCountsPlainOwnPixels) {
   EXPECT_EQ(Count(8), 0u);
 }
 
+// Converts picture row `row` from `start` in the layout of offset 0 as the window does: ranked
+// afresh first with "Restart at next line", then the line, then its records appended to
+// `raster`. Returns the last colour record.
+ColorRecord ConvertRow(Engine& engine, int row, RegisterSet start, ConvertedLine& line,
+                       Bytes& raster) {
+  if (engine.settings.raster_reload) RankLineColors(*engine.context, row, true, start);
+  engine.converter->ConvertLine(row, engine.Layout(0), start, line, engine.FinalSinks(row));
+  return AppendLineRecords(*engine.context, start, line, raster);
+}
+
 struct RowBytesCase {
   void (*pixelMode)(Settings&);
   bool cpu65816;
@@ -100,52 +106,58 @@ TEST(LineConverterTest, BytesAppendedPerRow) {
     if (c.cpu65816) command::cpu65816(engine.settings);
     if (c.dli) command::targetMode(engine.settings, kDli);
     engine.settings.raster_reload = c.restart;
-    ConversionRun& run = engine.Start();
-    run.SetLineTiming(0);
-    run.ConvertLine(0, true);
-    EXPECT_EQ(run.RasterBytes.size(), c.bytes)
+    engine.Start();
+    ConvertedLine line;
+    Bytes raster;
+    ConvertRow(engine, 0, {}, line, raster);
+    EXPECT_EQ(raster.size(), c.bytes)
         << int(engine.settings.ColorCount) << (c.cpu65816 ? " 65816" : " 6502")
         << (c.restart ? " restart" : "") << (c.dli ? " DLI" : "");
-    run.ConvertLine(1, false);
-    EXPECT_EQ(run.RasterBytes.size(), c.bytes) << "a trial writes nothing";
+    engine.converter->ConvertLine(1, engine.Layout(0), {}, line);
+    EXPECT_EQ(engine.preview->Pixel(0, 1), ColorValue{0}) << "a trial draws nothing";
+    EXPECT_EQ(engine.picture.ColorHistogram[0], 320u - 100) << "a trial counts nothing";
   }
 }
 
 class LineRecordsTest : public ::testing::Test {
  protected:
-  ConversionRun& Start(std::array<std::uint8_t, 16> lineColors) {
-    ConversionRun& run = engine.Start();
-    run.LineColors = lineColors;
-    run.SetLineTiming(0);
-    return run;
+  // Converts row 0 from `lineColors`; `raster` receives its records.
+  ConvertedLine& Convert(RegisterSet lineColors, int row = 0) {
+    if (!engine.context) engine.Start();
+    last = ConvertRow(engine, row, lineColors, line, raster);
+    return line;
   }
-  std::uint8_t A(int index) const { return engine.run->AtariColorOf(std::uint8_t(index)); }
+  std::uint8_t A(int index) const { return engine.context->AtariColorOf(std::uint8_t(index)); }
   Bytes Repeat(const Bytes& record, int times) const {
     Bytes out;
     for (int i = 0; i < times; ++i) out.insert(out.end(), record.begin(), record.end());
     return out;
   }
   Engine engine;
+  ConvertedLine line;
+  Bytes raster;
+  ColorRecord last{};
 };
 
 TEST_F(LineRecordsTest, FourColourRecordsListRegistersOneToThreeThenZero) {
   engine.picture = test::MakePicture(1);
-  Start({0, 5, 7, 9}).ConvertLine(0, true);
-  EXPECT_EQ(engine.run->RasterBytes, Repeat({A(5), A(7), A(9), A(0)}, 6));
+  Convert({0, 5, 7, 9});
+  EXPECT_EQ(raster, Repeat({A(5), A(7), A(9), A(0)}, 6));
 }
 
 TEST_F(LineRecordsTest, NineAndSixteenColourRecords) {
   engine.picture = test::MakePicture(1);
   command::gr10(engine.settings);
-  Start({0, 1, 2, 3, 4, 5, 6, 7, 8}).ConvertLine(0, true);
-  EXPECT_EQ(engine.run->RasterBytes,
-            Repeat({A(0), A(1), A(2), A(3), A(4), A(5), A(6), A(7), A(8)}, 6));
+  Convert({0, 1, 2, 3, 4, 5, 6, 7, 8});
+  EXPECT_EQ(raster, Repeat({A(0), A(1), A(2), A(3), A(4), A(5), A(6), A(7), A(8)}, 6));
 
   command::gr9(engine.settings);
   command::cpu65816(engine.settings);
-  Start({0x20}).ConvertLine(0, true);
-  EXPECT_EQ(engine.run->RasterBytes, Bytes(31, A(0x20)));
-  EXPECT_EQ(engine.run->context.RecordBuffer[1], A(0)) << "all sixteen colours are kept";
+  engine.Start();
+  raster.clear();
+  Convert({0x20});
+  EXPECT_EQ(raster, Bytes(31, A(0x20)));
+  EXPECT_EQ(last[1], A(0)) << "all sixteen colours are kept";
 }
 
 // The restart ranks the row afresh (its three picks go to 0, 4 and 2, so entry 3 keeps the
@@ -155,11 +167,10 @@ TEST_F(LineRecordsTest, RestartRecordComesFirst) {
   test::Paint(engine.picture, 0, 0, 40, 2);
   test::Paint(engine.picture, 0, 40, 100, 4);
   engine.settings.raster_reload = true;
-  ConversionRun& run = Start({0, 1, 1, 1});
-  run.ConvertLine(0, true);
+  Convert({0, 1, 1, 1});
   const Bytes restart = {A(4), A(2), A(1)};
-  EXPECT_EQ(Bytes(run.RasterBytes.begin(), run.RasterBytes.begin() + 3), restart);
-  EXPECT_EQ(run.RasterBytes.size(), 27u);
+  EXPECT_EQ(Bytes(raster.begin(), raster.begin() + 3), restart);
+  EXPECT_EQ(raster.size(), 27u);
 }
 
 TEST_F(LineRecordsTest, DliRepeatsOneRecordAndKeepsTheSet) {
@@ -167,35 +178,61 @@ TEST_F(LineRecordsTest, DliRepeatsOneRecordAndKeepsTheSet) {
   test::Paint(engine.picture, 0, 0, 300, 12);
   test::Paint(engine.picture, 1, 0, 300, 13);
   command::targetMode(engine.settings, kDli);
-  ConversionRun& run = Start({0, 5, 7, 9});
-  run.ConvertLine(0, true);
-  run.ConvertLine(1, true);
-  EXPECT_EQ(run.RasterBytes, Repeat({A(5), A(7), A(9), A(0)}, 12));
+  Convert({0, 5, 7, 9});
+  Convert(line.LineColorsAfter(), 1);
+  EXPECT_EQ(raster, Repeat({A(5), A(7), A(9), A(0)}, 12));
 }
 
-// Trials change the register set, the line's indices and MatchedPixels like the final pass,
-// and write nothing.
-TEST_F(LineRecordsTest, TrialsConvertButWriteNothing) {
+// Trials change the register set, the line's indices and its match count like the final
+// pass, and draw and count nothing; the final pass draws the preview row and counts it.
+TEST_F(LineRecordsTest, TrialsConvertButDrawNothing) {
   engine.picture = test::MakePicture(1, 12);
-  ConversionRun& run = Start({0, 5, 7, 9});
-  run.ConvertLine(0, false);
-  EXPECT_TRUE(run.RasterBytes.empty());
-  EXPECT_TRUE(run.BitmapBytes.empty());
-  EXPECT_EQ(run.LineColors[1], 12);
-  EXPECT_EQ(run.context.MatchedPixels, 320u);
-  EXPECT_EQ(run.context.RunMatchedPixels, 0u);
-  EXPECT_EQ(run.LineIndices[319], 1);
+  engine.Start();
+  engine.converter->ConvertLine(0, engine.Layout(0), {0, 5, 7, 9}, line);
+  EXPECT_EQ(line.LineColorsAfter()[1], 12);
+  EXPECT_EQ(line.MatchedPixels, 320u);
+  EXPECT_EQ(line.LineIndices[319], 1);
+  EXPECT_EQ(engine.preview->Pixel(319, 0), ColorValue{0});
+  EXPECT_EQ(engine.picture.ColorHistogram[12], 0u);
+  const ConvertedLine trial = line;
+  Convert({0, 5, 7, 9});
+  EXPECT_EQ(line.LineIndices, trial.LineIndices);
+  EXPECT_EQ(line.MatchedPixels, trial.MatchedPixels);
   EXPECT_EQ(engine.preview->Pixel(319, 0), test::TestColour(12));
+  EXPECT_EQ(engine.picture.ColorHistogram[12], 320u);
 }
 
-TEST_F(LineRecordsTest, PackLineAppendsFortyBytesPerCall) {
+TEST_F(LineRecordsTest, PackedLineHoldsTheLinesIndices) {
   engine.picture = test::MakePicture(2, 12);
-  ConversionRun& run = Start({0, 5, 7, 9});
-  run.ConvertLine(0, true);
-  run.PackLine();
-  run.PackLine();
-  ASSERT_EQ(run.BitmapBytes.size(), 80u);
-  EXPECT_EQ(run.BitmapBytes[0], 0x55);  // register 1 everywhere
+  Convert({0, 5, 7, 9});
+  std::array<std::uint8_t, kBytesPerLine> bytes{};
+  PackLine(line.LineIndices, engine.settings.ColorCount, bytes);
+  EXPECT_EQ(bytes[0], 0x55);  // register 1 everywhere
+  EXPECT_EQ(bytes[39], 0x55);
+}
+
+// Rendering the schedule that a conversion chose gives that conversion again; a schedule of
+// one's own choosing is shown segment by segment.
+TEST_F(LineRecordsTest, RenderLineShowsAGivenSchedule) {
+  engine.picture = test::MakePicture(1);
+  test::Paint(engine.picture, 0, 0, 160, 12);
+  test::Paint(engine.picture, 0, 160, 320, 13);
+  ConvertedLine& converted = Convert({0, 5, 7, 9});
+  ConvertedLine rendered;
+  engine.converter->RenderLine(0, engine.Layout(0), converted.schedule, rendered);
+  EXPECT_EQ(rendered.LineIndices, converted.LineIndices);
+  EXPECT_EQ(rendered.MatchedPixels, converted.MatchedPixels);
+  EXPECT_EQ(rendered.LineColorsAfter(), converted.LineColorsAfter());
+
+  LineSchedule own;
+  own.segments = 6;
+  for (int s = 0; s < 6; ++s) own.SegmentColors[s] = {0, 12, 13, 9};
+  own.SegmentColors[5] = {0, 5, 7, 9};  // 13 is missing in the last segment (x 254 on)
+  engine.converter->RenderLine(0, engine.Layout(0), own, rendered, engine.FinalSinks(0));
+  EXPECT_EQ(rendered.MatchedPixels, 254u);
+  EXPECT_EQ(rendered.LineIndices[0], 1);
+  EXPECT_EQ(rendered.LineIndices[253], 2);
+  EXPECT_EQ(engine.preview->Pixel(253, 0), test::TestColour(13));
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <tuple>
 #include <vector>
 
-#include "convert/conversion_engine.h"
 #include "convert/conversion_run.h"
 #include "convert/refine_dither.h"
+#include "convert/window_converter.h"
 #include "output/intermediate_files.h"
 #include "output/target_file.h"
 #include "report/status_texts.h"
@@ -251,20 +251,21 @@ INSTANTIATE_TEST_SUITE_P(EveryModeAndCpu, RefineRunTest, ::testing::ValuesIn(Con
 // A window converted in memory, then refined.
 struct Refined {
   Refined(Settings s, SourcePicture source, int threads, std::uint64_t effort = kEffort)
-      : picture(std::move(source)), run(s, picture, *preview) {
+      : picture(std::move(source)) {
     s.refine = true;
-    run.ConvertWindow(0);
-    onePassRaster = run.RasterBytes;
-    onePassBitmap = run.BitmapBytes;
+    WindowConverter window(s, picture, *preview);
+    window.Convert(0);
+    onePassRaster = RasterBytes = window.RasterBytes();
+    onePassBitmap = BitmapBytes = window.BitmapBytes();
+    RunMatchedPixels = window.RunMatchedPixels();
     report =
-        RefineWindow(s, picture, 0, run.context.WindowEnd, UniformLayouts(s, run.context.WindowEnd),
-                     {run.BitmapBytes, run.RasterBytes, *preview, run.context.RunMatchedPixels},
-                     {effort, threads});
+        RefineWindow(s, picture, 0, window.WindowEnd(), UniformLayouts(s, window.WindowEnd()),
+                     {BitmapBytes, RasterBytes, *preview, RunMatchedPixels}, {effort, threads});
   }
   SourcePicture picture;
   std::unique_ptr<PreviewBitmap> preview = std::make_unique<PreviewBitmap>();
-  ConversionRun run;
-  Bytes onePassRaster, onePassBitmap;
+  Bytes BitmapBytes, RasterBytes, onePassRaster, onePassBitmap;
+  std::uint32_t RunMatchedPixels = 0;
   RefineReport report;
 };
 
@@ -286,9 +287,9 @@ TEST(RefineWindowTest, SameBytesOnAnyNumberOfThreads) {
     const SourcePicture picture = LoadedPicture(s, test::PhotoLikeSpec(40));
     const Refined one(s, picture, 1), two(s, picture, 2), three(s, picture, 3);
     EXPECT_TRUE(one.report.replaced);
-    EXPECT_EQ(one.run.RasterBytes, two.run.RasterBytes);
-    EXPECT_EQ(one.run.RasterBytes, three.run.RasterBytes);
-    EXPECT_EQ(one.run.BitmapBytes, three.run.BitmapBytes);
+    EXPECT_EQ(one.RasterBytes, two.RasterBytes);
+    EXPECT_EQ(one.RasterBytes, three.RasterBytes);
+    EXPECT_EQ(one.BitmapBytes, three.BitmapBytes);
     EXPECT_EQ(one.preview->bytes(), three.preview->bytes());
     EXPECT_EQ(one.report.refinedCost, three.report.refinedCost);
   }
@@ -333,7 +334,7 @@ TEST(RefineWindowTest, LoadsAColourAheadOfItsSegment) {
   EXPECT_GT(r.report.onePassCost, 0);
   EXPECT_TRUE(r.report.replaced);
   EXPECT_EQ(r.report.refinedCost, 0);
-  EXPECT_EQ(r.run.context.RunMatchedPixels, 320u);
+  EXPECT_EQ(r.RunMatchedPixels, 320u);
 }
 
 TEST(RefineWindowTest, KeepsTheOnePassResultWhenNothingIsBetter) {
@@ -347,8 +348,8 @@ TEST(RefineWindowTest, KeepsTheOnePassResultWhenNothingIsBetter) {
   CountColors(picture);
   const Refined r(s, picture, 1);
   EXPECT_FALSE(r.report.replaced);
-  EXPECT_EQ(r.run.RasterBytes, r.onePassRaster);
-  EXPECT_EQ(r.run.BitmapBytes, r.onePassBitmap);
+  EXPECT_EQ(r.RasterBytes, r.onePassRaster);
+  EXPECT_EQ(r.BitmapBytes, r.onePassBitmap);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "convert/register_allocation.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,45 +17,53 @@ using test::Engine;
 using Colours = std::vector<int>;
 using Counts = std::vector<std::pair<int, int>>;
 
+// One segment at a time at x = 0 of picture row 0, its histogram given apart from its pixels.
 class AllocationTest : public ::testing::Test {
  protected:
-  ConversionRun& Start(std::array<std::uint8_t, 16> lineColors) {
-    ConversionRun& run = engine.Start();
-    run.LineColors = lineColors;
-    run.SelectRow(0);
-    return run;
+  void Start(RegisterSet lineColors) {
+    engine.Start();
+    colours = lineColors;
   }
-  // One segment at x = 0 whose histogram is `counts` and whose pixels are `pixels`.
+  // Allocates the segment whose histogram is `counts`, then maps `pixels`, painted at x = 0,
+  // to the registers; the final pass draws and counts, as the window's final pass does.
   void Segment(const Counts& counts, const std::vector<int>& pixels, bool finalPass = true) {
-    ConversionRun& run = *engine.run;
-    run.context.SegmentHistogram.Clear();
-    for (auto [index, count] : counts) run.context.SegmentHistogram.Add(std::uint8_t(index), count);
+    ColourCounts histogram;
+    for (auto [index, count] : counts) histogram.Add(std::uint8_t(index), count);
     for (std::size_t j = 0; j < pixels.size(); ++j) {
-      run.context.SegmentPixels[j] = std::uint8_t(pixels[j]);
+      engine.picture.Row(0)[j] = std::uint8_t(pixels[j]);
     }
-    run.ConvertSegment(int(pixels.size()), finalPass);
+    choice = AllocateSegment(*engine.context, histogram, colours);
+    const std::uint32_t matched = engine.converter->MapSegment(
+        0, 0, int(pixels.size()), colours, indices, finalPass ? engine.FinalSinks(0) : LineSinks{});
+    MatchedPixels += matched;
+    if (finalPass) RunMatchedPixels += matched;
   }
   Colours InUse() const {
-    const ConversionRun& run = *engine.run;
-    return Colours(run.LineColors.begin(), run.LineColors.begin() + run.settings().ColorCount);
+    return Colours(colours.begin(), colours.begin() + engine.settings.ColorCount);
   }
-  Colours Indices(int count) const {
-    return Colours(engine.run->LineIndices.begin(), engine.run->LineIndices.begin() + count);
+  Colours Indices(int count) const { return Colours(indices.begin(), indices.begin() + count); }
+  ColorValue RegisterColour(int k) const {
+    return RgbOnly(engine.picture.RemappedPalette[colours[k]]);
   }
   Engine engine;
+  RegisterSet colours{};
+  SegmentChoice choice;
+  LineIndexRow indices{};
+  std::uint32_t MatchedPixels = 0;     // every pass
+  std::uint32_t RunMatchedPixels = 0;  // final passes only
 };
 
 TEST_F(AllocationTest, WorkedExample) {
-  ConversionRun& run = Start({0, 5, 7, 9});
+  Start({0, 5, 7, 9});
   Segment({{0, 50}, {5, 30}, {9, 20}, {12, 20}}, {0, 5, 9, 12, 7});
-  EXPECT_EQ(Colours(run.WantedColors.begin(), run.WantedColors.begin() + 4),
+  EXPECT_EQ(Colours(choice.WantedColors.begin(), choice.WantedColors.begin() + 4),
             (Colours{0, 5, 9, 12}));
   EXPECT_EQ(InUse(), (Colours{0, 5, 12, 9}));
   EXPECT_EQ(Indices(4), (Colours{0, 1, 3, 2}));
-  EXPECT_EQ(run.LineColorsRgb[2], test::TestColour(12));
+  EXPECT_EQ(RegisterColour(2), test::TestColour(12));
   EXPECT_EQ(engine.preview->Pixel(3, 0), test::TestColour(12));
-  EXPECT_EQ(run.context.MatchedPixels, 4u);  // 7 has left the registers
-  EXPECT_FALSE(run.context.ChangeAllowed);
+  EXPECT_EQ(MatchedPixels, 4u);  // 7 has left the registers
+  EXPECT_FALSE(choice.ChangeAllowed);
 }
 
 struct PlacementCase {
@@ -118,7 +128,7 @@ TEST_F(AllocationTest, NineColoursChangeOneRegisterPerSegment) {
 
 TEST_F(AllocationTest, SixteenColoursRebuildTheSetFromTheSecondChoice) {
   command::gr9(engine.settings);
-  ConversionRun& run = Start({0, 9, 200});
+  Start({0, 9, 200});
   Segment({{0, 100}, {0x37, 50}, {0x12, 40}}, {0x37, 0x3A});
   Colours hue3;
   for (int j = 0; j < 16; ++j) hue3.push_back(0x30 + j);
@@ -126,7 +136,7 @@ TEST_F(AllocationTest, SixteenColoursRebuildTheSetFromTheSecondChoice) {
   EXPECT_EQ(Indices(2), (Colours{7, 10}));
   Segment({{0, 100}, {0x3A, 50}}, {0});
   EXPECT_EQ(InUse(), hue3) << "a colour of the same hue is present already";
-  EXPECT_TRUE(run.context.ChangeAllowed);
+  EXPECT_TRUE(choice.ChangeAllowed);
 
   engine.settings.bkg_const = false;
   Start({0});
@@ -137,28 +147,29 @@ TEST_F(AllocationTest, SixteenColoursRebuildTheSetFromTheSecondChoice) {
 
 TEST_F(AllocationTest, DliMapsPixelsWithoutChangingTheSet) {
   command::targetMode(engine.settings, kDli);
-  ConversionRun& run = Start({0, 5, 7, 9});
+  Start({0, 5, 7, 9});
   Segment({{0, 10}, {12, 300}, {13, 10}}, {12, 5, 9});
   EXPECT_EQ(InUse(), (Colours{0, 5, 7, 9}));
   EXPECT_EQ(Indices(3)[1], 1);
   EXPECT_EQ(Indices(3)[2], 3);
-  EXPECT_EQ(run.context.MatchedPixels, 2u);
+  EXPECT_EQ(MatchedPixels, 2u);
 }
 
 // Two indices with the same remapped colour both match a register holding either; trials
 // count MatchedPixels only.
 TEST_F(AllocationTest, MatchCountingInFinalAndTrialPasses) {
   engine.picture.RemappedPalette[20] = engine.picture.RemappedPalette[5];
-  ConversionRun& run = Start({0, 5, 7, 9});
+  Start({0, 5, 7, 9});
   engine.picture.ColorHistogram.fill(0);
   Segment({{0, 50}, {5, 30}, {7, 20}, {9, 10}}, {20, 5, 0, 33}, false);
-  EXPECT_EQ(run.context.MatchedPixels, 3u);
-  EXPECT_EQ(run.context.RunMatchedPixels, 0u);
+  EXPECT_EQ(MatchedPixels, 3u);
+  EXPECT_EQ(RunMatchedPixels, 0u);
   EXPECT_EQ(engine.picture.ColorHistogram[20], 0u);
+  EXPECT_EQ(engine.preview->Pixel(0, 0), ColorValue{0}) << "a trial draws nothing";
   EXPECT_EQ(Indices(4)[0], 1);
   Segment({{0, 50}, {5, 30}, {7, 20}, {9, 10}}, {20, 5, 0, 33}, true);
-  EXPECT_EQ(run.context.MatchedPixels, 6u);
-  EXPECT_EQ(run.context.RunMatchedPixels, 3u);
+  EXPECT_EQ(MatchedPixels, 6u);
+  EXPECT_EQ(RunMatchedPixels, 3u);
   EXPECT_EQ(engine.picture.ColorHistogram[20], 1u);
   EXPECT_EQ(engine.picture.ColorHistogram[33], 1u);
 }
@@ -172,9 +183,9 @@ TEST_F(AllocationTest, CachedSearchesMatchThePlainOnes) {
       engine.picture.RemappedPalette[i] =
           MakeColor(std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random()));
     }
-    ConversionRun& run = Start({0, 1, 2, 3});
+    Start({0, 1, 2, 3});
     for (int i = 0; i < 256; ++i) {
-      ASSERT_EQ(run.AtariColorOf(std::uint8_t(i)),
+      ASSERT_EQ(engine.context->AtariColorOf(std::uint8_t(i)),
                 NearestAtariColor(engine.picture.RemappedPalette[i], engine.settings.CurrentPalette,
                                   mode));
     }
@@ -187,9 +198,11 @@ TEST_F(AllocationTest, CachedSearchesMatchThePlainOnes) {
         counts.push_back({s, 1});
       }
       Segment(counts, pixels);
+      const std::array<ColorValue, 4> lineColorsRgb = {RegisterColour(0), RegisterColour(1),
+                                                       RegisterColour(2), RegisterColour(3)};
       for (int j = 0; j < 64; ++j) {
-        ASSERT_EQ(run.LineIndices[j], NearestRegister(engine.picture.RemappedPalette[pixels[j]],
-                                                      run.LineColorsRgb.data(), 4, mode))
+        ASSERT_EQ(indices[j], NearestRegister(engine.picture.RemappedPalette[pixels[j]],
+                                              lineColorsRgb.data(), 4, mode))
             << int(mode) << " " << segment << " " << j;
       }
     }

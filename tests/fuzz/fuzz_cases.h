@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "base/file_error.h"
 #include "convert/conversion_run.h"
 #include "output/file_names.h"
 #include "output/intermediate_files.h"
 #include "output/target_file.h"
 #include "settings/settings.h"
-#include "base/file_error.h"
 #include "source/png_reader.h"
 #include "source/source_picture.h"
 #include "support/png_chunks.h"

@@ -69,33 +69,60 @@ void FancyState(Settings& s) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, CommandTest,
     testing::Values(
-        CommandCase{"gr15_keeps_reload_unchecked",
-                    [](Settings& s) { command::gr10(s); }, command::gr15,
-                    [](Settings& s) { s.PixelMask = 0xFFFE; s.ColorCount = 4; }},
+        CommandCase{"gr15_keeps_reload_unchecked", [](Settings& s) { command::gr10(s); },
+                    command::gr15,
+                    [](Settings& s) {
+                      s.PixelMask = 0xFFFE;
+                      s.ColorCount = 4;
+                    }},
         CommandCase{"gr10", ReloadOn, command::gr10,
                     [](Settings& s) {
-                      s.raster_reload = false; s.PixelMask = 0xFFFC; s.ColorCount = 9;
+                      s.raster_reload = false;
+                      s.PixelMask = 0xFFFC;
+                      s.ColorCount = 9;
                     }},
         CommandCase{"gr9", ReloadOn, command::gr9,
                     [](Settings& s) {
-                      s.raster_reload = false; s.PixelMask = 0xFFFC; s.ColorCount = 16;
+                      s.raster_reload = false;
+                      s.PixelMask = 0xFFFC;
+                      s.ColorCount = 16;
                     }},
         CommandCase{"gedp", ReloadOn, [](Settings& s) { command::targetMode(s, 1); },
-                    [](Settings& s) { s.TargetMode = 1; s.GedPlusShift = 4; s.raster_reload = false; }},
+                    [](Settings& s) {
+                      s.TargetMode = 1;
+                      s.GedPlusShift = 4;
+                      s.raster_reload = false;
+                    }},
         CommandCase{"dli_after_65816_keeps_shift", FancyState,
                     [](Settings& s) { command::targetMode(s, 2); },
                     [](Settings& s) {
-                      s.TargetMode = 2; s.bkg_const = true; s.raster_predication = false;
-                      s.cpu6502 = true; s.ChangesPerLine = 5;
+                      s.TargetMode = 2;
+                      s.bkg_const = true;
+                      s.raster_predication = false;
+                      s.cpu6502 = true;
+                      s.ChangesPerLine = 5;
                     }},
         CommandCase{"gedm_resets_shift", FancyState, [](Settings& s) { command::targetMode(s, 3); },
-                    [](Settings& s) { s.TargetMode = 3; s.GedPlusShift = 0; }},
+                    [](Settings& s) {
+                      s.TargetMode = 3;
+                      s.GedPlusShift = 0;
+                    }},
         CommandCase{"pgr_resets_shift", FancyState, [](Settings& s) { command::targetMode(s, 4); },
-                    [](Settings& s) { s.TargetMode = 4; s.GedPlusShift = 0; }},
+                    [](Settings& s) {
+                      s.TargetMode = 4;
+                      s.GedPlusShift = 0;
+                    }},
         CommandCase{"cpu6502", FancyState, command::cpu6502,
-                    [](Settings& s) { s.cpu6502 = true; s.ChangesPerLine = 5; }},
-        CommandCase{"cpu65816_keeps_offset", [](Settings& s) { s.TuneOffset = 4; }, command::cpu65816,
-                    [](Settings& s) { s.cpu6502 = false; s.ChangesPerLine = 30; }},
+                    [](Settings& s) {
+                      s.cpu6502 = true;
+                      s.ChangesPerLine = 5;
+                    }},
+        CommandCase{"cpu65816_keeps_offset", [](Settings& s) { s.TuneOffset = 4; },
+                    command::cpu65816,
+                    [](Settings& s) {
+                      s.cpu6502 = false;
+                      s.ChangesPerLine = 30;
+                    }},
         CommandCase{"tune_2p", nullptr, [](Settings& s) { command::tune(s, 6); },
                     [](Settings& s) { s.TuneOffset = 5; }},
         CommandCase{"tune_3m", FancyState, [](Settings& s) { command::tune(s, 1); },
@@ -105,17 +132,21 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"difEUC", nullptr, [](Settings& s) { command::distance(s, 3); },
                     [](Settings& s) { s.DistanceMode = 3; }},
         CommandCase{"pal_brennet", nullptr, [](Settings& s) { command::palette(s, 4); },
-                    [](Settings& s) { s.CurrentPalette = BuiltinPalette(4); s.PaletteName = "Brennet"; }},
+                    [](Settings& s) {
+                      s.CurrentPalette = BuiltinPalette(4);
+                      s.PaletteName = "Brennet";
+                    }},
         CommandCase{"pal_real", nullptr, [](Settings& s) { command::palette(s, 9); },
-                    [](Settings& s) { s.CurrentPalette = BuiltinPalette(9); s.PaletteName = "Real"; }},
+                    [](Settings& s) {
+                      s.CurrentPalette = BuiltinPalette(9);
+                      s.PaletteName = "Real";
+                    }},
         CommandCase{"bkg_const_off_leaves_reload", ReloadOn, command::bkg_const,
                     [](Settings& s) { s.bkg_const = false; }},
         CommandCase{"raster_reload_on", nullptr, [](Settings& s) { command::raster_reload(s); },
                     [](Settings& s) { s.raster_reload = true; }},
-        CommandCase{"raster_reload_refused_without_solid",
-                    [](Settings& s) { s.bkg_const = false; },
-                    [](Settings& s) { EXPECT_FALSE(command::raster_reload(s)); },
-                    [](Settings&) {}},
+        CommandCase{"raster_reload_refused_without_solid", [](Settings& s) { s.bkg_const = false; },
+                    [](Settings& s) { EXPECT_FALSE(command::raster_reload(s)); }, [](Settings&) {}},
         CommandCase{"raster_predication", nullptr, command::raster_predication,
                     [](Settings& s) { s.raster_predication = true; }},
         CommandCase{"automatic_toggles_off", [](Settings& s) { s.automatic = true; },

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_cases.h"
 #include "base/file_error.h"
+#include "fuzz/fuzz_cases.h"
 #include "source/source_picture.h"
 #include "support/png_chunks.h"
 #include "support/temp_dir.h"

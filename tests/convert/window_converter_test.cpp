@@ -48,7 +48,7 @@ struct SizeCase {
   std::size_t rclSize;
 };
 
-TEST(WindowConversionTest, FileSizes) {
+TEST(WindowConverterTest, FileSizes) {
   const SizeCase cases[] = {
       {command::gr15, false, false, 5769},  {command::gr15, false, true, 6489},
       {command::gr15, true, false, 29769},  {command::gr15, true, true, 30489},
@@ -62,11 +62,11 @@ TEST(WindowConversionTest, FileSizes) {
       c.pixelMode(engine.settings);
       if (c.cpu65816) command::cpu65816(engine.settings);
       engine.settings.raster_reload = c.restart;
-      ConversionRun& run = engine.Start();
-      run.ConvertWindow(height == 0 ? 10 : 0);
-      EXPECT_EQ(run.RasterBytes.size(), c.rclSize) << c.rclSize << " height " << height;
+      WindowConverter& window = engine.StartWindow();
+      window.Convert(height == 0 ? 10 : 0);
+      EXPECT_EQ(window.RasterBytes().size(), c.rclSize) << c.rclSize << " height " << height;
       EXPECT_EQ(RasterFileSize(engine.settings), c.rclSize);
-      EXPECT_EQ(run.BitmapBytes.size(), kBitmapFileSize);
+      EXPECT_EQ(window.BitmapBytes().size(), kBitmapFileSize);
     }
   }
 }
@@ -77,7 +77,7 @@ struct HeaderCase {
   std::array<std::uint8_t, 5> header;
 };
 
-TEST(WindowConversionTest, HeaderBytes) {
+TEST(WindowConverterTest, HeaderBytes) {
   const HeaderCase cases[] = {
       {"defaults", [](Settings&) {}, {0, 0, 0, 1, 1}},
       {"offset", [](Settings& s) { s.TuneOffset = 4; }, {0, 4, 0, 1, 1}},
@@ -102,95 +102,98 @@ TEST(WindowConversionTest, HeaderBytes) {
     Engine engine;
     engine.picture = BusyPicture(20);
     c.change(engine.settings);
-    ConversionRun& run = engine.Start();
-    run.ConvertWindow(0);
-    EXPECT_EQ(Slice(run.RasterBytes, 0, 5), Bytes(c.header.begin(), c.header.end())) << c.what;
+    WindowConverter& window = engine.StartWindow();
+    window.Convert(0);
+    EXPECT_EQ(Slice(window.RasterBytes(), 0, 5), Bytes(c.header.begin(), c.header.end())) << c.what;
   }
 }
 
 // Lines past the picture are zero in the bitmap and repeat the last record in the list.
-TEST(WindowConversionTest, BlankLinesRepeatTheLastRecord) {
+TEST(WindowConverterTest, BlankLinesRepeatTheLastRecord) {
   for (bool restart : {false, true}) {
     Engine engine;
     engine.picture = BusyPicture(100);
     engine.settings.raster_reload = restart;
-    ConversionRun& run = engine.Start();
-    run.ConvertWindow(0);
+    WindowConverter& window = engine.StartWindow();
+    window.Convert(0);
     const std::size_t group = restart ? 27 : 24;
     const std::size_t lastConverted = 5 + 4 + 99 * group;
-    const Bytes lastRecord = Slice(run.RasterBytes, lastConverted + group - 4, 4);
+    const Bytes lastRecord = Slice(window.RasterBytes(), lastConverted + group - 4, 4);
     Bytes blank = restart ? Slice(lastRecord, 0, 3) : Bytes{};
     for (int s = 0; s < 6; ++s) blank.insert(blank.end(), lastRecord.begin(), lastRecord.end());
     for (int line = 100; line < 240; ++line) {
-      ASSERT_EQ(Slice(run.RasterBytes, 9 + line * group, group), blank) << line;
+      ASSERT_EQ(Slice(window.RasterBytes(), 9 + line * group, group), blank) << line;
     }
-    EXPECT_EQ(Slice(run.BitmapBytes, 100 * 40, 140 * 40), Bytes(140 * 40, 0));
-    EXPECT_NE(Slice(run.BitmapBytes, 99 * 40, 40), Bytes(40, 0));
-    EXPECT_EQ(run.context.WindowEnd, 100);
+    EXPECT_EQ(Slice(window.BitmapBytes(), 100 * 40, 140 * 40), Bytes(140 * 40, 0));
+    EXPECT_NE(Slice(window.BitmapBytes(), 99 * 40, 40), Bytes(40, 0));
+    EXPECT_EQ(window.WindowEnd(), 100);
   }
 }
 
-TEST(WindowConversionTest, WindowAtTheEndOfThePictureHoldsOnlyBlankLines) {
+TEST(WindowConverterTest, WindowAtTheEndOfThePictureHoldsOnlyBlankLines) {
   Engine engine;
   engine.picture = BusyPicture(50);
-  ConversionRun& run = engine.Start();
-  run.ConvertWindow(50);
-  const Bytes initial = Slice(run.RasterBytes, 5, 4);
-  EXPECT_EQ(initial[3], run.AtariColorOf(engine.picture.BackgroundIndex));
-  for (std::size_t i = 9; i < run.RasterBytes.size(); i += 4) {
-    ASSERT_EQ(Slice(run.RasterBytes, i, 4), initial) << i;
+  WindowConverter& window = engine.StartWindow();
+  window.Convert(50);
+  const Bytes initial = Slice(window.RasterBytes(), 5, 4);
+  EXPECT_EQ(initial[3], window.context().AtariColorOf(engine.picture.BackgroundIndex));
+  for (std::size_t i = 9; i < window.RasterBytes().size(); i += 4) {
+    ASSERT_EQ(Slice(window.RasterBytes(), i, 4), initial) << i;
   }
-  EXPECT_EQ(run.BitmapBytes, Bytes(9600, 0));
+  EXPECT_EQ(window.BitmapBytes(), Bytes(9600, 0));
   EXPECT_EQ(std::accumulate(engine.picture.ColorHistogram.begin(),
                             engine.picture.ColorHistogram.end(), 0u),
             0u);
-  EXPECT_THROW(run.ConvertWindow(51), std::invalid_argument);
+  EXPECT_THROW(window.Convert(51), std::invalid_argument);
 }
 
 // The window is at most 240 rows; the histogram counts exactly the converted pixels and the
 // rows outside the window keep the source preview.
-TEST(WindowConversionTest, ConvertsAtMostTheWindow) {
+TEST(WindowConverterTest, ConvertsAtMostTheWindow) {
   Engine engine;
   engine.picture = BusyPicture(1600);
   const ColorValue marker = MakeColor(1, 2, 3);
   for (int y : {1359, 1599}) engine.preview->SetPixel(0, y, marker);
-  ConversionRun& run = engine.Start();
-  run.ConvertWindow(1360);
-  EXPECT_EQ(run.context.WindowEnd, 1600);
+  WindowConverter& window = engine.StartWindow();
+  window.Convert(1360);
+  EXPECT_EQ(window.WindowEnd(), 1600);
   EXPECT_EQ(std::accumulate(engine.picture.ColorHistogram.begin(),
                             engine.picture.ColorHistogram.end(), 0u),
             240u * 320);
-  EXPECT_LE(run.context.RunMatchedPixels, 240u * 320);
+  EXPECT_LE(window.RunMatchedPixels(), 240u * 320);
   EXPECT_EQ(engine.preview->Pixel(0, 1359), marker);
   EXPECT_NE(engine.preview->Pixel(0, 1599), marker);
 }
 
-// Each trial starts from the same register set, scores what a plain conversion at that offset
-// matches, and the row is then converted with the best layout from that set again.
-TEST(WindowConversionTest, OffsetSearchScoresEveryLayoutFromTheSameStart) {
+// Each trial starts from the same register set and scores what a plain conversion at that
+// offset matches; the trials leave nothing behind that changes a later conversion.
+TEST(WindowConverterTest, OffsetSearchScoresEveryLayoutFromTheSameStart) {
   Engine engine;
   engine.picture = BusyPicture(3, 11);
-  ConversionRun& run = engine.Start();
-  run.ConvertWindow(0);
-  const auto start = run.LineColors;
-  const std::uint8_t best = run.SearchOffset(1);
-  EXPECT_EQ(run.LineColors, start);
-  EXPECT_EQ(best, ChooseBestOffset(run.context.TrialScores));
+  WindowConverter& window = engine.StartWindow();
+  window.Convert(0);
+  const RegisterSet start = window.LineColors();
+  LineConverter converter(window.context());
+  ConvertedLine trial, after;
+  TrialScores scores{};
+  const OffsetLayouts layouts = LineTimings(engine.settings);
+  const std::uint8_t best = SearchOffset(converter, 1, layouts, start, trial, scores);
+  EXPECT_EQ(best, ChooseBestOffset(scores));
   for (std::uint8_t o = 0; o < kOffsetCount; ++o) {
     Engine plain;
     plain.picture = BusyPicture(3, 11);
-    ConversionRun& check = plain.Start();
-    check.LineColors = start;
-    check.SetLineTiming(o);
-    check.ConvertLine(1, false);
-    EXPECT_EQ(run.context.TrialScores[o], check.context.MatchedPixels) << int(o);
+    ConvertedLine check;
+    plain.Start().ConvertLine(1, plain.Layout(o), start, check);
+    EXPECT_EQ(scores[o], check.MatchedPixels) << int(o);
+    if (o == best) {
+      converter.ConvertLine(1, layouts[best], start, after);
+      EXPECT_EQ(after.LineIndices, check.LineIndices);
+      EXPECT_EQ(after.LineColorsAfter(), check.LineColorsAfter());
+    }
   }
-  SegmentWidthTable expected{};
-  SetLineTiming(engine.settings, best, expected);
-  EXPECT_EQ(run.SegmentWidths, expected);
 }
 
-TEST(WindowConversionTest, AutoWritesTheSameAmount) {
+TEST(WindowConverterTest, AutoWritesTheSameAmount) {
   for (bool cpu65816 : {false, true}) {
     Bytes plainRcl, plainMic;
     for (bool automatic : {false, true}) {
@@ -198,26 +201,26 @@ TEST(WindowConversionTest, AutoWritesTheSameAmount) {
       engine.picture = BusyPicture(240, 9);
       if (cpu65816) command::cpu65816(engine.settings);
       engine.settings.automatic = automatic;
-      ConversionRun& run = engine.Start();
-      run.ConvertWindow(0);
+      WindowConverter& window = engine.StartWindow();
+      window.Convert(0);
       if (!automatic) {
-        plainRcl = run.RasterBytes;
-        plainMic = run.BitmapBytes;
+        plainRcl = window.RasterBytes();
+        plainMic = window.BitmapBytes();
         continue;
       }
-      EXPECT_EQ(run.RasterBytes.size(), plainRcl.size());
-      EXPECT_EQ(run.BitmapBytes.size(), plainMic.size());
-      EXPECT_EQ(Slice(run.RasterBytes, 0, 9), Slice(plainRcl, 0, 9));
+      EXPECT_EQ(window.RasterBytes().size(), plainRcl.size());
+      EXPECT_EQ(window.BitmapBytes().size(), plainMic.size());
+      EXPECT_EQ(Slice(window.RasterBytes(), 0, 9), Slice(plainRcl, 0, 9));
       if (cpu65816) {
         // Every layout is the same, so the search keeps offset 0 and changes nothing.
-        EXPECT_EQ(run.RasterBytes, plainRcl);
-        EXPECT_EQ(run.BitmapBytes, plainMic);
+        EXPECT_EQ(window.RasterBytes(), plainRcl);
+        EXPECT_EQ(window.BitmapBytes(), plainMic);
       }
     }
   }
 }
 
-TEST(WindowConversionTest, RefusesSettingsNoCommandProduces) {
+TEST(WindowConverterTest, RefusesSettingsNoCommandProduces) {
   const std::vector<void (*)(Settings&)> breakers = {
       [](Settings& s) { s.ColorCount = 5; },    [](Settings& s) { s.ChangesPerLine = 6; },
       [](Settings& s) { s.TargetMode = 0; },    [](Settings& s) { s.TuneOffset = 6; },

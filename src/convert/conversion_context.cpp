@@ -1,0 +1,74 @@
+#include "convert/conversion_context.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "convert/line_timing.h"
+#include "source/preview_bitmap.h"
+
+namespace chromaline {
+
+namespace {
+
+void Require(bool ok, const char* what) {
+  if (!ok) throw std::invalid_argument(std::string("conversion settings: ") + what);
+}
+
+// The ranges of the single settings.
+void CheckRanges(const Settings& s) {
+  Require(s.ColorCount == 4 || s.ColorCount == 9 || s.ColorCount == 16, "ColorCount");
+  Require(s.ChangesPerLine == 5 || s.ChangesPerLine == 30, "ChangesPerLine");
+  Require(s.TargetMode >= kGedPlus && s.TargetMode <= kPgr, "TargetMode");
+  Require(s.DistanceMode >= kDistanceYuv && s.DistanceMode <= kDistanceEuclid, "DistanceMode");
+  Require(s.TuneOffset < kOffsetCount, "TuneOffset");
+  Require(s.GedPlusShift == 0 || s.GedPlusShift == 4, "GedPlusShift");
+  Require(s.PixelMask == kMask2x1 || s.PixelMask == kMask4x1, "PixelMask");
+  // Any palette goes: a palette file may carry any colours under its own name.
+}
+
+// What the commands set together, and what the menus they enable leave reachable.
+void CheckCombinations(const Settings& s) {
+  Require((s.PixelMask == kMask2x1) == (s.ColorCount == 4), "PixelMask does not fit ColorCount");
+  Require((s.ChangesPerLine == 5) == s.cpu6502, "ChangesPerLine does not fit the CPU");
+  // GED+ sets the shift and GED-- and PGR clear it; DLI keeps whatever it found.
+  if (s.TargetMode == kGedPlus) Require(s.GedPlusShift == 4, "GED+ without its shift");
+  if (s.TargetMode == kGedMinus || s.TargetMode == kPgr) {
+    Require(s.GedPlusShift == 0, "GedPlusShift outside GED+ and DLI");
+  }
+  if (s.TargetMode == kDli) {
+    Require(s.cpu6502, "DLI with the 65816");
+    Require(s.bkg_const, "DLI without Solid color");
+    Require(!s.raster_predication, "DLI with Predication");
+  }
+  Require(!s.raster_reload || s.ColorCount == 4, "Restart at next line without 4 colours");
+  Require(!s.raster_reload || s.bkg_const, "Restart at next line without Solid color");
+}
+
+}  // namespace
+
+void CheckRunSettings(const Settings& settings) {
+  CheckRanges(settings);
+  CheckCombinations(settings);
+}
+
+ConversionContext::ConversionContext(const Settings& settings, const SourcePicture& picture)
+    : settings_(settings), picture_(picture) {
+  CheckRunSettings(settings_);
+  if (picture.height < 0 || picture.height > PreviewBitmap::kHeight ||
+      picture.pixels.size() != std::size_t(picture.height) * kSourceWidth) {
+    throw std::invalid_argument("source picture: rows do not match its height");
+  }
+  const PaletteVectors atari(settings_.CurrentPalette, settings_.DistanceMode);
+  for (int i = 0; i < 256; ++i) {
+    remappedRgb_[i] = RgbOnly(picture.RemappedPalette[i]);
+    remappedVectors_[i] = chromaline::VectorOf(remappedRgb_[i], settings_.DistanceMode);
+    atariColors_[i] = atari.Nearest(remappedVectors_[i]);
+  }
+}
+
+std::array<std::uint8_t, 3> ConversionContext::RestartRecordOf(
+    const RegisterSet& lineColors) const {
+  return {AtariColorOf(lineColors[1]), AtariColorOf(lineColors[2]), AtariColorOf(lineColors[3])};
+}
+
+}  // namespace chromaline

@@ -1,0 +1,105 @@
+#include "convert/window_converter.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "convert/bitmap_packing.h"
+#include "convert/conversion_run.h"
+#include "convert/line_colour_ranking.h"
+#include "output/intermediate_files.h"
+
+namespace chromaline {
+
+std::uint8_t ChooseBestOffset(const TrialScores& scores) {
+  std::uint8_t best = 0;
+  std::uint16_t bestScore = 0;
+  for (int o = 0; o < kOffsetCount; ++o) {
+    if (scores[o] > bestScore) {
+      best = static_cast<std::uint8_t>(o);
+      bestScore = scores[o];
+    }
+  }
+  return best;
+}
+
+std::uint8_t SearchOffset(LineConverter& converter, int row, const OffsetLayouts& layouts,
+                          const RegisterSet& lineColors, ConvertedLine& trial,
+                          TrialScores& scores) {
+  for (int o = 0; o < kOffsetCount; ++o) {
+    converter.ConvertLine(row, layouts[o], lineColors, trial);
+    scores[o] = static_cast<std::uint16_t>(trial.MatchedPixels);
+  }
+  return ChooseBestOffset(scores);
+}
+
+WindowConverter::WindowConverter(const Settings& settings, SourcePicture& picture,
+                                 PreviewBitmap& preview)
+    : context_(settings, picture),
+      converter_(context_),
+      picture_(picture),
+      preview_(preview),
+      layouts_(LineTimings(context_.settings())) {
+  bitmapBytes_.reserve(kBitmapFileSize);
+  rasterBytes_.reserve(RasterFileSize(context_.settings()));
+}
+
+void WindowConverter::Convert(int windowStart) {
+  if (windowStart < 0 || windowStart > picture_.height) {
+    throw std::invalid_argument("window start lies outside the picture");
+  }
+  const Settings& settings = context_.settings();
+  bitmapBytes_.clear();
+  rasterBytes_.clear();
+  lineColors_.fill(picture_.BackgroundIndex);
+  RankLineColors(context_, windowStart, false, lineColors_);
+
+  const auto header = RasterHeader(settings);
+  rasterBytes_.insert(rasterBytes_.end(), header.begin(), header.end());
+  recordBuffer_ = context_.ColorRecordOf(lineColors_);
+  AppendColorRecord(recordBuffer_, 1);
+
+  picture_.ColorHistogram.fill(0);
+  runMatchedPixels_ = 0;
+  windowEnd_ = std::min(windowStart + kWindowLines, picture_.height);
+  for (int row = windowStart; row < windowEnd_; ++row) ConvertRow(row);
+  AppendBlankLines(kWindowLines - (windowEnd_ - windowStart));
+}
+
+void WindowConverter::ConvertRow(int row) {
+  const Settings& settings = context_.settings();
+  if (settings.raster_reload) RankLineColors(context_, row, true, lineColors_);
+  std::uint8_t offset = settings.TuneOffset;
+  if (settings.automatic) {
+    offset = SearchOffset(converter_, row, layouts_, lineColors_, trial_, trialScores_);
+  }
+  converter_.ConvertLine(row, layouts_[offset], lineColors_, line_,
+                         {preview_.Row(row), &picture_.ColorHistogram});
+  runMatchedPixels_ += line_.MatchedPixels;
+  recordBuffer_ = AppendLineRecords(context_, lineColors_, line_, rasterBytes_);
+  lineColors_ = line_.LineColorsAfter();
+  std::array<std::uint8_t, kBytesPerLine> bytes;
+  PackLine(line_.LineIndices, settings.ColorCount, bytes);
+  bitmapBytes_.insert(bitmapBytes_.end(), bytes.begin(), bytes.end());
+}
+
+void WindowConverter::AppendColorRecord(const ColorRecord& record, int times) {
+  const int size = ColorRecordSize(context_.settings());
+  for (int i = 0; i < times; ++i) {
+    rasterBytes_.insert(rasterBytes_.end(), record.begin(), record.begin() + size);
+  }
+}
+
+void WindowConverter::AppendBlankLines(int count) {
+  const Settings& settings = context_.settings();
+  for (int i = 0; i < count; ++i) {
+    bitmapBytes_.insert(bitmapBytes_.end(), kBytesPerLine, std::uint8_t{0});
+    // A blank line repeats the last record written: the restart part is its first 3 bytes.
+    if (settings.raster_reload) {
+      rasterBytes_.insert(rasterBytes_.end(), recordBuffer_.begin(),
+                          recordBuffer_.begin() + kRestartRecordSize);
+    }
+    AppendColorRecord(recordBuffer_, settings.ChangesPerLine + 1);
+  }
+}
+
+}  // namespace chromaline
