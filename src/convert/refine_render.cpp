@@ -5,7 +5,9 @@
 #include <stdexcept>
 
 #include "convert/bitmap_packing.h"
+#include "convert/conversion_context.h"
 #include "convert/conversion_run.h"
+#include "convert/line_converter.h"
 #include "convert/refine_dither.h"
 #include "output/intermediate_files.h"
 
@@ -158,12 +160,8 @@ class Renderer {
       : p_(p),
         picture_(picture),
         schedule_(schedule),
-        ditherer_(p.settings.ditherRegisters, kSourceWidth / p.pixelWidth) {
-    const PaletteVectors atari(p.settings.CurrentPalette, p.settings.DistanceMode);
-    for (int id = 0; id < p.pool.size(); ++id) {
-      atariOf_[id] = atari.Nearest(p.pool.Vector(static_cast<ColourId>(id)));
-    }
-  }
+        context_(p.settings, picture),
+        ditherer_(p.settings.ditherRegisters, kSourceWidth / p.pixelWidth) {}
 
   Rendering Run() {
     const int lines = p_.windowEnd - p_.windowStart;
@@ -182,44 +180,33 @@ class Renderer {
   }
 
  private:
+  // The colour records come from the engine, as the one-pass conversion writes them.
   void Record(const RegisterSet& set) {
-    const int n = ColorRecordSize(p_.settings);
-    if (p_.colorCount == 4) {
-      for (int k = 0; k < 3; ++k) last_[k] = AtariOf(set[k + 1]);
-      last_[3] = AtariOf(set[0]);
-    } else {
-      for (int k = 0; k < n; ++k) last_[k] = AtariOf(set[k]);
-    }
-    out_.raster.insert(out_.raster.end(), last_.begin(), last_.begin() + n);
-  }
-
-  std::uint8_t AtariOf(std::uint8_t sourceIndex) const {
-    return atariOf_[p_.pool.IdOfSource(sourceIndex)];
+    last_ = context_.ColorRecordOf(set);
+    out_.raster.insert(out_.raster.end(), last_.begin(),
+                       last_.begin() + ColorRecordSize(p_.settings));
   }
 
   void RenderLine(int line, std::size_t firstStep) {
-    if (p_.settings.raster_reload) {
-      const RegisterSet& start = schedule_.sets[firstStep];
-      for (int k = 0; k < 3; ++k) out_.raster.push_back(AtariOf(start[k + 1]));
-    }
-    // The step of every pixel; records in step order.
+    // The step of every pixel, and the line's schedule as the engine records it.
     std::array<std::uint8_t, kSourceWidth> stepOf{};
+    ConvertedLine converted;
+    converted.schedule.segments = p_.segmentsPerLine;
     int x = 0;
-    for (int seg = 0; seg < p_.stepsPerLine; ++seg) {
+    for (int seg = 0; seg < p_.segmentsPerLine; ++seg) {
+      const int step = std::min(seg, p_.stepsPerLine - 1);  // DLI: one set for the line
+      converted.schedule.SegmentColors[seg] = schedule_.sets[firstStep + std::size_t(step)];
+      if (seg >= p_.stepsPerLine) continue;
       const int width = p_.stepsPerLine == 1 ? kSourceWidth : p_.layouts[line][seg];
       std::fill_n(stepOf.begin() + x, width, static_cast<std::uint8_t>(seg));
-      const RegisterSet& set = schedule_.sets[firstStep + static_cast<std::size_t>(seg)];
-      for (int copies = p_.stepsPerLine == 1 ? p_.segmentsPerLine : 1; copies > 0; --copies) {
-        Record(set);
-      }
       x += width;
     }
     const std::uint8_t* row = picture_.Row(p_.windowStart + line);
-    LineIndexRow indices{};
-    ChooseRegisters(line, row, firstStep, stepOf, indices);
-    ShowLine(line, row, firstStep, stepOf, indices);
+    ChooseRegisters(line, row, firstStep, stepOf, converted.LineIndices);
+    ShowLine(line, row, firstStep, stepOf, converted.LineIndices);
+    last_ = AppendLineRecords(context_, schedule_.sets[firstStep], converted, out_.raster);
     std::array<std::uint8_t, kBytesPerLine> bytes;
-    PackLine(indices, p_.colorCount, bytes);
+    PackLine(converted.LineIndices, p_.colorCount, bytes);
     out_.bitmap.insert(out_.bitmap.end(), bytes.begin(), bytes.end());
   }
 
@@ -278,8 +265,8 @@ class Renderer {
   const Problem& p_;
   const SourcePicture& picture_;
   const RegisterSchedule& schedule_;
-  std::array<std::uint8_t, 256> atariOf_{};
-  std::array<std::uint8_t, 16> last_{};
+  ConversionContext context_;
+  ColorRecord last_{};  // the latest colour record, which blank lines repeat
   Ditherer ditherer_;
   Rendering out_;
 };

@@ -8,13 +8,12 @@
 #include <span>
 #include <vector>
 
+#include "convert/conversion_context.h"
 #include "convert/refine_problem.h"
 #include "convert/refine_search.h"
 #include "source/preview_bitmap.h"
 
 namespace chromaline::refine {
-
-using RegisterSet = std::array<std::uint8_t, 16>;  // source index of each register
 
 // A register schedule with every colour in its register, as the files record it.
 struct RegisterSchedule {
