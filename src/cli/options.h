@@ -50,7 +50,7 @@ struct Options {
   PrepareSettings preparation;
   std::filesystem::path preparedFile;  // OUTPUT.png of `prepare`; pictures holds its INPUT
   std::optional<std::filesystem::path> keepPrepared;  // --keep-prepared FILE.png
-  std::optional<std::uint64_t> refineEffort;  // --refine: on, with this many set scores
+  std::optional<std::uint64_t> refineEffort;          // --refine: on, with this many set scores
   std::uint8_t ditherRegisters = kDitherNone;
 
   bool operator==(const Options&) const = default;
