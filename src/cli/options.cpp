@@ -62,6 +62,21 @@ std::optional<int> ParseInt(const std::string& text) {
   return value;
 }
 
+// What --refine reads when it is given without a number.
+const std::string kRefineWithoutEffort(1, '\0');
+constexpr std::uint64_t kMostRefineEffort = 1'000'000'000'000;
+
+std::uint64_t RefineEffort(const std::string& v) {
+  if (v == kRefineWithoutEffort) return kDefaultRefineEffort;
+  std::uint64_t value = 0;
+  const char* end = v.data() + v.size();
+  const auto [ptr, ec] = std::from_chars(v.data(), end, value);
+  if (ec != std::errc() || ptr != end || v.empty() || value == 0 || value > kMostRefineEffort) {
+    Invalid("refine effort", v, "a whole number from 1 to " + std::to_string(kMostRefineEffort));
+  }
+  return value;
+}
+
 int IntInRange(const std::string& v, int low, int high, std::string_view what,
                std::string_view accepted) {
   const auto n = ParseInt(v);
@@ -218,6 +233,18 @@ void AddSettingOptions(CLI::App& app, Options& o) {
   AddFlag(app, "--predication", "switch \"Predication\" on", [&o] { o.predication = true; });
   AddFlag(app, "--auto", "choose the timing offset of every line (\"Auto\")",
           [&o] { o.autoOffset = true; });
+  AddValue(app, "--refine", "N",
+           "search the register schedule for a closer picture, scoring N register sets "
+           "(default " +
+               std::to_string(kDefaultRefineEffort) + ")",
+           [&o](const std::string& v) { o.refineEffort = RefineEffort(v); })
+      ->expected(0, 1)
+      ->default_str(kRefineWithoutEffort)
+      ->option_text("[N]");
+  AddValue(
+      app, "--dither-registers", WordList(kDitherChoices, &DitherChoice::word, "|"),
+      "dither each segment's pixels among its registers (default none)",
+      [&o](const std::string& v) { o.ditherRegisters = Word(kDitherChoices, v, "dither").value; });
 }
 
 // "a|b|c" from a table of preparation words.
@@ -308,7 +335,7 @@ std::string Footer() {
          "With several pictures each writes its files under its own name (without .png) and\n"
          "prints its lines after \"==> PICTURE\"; -j converts several at once with the same\n"
          "results. --preview takes the next word as its file: to write BASE.png, put it after\n"
-         "the pictures or before another option.\n"
+         "the pictures or before another option; so does --refine with its number.\n"
          "\n"
          "--prepare and prepare read PNG, JPEG, GIF, WebP and TIFF pictures of any size up to\n"
          "100 million pixels: sized to 320 pixels across, adjusted, and reduced into the Atari\n"
@@ -389,6 +416,9 @@ std::string ApplyCommands(const Options& o, Settings& s) {
     command::raster_reload(s);
   }
   if (o.autoOffset) command::automatic(s);
+  s.refine = o.refineEffort.has_value();
+  if (o.refineEffort) s.refineEffort = *o.refineEffort;
+  s.ditherRegisters = o.ditherRegisters;
   return "";
 }
 

@@ -4,6 +4,7 @@
 // from the choice tables that the window's menus read, and the window's enabling rules decide
 // which combinations are accepted.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -49,6 +50,8 @@ struct Options {
   PrepareSettings preparation;
   std::filesystem::path preparedFile;  // OUTPUT.png of `prepare`; pictures holds its INPUT
   std::optional<std::filesystem::path> keepPrepared;  // --keep-prepared FILE.png
+  std::optional<std::uint64_t> refineEffort;          // --refine: on, with this many set scores
+  std::uint8_t ditherRegisters = kDitherNone;
 
   bool operator==(const Options&) const = default;
 };

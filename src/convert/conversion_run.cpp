@@ -1,8 +1,11 @@
 #include "convert/conversion_run.h"
 
+#include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 #include "convert/conversion_context.h"
+#include "convert/refine.h"
 #include "convert/window_converter.h"
 #include "output/difference_image.h"
 #include "output/file_names.h"
@@ -21,16 +24,25 @@ void WriteConversion(const Settings& settings, SourcePicture& picture, int windo
   OutputFile rcl(outputs.raster, PartialFile::kKeep);
   WindowConverter window(settings, picture, preview);
   window.Convert(windowStart);
-  mic.Write(window.BitmapBytes());
-  rcl.Write(window.RasterBytes());
+  std::vector<std::uint8_t> bitmap = window.BitmapBytes();
+  std::vector<std::uint8_t> raster = window.RasterBytes();
+  std::uint32_t matched = window.RunMatchedPixels();
+  if (settings.refine || settings.ditherRegisters != kDitherNone) {
+    // The files record one layout (the Offset menu's), also after "Auto": refine on that one.
+    const int lines = window.WindowEnd() - windowStart;
+    RefineWindow(settings, picture, windowStart, window.WindowEnd(),
+                 UniformLayouts(settings, lines), {bitmap, raster, preview, matched},
+                 {settings.refineEffort, 0});
+  }
+  mic.Write(bitmap);
+  rcl.Write(raster);
   mic.Close();
   rcl.Close();
   result.windowEnd = window.WindowEnd();
   // Checked like the other files: a run whose editor file failed must not pass for finished.
-  WriteWholeFile(outputs.target,
-                 BuildTargetFile(window.BitmapBytes(), window.RasterBytes(), settings));
+  WriteWholeFile(outputs.target, BuildTargetFile(bitmap, raster, settings));
   result.convertedCounts = picture.ColorHistogram;
-  result.matchedPixels = window.RunMatchedPixels();
+  result.matchedPixels = matched;
 }
 
 // Loads the picture and converts when it may; `checkOutputs` runs once the picture is known

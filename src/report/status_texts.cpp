@@ -69,7 +69,8 @@ std::string RunStatusText(const Settings& settings, const std::array<std::uint32
   const double percent = total == 0 ? 0.0 : double(matchedPixels) / double(total) * 100;
   return "Colors: " + std::to_string(used) + " (" + FormatPercent(percent) +
          " %) ; CPU: " + CpuText(settings) + " ; Pixel: " + std::string(PixelModeText(settings)) +
-         " ; TWR " + std::string(TargetModeText(settings.TargetMode));
+         " ; TWR " + std::string(TargetModeText(settings.TargetMode)) +
+         (settings.refine ? " ; refined" : "");
 }
 
 std::string OutputLabelText(int windowStart) {

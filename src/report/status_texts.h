@@ -32,7 +32,8 @@ std::string SourceStatusText(int usedColors, int backgroundIndex, const Settings
 std::string SourceStatusText(const SourcePicture& picture, const Settings& settings);
 
 // "Colors: %d (%.2f %%) ; CPU: %s ; Pixel: %s ; TWR %s" from the run's colour counts and
-// matched pixels; the percentage always uses '.', and is 0.00 when no pixel was converted.
+// matched pixels, followed by " ; refined" with Refine on; the percentage always uses '.', and
+// is 0.00 when no pixel was converted.
 std::string RunStatusText(const Settings& settings, const std::array<std::uint32_t, 256>& counts,
                           std::uint32_t matchedPixels);
 

@@ -76,6 +76,23 @@ inline constexpr std::array<DistanceChoice, 3> kDistances{{
     {kDistanceEuclid, "Euclid", "euclid", "Euclid"},
 }};
 
+// How the pixels of a segment choose among its registers: the nearest, or dithered.
+enum DitherModes : std::uint8_t {
+  kDitherNone = 0,
+  kDitherFloyd = 1,
+  kDitherAtkinson = 2,
+  kDitherBayer4 = 3
+};
+
+using DitherChoice = ValueChoice<DitherModes>;
+
+inline constexpr std::array<DitherChoice, 4> kDitherChoices{{
+    {kDitherNone, "None", "none", ""},
+    {kDitherFloyd, "Floyd-Steinberg", "floyd", ""},
+    {kDitherAtkinson, "Atkinson", "atkinson", ""},
+    {kDitherBayer4, "Ordered 4x4", "bayer4", ""},
+}};
+
 // The entry of `table` whose `field` equals `value`, or entry `fallback` when none does.
 template <typename Choice, std::size_t N, typename Field, typename Value>
 constexpr const Choice& ChoiceOf(const std::array<Choice, N>& table, Field Choice::*field,

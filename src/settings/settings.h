@@ -11,6 +11,10 @@
 
 namespace chromaline {
 
+// Register sets the refining search scores by default: about a second for a 240-line window
+// on one core of the build machine.
+inline constexpr std::uint64_t kDefaultRefineEffort = 20'000'000;
+
 struct Settings {
   std::string PaletteName{PaletteNameOf(kDefaultPalette)};
   std::uint16_t PixelMask = kMask2x1;
@@ -28,6 +32,13 @@ struct Settings {
   bool raster_predication = false;  // "Predication"
   bool automatic = false;           // "Auto"
   bool cpu6502 = true;              // "6502 Classic"; "65816 Rapidus" when false
+
+  // Refine: search the window's register schedule after the one-pass conversion. Off by
+  // default; the effort is the number of register sets the search scores.
+  bool refine = false;
+  std::uint64_t refineEffort = kDefaultRefineEffort;
+  // Dithering within the registers (kDitherNone, the default, maps every pixel to its nearest).
+  std::uint8_t ditherRegisters = kDitherNone;
 
   bool operator==(const Settings&) const = default;
 };

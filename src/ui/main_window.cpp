@@ -100,6 +100,7 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
   }
   BuildPictureMenu();
   BuildPreparationItems();
+  BuildRefineItems();
   BuildShortcuts();
   FormCreate();
 }
@@ -266,6 +267,32 @@ void TForm1::BuildPictureMenu() {
   picture_export->setEnabled(false);
   connect(picture_export, &QAction::triggered, this,
           [this] { picture_exportExecute(picture_export); });
+}
+
+void TForm1::BuildRefineItems() {
+  PictureMenu->addSeparator()->setObjectName(QStringLiteral("picture_separator"));
+  picture_refine = PictureMenu->addAction(QStringLiteral("Refine"));
+  picture_refine->setObjectName(QStringLiteral("picture_refine"));
+  picture_refine->setCheckable(true);
+  picture_refine->setChecked(settings_.refine);
+  connect(picture_refine, &QAction::triggered, this, [this](bool checked) {
+    settings_.refine = checked;
+    RerunConversion();
+  });
+  QMenu* dither = PictureMenu->addMenu(QStringLiteral("Dither within registers"));
+  dither->setObjectName(QStringLiteral("dither_menu"));
+  auto* group = new QActionGroup(dither);
+  for (const DitherChoice& choice : kDitherChoices) {
+    QAction* item = dither->addAction(ToQString(choice.menu));
+    item->setObjectName(QStringLiteral("dither_") + ToQString(choice.word));
+    item->setCheckable(true);
+    item->setChecked(settings_.ditherRegisters == choice.value);
+    group->addAction(item);
+    connect(item, &QAction::triggered, this, [this, value = choice.value] {
+      settings_.ditherRegisters = value;
+      RerunConversion();
+    });
+  }
 }
 
 void TForm1::BuildPreparationItems() {

@@ -119,6 +119,7 @@ class TForm1 : public QMainWindow, private RunObserver {
   void BuildPictureMenu();
   // "Import picture..." and "Preparation..." after Export.
   void BuildPreparationItems();
+  void BuildRefineItems();  // "Refine" and "Dither within registers", in the Picture menu
   // Ctrl+O for File and Ctrl+Q to close the window.
   void BuildShortcuts();
   void SetPictureLoaded(bool loaded);
@@ -216,6 +217,7 @@ class TForm1 : public QMainWindow, private RunObserver {
   QAction* picture_export = nullptr;
   QAction* picture_import = nullptr;
   QAction* picture_preparation = nullptr;
+  QAction* picture_refine = nullptr;
 };
 
 }  // namespace chromaline::ui

@@ -48,6 +48,31 @@ TEST(OptionsTest, EveryOptionReachesItsSetting) {
   EXPECT_TRUE(s.automatic);
 }
 
+// Refine is off unless asked for; without a number it takes the default effort.
+TEST(OptionsTest, RefineAndDitherReachTheirSettings) {
+  const struct {
+    std::vector<std::string> args;
+    bool refine;
+    std::uint64_t effort;
+    std::uint8_t dither;
+  } cases[] = {
+      {{"a.png"}, false, kDefaultRefineEffort, kDitherNone},
+      {{"a.png", "--refine"}, true, kDefaultRefineEffort, kDitherNone},
+      {{"--refine", "--colors", "9", "a.png"}, true, kDefaultRefineEffort, kDitherNone},
+      {{"--refine=123", "a.png"}, true, 123, kDitherNone},
+      {{"--dither-registers", "bayer4", "a.png"}, false, kDefaultRefineEffort, kDitherBayer4},
+      {{"--dither-registers", "atkinson", "a.png", "--refine", "7"}, true, 7, kDitherAtkinson},
+  };
+  for (const auto& c : cases) {
+    const auto o = Parse(c.args);
+    ASSERT_TRUE(o) << c.args[0];
+    const Settings s = SettingsFromOptions(*o);
+    EXPECT_EQ(s.refine, c.refine) << c.args[0];
+    EXPECT_EQ(s.refineEffort, c.effort) << c.args[0];
+    EXPECT_EQ(s.ditherRegisters, c.dither) << c.args[0];
+  }
+}
+
 TEST(OptionsTest, ReachableCombinationsAreAccepted) {
   // GED+ unchecks "Restart at next line", but "Pixel 2x1" enables it again in the window.
   auto o = Parse({"--mode", "ged+", "--restart", "pic.png"});
@@ -106,6 +131,12 @@ TEST(OptionsTest, UsageErrors) {
       {{"x/a.png", "y/a.png"}, "x/a.png and y/a.png would both write a.*"},
       {{"--restart=yes", "a.png"}, "option '--restart' takes no value"},
       {{"a.png", "--palette-file"}, "option '--palette-file' needs a value"},
+      {{"--refine", "0", "a.png"},
+       "invalid refine effort '0' (a whole number from 1 to 1000000000000)"},
+      {{"--refine", "a.png"},
+       "invalid refine effort 'a.png' (a whole number from 1 to 1000000000000)"},
+      {{"--dither-registers", "sierra", "a.png"},
+       "invalid dither 'sierra' (choose from none, floyd, atkinson, bayer4)"},
   };
   for (const auto& [args, expected] : cases) {
     std::string error;
@@ -117,10 +148,13 @@ TEST(OptionsTest, UsageErrors) {
 // Every long value option reads "--opt value" and "--opt=value" alike.
 TEST(OptionsTest, ValueOptionsTakeBothForms) {
   const std::vector<std::pair<std::string, std::string>> cases{
-      {"--output-dir", "out"},     {"--name", "sunset"},    {"--row", "12"},
-      {"--colors", "9"},           {"--mode", "dli"},       {"--cpu", "65816"},
-      {"--offset", "4"},           {"--distance", "cie76"}, {"--palette", "kestrix"},
-      {"--palette-file", "p.act"}, {"--preview", "p.png"},  {"--jobs", "3"},
+      {"--output-dir", "out"},  {"--name", "sunset"},
+      {"--row", "12"},          {"--colors", "9"},
+      {"--mode", "dli"},        {"--cpu", "65816"},
+      {"--offset", "4"},        {"--distance", "cie76"},
+      {"--palette", "kestrix"}, {"--palette-file", "p.act"},
+      {"--preview", "p.png"},   {"--jobs", "3"},
+      {"--refine", "5000"},     {"--dither-registers", "floyd"},
   };
   const Options defaults = *Parse({"a.png"});
   for (const auto& [option, value] : cases) {

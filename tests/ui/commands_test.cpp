@@ -77,6 +77,12 @@ const CommandCase kCommandCases[] = {
     // Unchecking "Solid color" converts, and that run clears "Restart at next line".
     {"raster_reload bkg_const", "-raster_reload -bkg_const", "", 2,
      [](Settings& s) { s.bkg_const = false; }},
+    // Picture > Refine and Picture > Dither within registers.
+    {"picture_refine", "+picture_refine", "", 1, [](Settings& s) { s.refine = true; }},
+    {"picture_refine picture_refine", "-picture_refine", "", 2, [](Settings&) {}},
+    {"dither_floyd", "+dither_floyd -dither_none", "", 1,
+     [](Settings& s) { s.ditherRegisters = kDitherFloyd; }},
+    {"dither_bayer4 dither_none", "+dither_none -dither_bayer4", "", 2, [](Settings&) {}},
 };
 
 QStringList Words(const char* text) {

@@ -160,7 +160,10 @@ void MainWindowTest::menuTreeHoldsEveryItemInOrder() {
   QVERIFY(!h.action("pal_file")->isCheckable());
   // No item of the menus above has a key; the Picture menu, added after them, has its own.
   QCOMPARE(describe(h.menu("picture_menu")),
-           QStringLiteral("picture_export picture_import picture_preparation"));
+           QStringLiteral("picture_export picture_import picture_preparation picture_separator "
+                          "picture_refine dither_menu"));
+  QCOMPARE(describe(h.menu("dither_menu")),
+           QStringLiteral("dither_none dither_floyd dither_atkinson dither_bayer4"));
   QCOMPARE(h.action("picture_export")->text(), QStringLiteral("Export..."));
   QCOMPARE(h.action("picture_import")->text(), QStringLiteral("Import picture..."));
   QCOMPARE(h.action("picture_preparation")->text(), QStringLiteral("Preparation..."));

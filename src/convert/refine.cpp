@@ -1,0 +1,80 @@
+#include "convert/refine.h"
+
+#include <algorithm>
+
+#include "convert/refine_bands.h"
+#include "convert/refine_problem.h"
+#include "convert/refine_render.h"
+#include "convert/refine_search.h"
+#include "convert/refine_workers.h"
+
+namespace chromaline {
+
+std::vector<SegmentWidthTable> UniformLayouts(const Settings& settings, int lines) {
+  SegmentWidthTable widths{};
+  SetLineTiming(settings, settings.TuneOffset, widths);
+  return std::vector<SegmentWidthTable>(static_cast<std::size_t>(std::max(lines, 0)), widths);
+}
+
+namespace {
+
+refine::SearchResult Search(const refine::Problem& problem,
+                            const std::vector<refine::StateSet>& recorded,
+                            const RefineOptions& options) {
+  if (problem.colorCount == 16) return refine::SearchHues(problem);
+  refine::WorkerPool workers(options.threads);
+  // With three free registers the exact band search does most of the work; the beam finds the
+  // sets it starts from.
+  const bool bands = refine::BandsApply(problem);
+  const std::uint64_t beamShare = bands ? options.evaluations * 3 / 10 : options.evaluations;
+  refine::SearchResult found = refine::SearchRegisterSets(problem, recorded, beamShare, workers);
+  if (bands) refine::ImproveBands(problem, found, options.evaluations - beamShare, workers);
+  return found;
+}
+
+}  // namespace
+
+RefineReport RefineWindow(const Settings& settings, const SourcePicture& picture, int windowStart,
+                          int windowEnd, const std::vector<SegmentWidthTable>& layouts,
+                          WindowOutput output, const RefineOptions& options) {
+  RefineReport report;
+  if (windowEnd <= windowStart) return report;
+  const refine::Problem problem(settings, picture, windowStart, windowEnd, layouts);
+  const bool dithered = settings.ditherRegisters != kDitherNone;
+  // The one-pass result as its files show it: where its window shows what no register can
+  // (the ranked first set of the 16-shade mode, the far part of a 4x1 pixel on a segment
+  // border), the files decide.
+  const refine::Rendering recorded =
+      refine::Render(problem, picture,
+                     refine::ScheduleFromRaster(problem, output.raster, picture.BackgroundIndex));
+  report.onePassCost = refine::ShownCost(problem, picture, output.preview);
+  report.recordedCost =
+      dithered ? refine::BlurredCost(problem, picture, recorded.shownIds) : recorded.cost;
+  const refine::Rendering* chosen = dithered ? &recorded : nullptr;
+  refine::Rendering refined;
+  if (settings.refine) {
+    const refine::SearchResult found =
+        Search(problem, refine::StatesFromRaster(problem, output.raster), options);
+    report.evaluations = found.evaluations;
+    refined = refine::Render(
+        problem, picture, refine::PlaceRegisters(problem, found.states, picture.BackgroundIndex));
+    report.refinedCost =
+        dithered ? refine::BlurredCost(problem, picture, refined.shownIds) : refined.cost;
+    if (report.refinedCost < report.recordedCost) chosen = &refined;
+  }
+  if (chosen == nullptr) return report;
+
+  report.replaced = true;
+  output.bitmap = chosen->bitmap;
+  output.raster = chosen->raster;
+  output.matchedPixels = chosen->matchedPixels;
+  for (int line = 0; line < windowEnd - windowStart; ++line) {
+    for (int x = 0; x < kSourceWidth; ++x) {
+      output.preview.SetPixel(x, windowStart + line,
+                              chosen->rows[static_cast<std::size_t>(line) * kSourceWidth + x]);
+    }
+  }
+  return report;
+}
+
+}  // namespace chromaline

@@ -1,0 +1,57 @@
+#pragma once
+// Refine: a search for a register schedule that shows the window closer to the picture than
+// the one-pass conversion does, within the same limits (segment borders of the run's layout,
+// at most one register change per border, register 0 kept while "Solid color" is on, restart
+// records where "Restart at next line" is on). The effort is a number of register sets scored,
+// so the result is the same on any machine and any number of cores. The refined result replaces
+// the one-pass result only when its summed distance is lower.
+//
+// In DLI mode the one-pass conversion keeps one register set; refined, a line may change one
+// register from the line before (its records repeat the line's set), which the editor file
+// stores in the line's program like any other change.
+
+#include <cstdint>
+#include <vector>
+
+#include "convert/line_timing.h"
+#include "settings/settings.h"
+#include "source/preview_bitmap.h"
+#include "source/source_picture.h"
+
+namespace chromaline {
+
+struct RefineOptions {
+  std::uint64_t evaluations = kDefaultRefineEffort;
+  int threads = 0;  // 0: one per core
+};
+
+// The one-pass result of a window; refining replaces all four parts or none. The distances are
+// those of the run's distance mode, as differences (square roots), summed over source pixels.
+struct WindowOutput {
+  std::vector<std::uint8_t>& bitmap;  // output.mic
+  std::vector<std::uint8_t>& raster;  // output.rcl
+  PreviewBitmap& preview;             // the converted rows
+  std::uint32_t& matchedPixels;       // pixels shown in exactly their own colour
+};
+
+struct RefineReport {
+  bool replaced = false;    // a refined or dithered window now stands in `output`
+  double onePassCost = 0;   // summed distance of the window's pixels to the colours shown
+  double recordedCost = 0;  // the same for the one-pass files' own schedule, as displayed
+  double refinedCost = 0;
+  std::uint64_t evaluations = 0;
+};
+
+// The layout of every window line when the run has one offset.
+std::vector<SegmentWidthTable> UniformLayouts(const Settings& settings, int lines);
+
+// Refines (with settings.refine) and dithers (with settings.ditherRegisters) the window
+// [windowStart, windowEnd) of `picture` (grouped and remapped) whose one-pass result with
+// `settings` and per-line `layouts` is in `output`. Dithered, the one-pass schedule is dithered
+// too, and the two are compared through a small blur (see refine::BlurredCost); the better
+// stands. Without dithering the refined window replaces the one-pass result only when closer.
+RefineReport RefineWindow(const Settings& settings, const SourcePicture& picture, int windowStart,
+                          int windowEnd, const std::vector<SegmentWidthTable>& layouts,
+                          WindowOutput output, const RefineOptions& options = {});
+
+}  // namespace chromaline

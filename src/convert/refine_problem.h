@@ -1,0 +1,91 @@
+#pragma once
+// What the refining search works on: the colours a register can hold, the distances between
+// them, and the window cut into a chain of steps (one per segment, or one per line in DLI mode)
+// with the colour counts of each step, grouped to the pixel width.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "colour/colour_value.h"
+#include "colour/distance.h"
+#include "colour/palettes.h"
+#include "convert/line_timing.h"
+#include "settings/settings.h"
+#include "source/source_picture.h"
+
+namespace chromaline::refine {
+
+// Colour id: the position of a colour in the pool. Source indices with the same remapped colour
+// share one id: they show, count and record alike, so the search never tells them apart.
+using ColourId = std::uint8_t;
+
+// The distinct remapped colours of the 256 source indices (at most 128, the even Atari colours)
+// and their squared distances under the run's distance mode.
+class ColourPool {
+ public:
+  ColourPool(const Palette& remapped, std::uint8_t distanceMode);
+
+  int size() const { return static_cast<int>(rgb_.size()); }
+  ColorValue Rgb(ColourId id) const { return rgb_[id]; }
+  const ColorVector& Vector(ColourId id) const { return vectors_[id]; }
+  // The lowest source index with this colour.
+  std::uint8_t SourceIndex(ColourId id) const { return sourceIndex_[id]; }
+  ColourId IdOfSource(std::uint8_t sourceIndex) const { return idOfSource_[sourceIndex]; }
+  // The id of `rgb`, or -1 when no source index shows it.
+  int IdOfRgb(ColorValue rgb) const;
+  double Distance(ColourId a, ColourId b) const { return distance_[a * rgb_.size() + b]; }
+  const double* DistanceRow(ColourId a) const { return distance_.data() + a * rgb_.size(); }
+
+ private:
+  std::vector<ColorValue> rgb_;
+  std::vector<ColorVector> vectors_;
+  std::vector<std::uint8_t> sourceIndex_;
+  std::array<ColourId, 256> idOfSource_{};
+  std::vector<double> distance_;
+};
+
+// One colour of a step and the source pixels that show it.
+struct ColourCount {
+  ColourId colour;
+  std::uint32_t pixels;
+};
+
+// One link of the chain: the segment (or DLI line) whose pixels one register set shows.
+struct Step {
+  int line = 0;            // 0 .. window lines - 1
+  int segment = 0;         // 0 .. segments per line - 1 (0 in DLI mode)
+  int firstX = 0;          // first source pixel of the segment
+  int width = 0;           // source pixels of the segment
+  bool freeStart = false;  // any register set may start here (window start, restarted line)
+  std::size_t countsBegin = 0, countsEnd = 0;  // its entries in Problem::counts
+  // With 4x1 pixels a segment starts inside a group: the group's register index is chosen by
+  // its stored pixel in the step before, and its last pixels show that register here.
+  int straddleColour = -1;  // colour id of that group, -1 when the step starts a group
+  int straddlePixels = 0;   // its pixels within this step
+};
+
+// The window as the search sees it.
+struct Problem {
+  Problem(const Settings& settings, const SourcePicture& picture, int windowStart, int windowEnd,
+          const std::vector<SegmentWidthTable>& layouts);
+
+  Settings settings;
+  ColourPool pool;
+  int colorCount = 4;
+  int segmentsPerLine = 6;  // segments a line records (6 or 31)
+  int stepsPerLine = 6;     // 1 in DLI mode
+  int pixelWidth = 2;       // source pixels of an Atari pixel
+  int freeRegisters = 3;    // registers the search may set
+  int fixedColour = -1;     // colour id of register 0 while "Solid color" is on, else -1
+  int windowStart = 0, windowEnd = 0;
+  std::vector<SegmentWidthTable> layouts;  // per line
+  std::vector<Step> steps;
+  std::vector<ColourCount> counts;
+
+  // Summed distance of the step's pixels to their nearest colour among `fixed` (when not -1)
+  // and the first `n` entries of `set`.
+  double StepCost(const Step& step, const ColourId* set, int n) const;
+};
+
+}  // namespace chromaline::refine

@@ -1,0 +1,333 @@
+#include "convert/refine_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "convert/bitmap_packing.h"
+#include "convert/conversion_context.h"
+#include "convert/conversion_run.h"
+#include "convert/line_converter.h"
+#include "convert/refine_dither.h"
+#include "output/intermediate_files.h"
+
+namespace chromaline::refine {
+
+namespace {
+
+// The colour id of every Atari colour number that a register's colour records as (the lowest
+// id where two would record alike).
+std::array<int, 256> IdsOfAtari(const Problem& p) {
+  std::array<int, 256> ids;
+  ids.fill(-1);
+  const PaletteVectors atari(p.settings.CurrentPalette, p.settings.DistanceMode);
+  for (int id = p.pool.size() - 1; id >= 0; --id) {
+    ids[atari.Nearest(p.pool.Vector(static_cast<ColourId>(id)))] = id;
+  }
+  return ids;
+}
+
+ColourId IdOfAtari(const std::array<int, 256>& ids, std::uint8_t atari) {
+  if (ids[atari] < 0) throw std::logic_error("refine: a recorded colour no source index shows");
+  return static_cast<ColourId>(ids[atari]);
+}
+
+// The free registers' colours of one colour record.
+StateSet StateOfRecord(const Problem& p, const std::array<int, 256>& ids,
+                       const std::uint8_t* record) {
+  StateSet s;
+  std::array<std::uint8_t, 16> registers{};
+  if (p.colorCount == 4) {
+    registers[0] = record[3];
+    for (int k = 1; k < 4; ++k) registers[k] = record[k - 1];
+  } else {
+    std::copy_n(record, p.colorCount, registers.begin());
+  }
+  const int first = p.fixedColour >= 0 ? 1 : 0;
+  for (int i = 0; i < p.freeRegisters; ++i) s.colours[i] = IdOfAtari(ids, registers[first + i]);
+  SortColours(s, p.freeRegisters);
+  return s;
+}
+
+}  // namespace
+
+std::vector<StateSet> StatesFromRaster(const Problem& p, std::span<const std::uint8_t> rcl) {
+  const std::size_t record = static_cast<std::size_t>(ColorRecordSize(p.settings));
+  const std::size_t restart = p.settings.raster_reload ? kRestartRecordSize : 0;
+  const std::size_t group = restart + record * p.segmentsPerLine;
+  const std::size_t lines = p.steps.empty() ? 0 : p.steps.back().line + 1;
+  if (rcl.size() < kRasterHeaderSize + record + group * lines) {
+    throw std::logic_error("refine: the raster colour list is shorter than the window");
+  }
+  // A 16-shade record holds register 0's colour: the hue whose first index shows it.
+  std::array<int, 256> hueOf;
+  hueOf.fill(-1);
+  if (p.colorCount == 16) {
+    const PaletteVectors atari(p.settings.CurrentPalette, p.settings.DistanceMode);
+    for (int h = 15; h >= 0; --h) {
+      hueOf[atari.Nearest(p.pool.Vector(HueColours(p, h)[0]))] = h;
+    }
+  }
+  const std::array<int, 256> ids = IdsOfAtari(p);
+  std::vector<StateSet> states;
+  for (const Step& step : p.steps) {
+    const std::size_t at = kRasterHeaderSize + record + group * step.line + restart +
+                           record * static_cast<std::size_t>(step.segment);
+    if (p.colorCount != 16) {
+      states.push_back(StateOfRecord(p, ids, rcl.data() + at));
+      continue;
+    }
+    // A colour no hue starts with (the ranked first set's background) leaves its hue nibble.
+    const int hue = hueOf[rcl[at]] >= 0 ? hueOf[rcl[at]] : rcl[at] >> 4;
+    StateSet s;
+    s.colours[0] = static_cast<ColourId>(hue);
+    states.push_back(s);
+  }
+  return states;
+}
+
+RegisterSchedule ScheduleFromRaster(const Problem& p, std::span<const std::uint8_t> rcl,
+                                    std::uint8_t backgroundIndex) {
+  if (p.colorCount == 16) {
+    return PlaceRegisters(p, StatesFromRaster(p, rcl), backgroundIndex);
+  }
+  const std::array<int, 256> ids = IdsOfAtari(p);
+  const std::size_t record = static_cast<std::size_t>(p.colorCount);
+  const std::size_t restart = p.settings.raster_reload ? kRestartRecordSize : 0;
+  const std::size_t group = restart + record * p.segmentsPerLine;
+  const auto setOf = [&](std::size_t at) {
+    RegisterSet set{};
+    set.fill(backgroundIndex);
+    for (int k = 0; k < p.colorCount; ++k) {
+      const std::uint8_t atari = p.colorCount == 4 ? rcl[at + (k + 3) % 4] : rcl[at + k];
+      set[k] = p.pool.SourceIndex(IdOfAtari(ids, atari));
+    }
+    if (p.fixedColour >= 0) set[0] = backgroundIndex;
+    return set;
+  };
+  RegisterSchedule schedule;
+  schedule.initial = setOf(kRasterHeaderSize);
+  for (const Step& step : p.steps) {
+    schedule.sets.push_back(setOf(kRasterHeaderSize + record + group * step.line + restart +
+                                  record * static_cast<std::size_t>(step.segment)));
+  }
+  return schedule;
+}
+
+RegisterSchedule PlaceRegisters(const Problem& p, const std::vector<StateSet>& states,
+                                std::uint8_t backgroundIndex) {
+  RegisterSchedule schedule;
+  const int first = p.fixedColour >= 0 ? 1 : 0;
+  RegisterSet current{};
+  current.fill(backgroundIndex);
+  bool placed = false;
+  for (const StateSet& state : states) {
+    if (p.colorCount == 16) {
+      for (int k = 0; k < 16; ++k)
+        current[k] = static_cast<std::uint8_t>(state.colours[0] * 16 + k);
+    } else {
+      // Keep every register whose colour stays; the new colours fill the others in order.
+      std::array<bool, 16> used{}, kept{};
+      for (int r = first; placed && r < p.colorCount; ++r) {
+        for (int i = 0; i < p.freeRegisters; ++i) {
+          if (!used[i] && p.pool.IdOfSource(current[r]) == state.colours[i]) {
+            used[i] = kept[r] = true;
+            break;
+          }
+        }
+      }
+      int i = 0;
+      for (int r = first; r < p.colorCount; ++r) {
+        if (kept[r]) continue;
+        while (used[i]) ++i;
+        current[r] = p.pool.SourceIndex(state.colours[i]);
+        used[i] = true;
+      }
+    }
+    if (!placed) schedule.initial = current;
+    placed = true;
+    schedule.sets.push_back(current);
+  }
+  if (!placed) schedule.initial = current;
+  return schedule;
+}
+
+namespace {
+
+class Renderer {
+ public:
+  Renderer(const Problem& p, const SourcePicture& picture, const RegisterSchedule& schedule)
+      : p_(p),
+        picture_(picture),
+        schedule_(schedule),
+        context_(p.settings, picture),
+        ditherer_(p.settings.ditherRegisters, kSourceWidth / p.pixelWidth) {}
+
+  Rendering Run() {
+    const int lines = p_.windowEnd - p_.windowStart;
+    out_.rows.assign(static_cast<std::size_t>(lines) * kSourceWidth, 0);
+    out_.shownIds.assign(out_.rows.size(), 0);
+    const auto header = RasterHeader(p_.settings);
+    out_.raster.assign(header.begin(), header.end());
+    Record(schedule_.initial);
+    std::size_t step = 0;
+    for (int line = 0; line < lines; ++line) {
+      RenderLine(line, step);
+      step += static_cast<std::size_t>(p_.stepsPerLine);
+    }
+    BlankLines(kWindowLines - lines);
+    return std::move(out_);
+  }
+
+ private:
+  // The colour records come from the engine, as the one-pass conversion writes them.
+  void Record(const RegisterSet& set) {
+    last_ = context_.ColorRecordOf(set);
+    out_.raster.insert(out_.raster.end(), last_.begin(),
+                       last_.begin() + ColorRecordSize(p_.settings));
+  }
+
+  void RenderLine(int line, std::size_t firstStep) {
+    // The step of every pixel, and the line's schedule as the engine records it.
+    std::array<std::uint8_t, kSourceWidth> stepOf{};
+    ConvertedLine converted;
+    converted.schedule.segments = p_.segmentsPerLine;
+    int x = 0;
+    for (int seg = 0; seg < p_.segmentsPerLine; ++seg) {
+      const int step = std::min(seg, p_.stepsPerLine - 1);  // DLI: one set for the line
+      converted.schedule.SegmentColors[seg] = schedule_.sets[firstStep + std::size_t(step)];
+      if (seg >= p_.stepsPerLine) continue;
+      const int width = p_.stepsPerLine == 1 ? kSourceWidth : p_.layouts[line][seg];
+      std::fill_n(stepOf.begin() + x, width, static_cast<std::uint8_t>(seg));
+      x += width;
+    }
+    const std::uint8_t* row = picture_.Row(p_.windowStart + line);
+    ChooseRegisters(line, row, firstStep, stepOf, converted.LineIndices);
+    ShowLine(line, row, firstStep, stepOf, converted.LineIndices);
+    last_ = AppendLineRecords(context_, schedule_.sets[firstStep], converted, out_.raster);
+    std::array<std::uint8_t, kBytesPerLine> bytes;
+    PackLine(converted.LineIndices, p_.colorCount, bytes);
+    out_.bitmap.insert(out_.bitmap.end(), bytes.begin(), bytes.end());
+  }
+
+  // Every Atari pixel takes a register of the step its stored (first) pixel lies in.
+  void ChooseRegisters(int line, const std::uint8_t* row, std::size_t firstStep,
+                       const std::array<std::uint8_t, kSourceWidth>& stepOf,
+                       LineIndexRow& indices) {
+    const int width = p_.pixelWidth;
+    std::array<ColorVector, 16> vectors{};
+    int loaded = -1;
+    for (const int g : ditherer_.StartLine(line)) {
+      const int x = g * width;
+      if (stepOf[x] != loaded) {
+        loaded = stepOf[x];
+        const RegisterSet& set = schedule_.sets[firstStep + static_cast<std::size_t>(loaded)];
+        for (int k = 0; k < p_.colorCount; ++k) {
+          vectors[k] = p_.pool.Vector(p_.pool.IdOfSource(set[k]));
+        }
+      }
+      const ColorVector& own = p_.pool.Vector(p_.pool.IdOfSource(row[x]));
+      const auto r =
+          static_cast<std::uint8_t>(ditherer_.Choose(g, own, vectors.data(), p_.colorCount));
+      std::fill_n(indices.begin() + x, width, r);
+    }
+  }
+
+  // Every source pixel shows its Atari pixel's register in the step the pixel lies in.
+  void ShowLine(int line, const std::uint8_t* row, std::size_t firstStep,
+                const std::array<std::uint8_t, kSourceWidth>& stepOf, const LineIndexRow& indices) {
+    ColorValue* shown = out_.rows.data() + static_cast<std::size_t>(line) * kSourceWidth;
+    ColourId* shownIds = out_.shownIds.data() + static_cast<std::size_t>(line) * kSourceWidth;
+    for (int x = 0; x < kSourceWidth; ++x) {
+      const RegisterSet& set = schedule_.sets[firstStep + stepOf[x]];
+      const ColourId own = p_.pool.IdOfSource(row[x]);
+      const ColourId show = p_.pool.IdOfSource(set[indices[x]]);
+      shown[x] = p_.pool.Rgb(show);
+      shownIds[x] = show;
+      out_.cost += p_.pool.Distance(own, show);
+      if (p_.pool.Rgb(show) == p_.pool.Rgb(own)) ++out_.matchedPixels;
+    }
+  }
+
+  void BlankLines(int count) {
+    const int n = ColorRecordSize(p_.settings);
+    for (int i = 0; i < count; ++i) {
+      out_.bitmap.insert(out_.bitmap.end(), kBytesPerLine, std::uint8_t{0});
+      if (p_.settings.raster_reload) {
+        out_.raster.insert(out_.raster.end(), last_.begin(), last_.begin() + kRestartRecordSize);
+      }
+      for (int s = 0; s < p_.segmentsPerLine; ++s) {
+        out_.raster.insert(out_.raster.end(), last_.begin(), last_.begin() + n);
+      }
+    }
+  }
+
+  const Problem& p_;
+  const SourcePicture& picture_;
+  const RegisterSchedule& schedule_;
+  ConversionContext context_;
+  ColorRecord last_{};  // the latest colour record, which blank lines repeat
+  Ditherer ditherer_;
+  Rendering out_;
+};
+
+}  // namespace
+
+Rendering Render(const Problem& problem, const SourcePicture& picture,
+                 const RegisterSchedule& schedule) {
+  return Renderer(problem, picture, schedule).Run();
+}
+
+double BlurredCost(const Problem& p, const SourcePicture& picture,
+                   const std::vector<ColourId>& shownIds) {
+  const int lines = p.windowEnd - p.windowStart;
+  const auto blurred = [&](const auto& idAt, int x, int y) {
+    ColorVector sum{};
+    for (int dy = -1; dy <= 1; ++dy) {
+      const int yy = std::clamp(y + dy, 0, lines - 1);
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int xx = std::clamp(x + dx, 0, kSourceWidth - 1);
+        const double w = (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1) / 16.0;
+        const ColorVector& v = p.pool.Vector(idAt(xx, yy));
+        sum.c1 += v.c1 * w;
+        sum.c2 += v.c2 * w;
+        sum.c3 += v.c3 * w;
+      }
+    }
+    return sum;
+  };
+  const auto own = [&](int x, int y) {
+    return p.pool.IdOfSource(picture.Row(p.windowStart + y)[x]);
+  };
+  const auto shown = [&](int x, int y) { return shownIds[std::size_t(y) * kSourceWidth + x]; };
+  double total = 0;
+  for (int y = 0; y < lines; ++y) {
+    for (int x = 0; x < kSourceWidth; ++x) {
+      total += std::sqrt(Distance(blurred(own, x, y), blurred(shown, x, y)));
+    }
+  }
+  return total;
+}
+
+double ShownCost(const Problem& p, const SourcePicture& picture, const PreviewBitmap& preview) {
+  std::vector<std::pair<ColorValue, ColourId>> ids;
+  for (int id = 0; id < p.pool.size(); ++id) {
+    ids.push_back({p.pool.Rgb(static_cast<ColourId>(id)), static_cast<ColourId>(id)});
+  }
+  std::sort(ids.begin(), ids.end());
+  double total = 0;
+  for (int y = p.windowStart; y < p.windowEnd; ++y) {
+    const std::uint8_t* row = picture.Row(y);
+    for (int x = 0; x < kSourceWidth; ++x) {
+      const ColorValue c = preview.Pixel(x, y);
+      const auto it = std::lower_bound(ids.begin(), ids.end(), std::make_pair(c, ColourId{0}));
+      const ColorVector v = (it != ids.end() && it->first == c)
+                                ? p.pool.Vector(it->second)
+                                : VectorOf(c, p.settings.DistanceMode);
+      total += std::sqrt(Distance(p.pool.Vector(p.pool.IdOfSource(row[x])), v));
+    }
+  }
+  return total;
+}
+
+}  // namespace chromaline::refine

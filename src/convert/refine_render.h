@@ -1,0 +1,64 @@
+#pragma once
+// Between the search and the files: the one-pass schedule read back from its raster colour
+// list, the search's register sets given fixed register positions, and the rendering of a
+// schedule into the bytes of output.mic and output.rcl and the converted rows.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "convert/conversion_context.h"
+#include "convert/refine_problem.h"
+#include "convert/refine_search.h"
+#include "source/preview_bitmap.h"
+
+namespace chromaline::refine {
+
+// A register schedule with every colour in its register, as the files record it.
+struct RegisterSchedule {
+  RegisterSet initial{};          // the first colour record of output.rcl
+  std::vector<RegisterSet> sets;  // one per step: the registers while the step is shown
+};
+
+// The one-pass result's register sets, one per step, as its output.rcl bytes record them. A
+// 16-shade record names the hue whose first index shows its colour, or else its high nibble.
+std::vector<StateSet> StatesFromRaster(const Problem& problem, std::span<const std::uint8_t> rcl);
+
+// The one-pass result's schedule with its registers where its output.rcl records them.
+RegisterSchedule ScheduleFromRaster(const Problem& problem, std::span<const std::uint8_t> rcl,
+                                    std::uint8_t backgroundIndex);
+
+// Puts each step's colours into registers: a colour stays in its register while it is kept,
+// so between chained steps exactly the replaced colour's register changes.
+RegisterSchedule PlaceRegisters(const Problem& problem, const std::vector<StateSet>& states,
+                                std::uint8_t backgroundIndex);
+
+// A window rendered from a schedule.
+struct Rendering {
+  std::vector<std::uint8_t> bitmap;  // output.mic
+  std::vector<std::uint8_t> raster;  // output.rcl
+  std::vector<ColorValue> rows;      // the converted rows, 320 colours each
+  std::vector<ColourId> shownIds;    // the same as colour ids
+  std::uint32_t matchedPixels = 0;   // pixels shown in exactly their own colour
+  double cost = 0;                   // summed distance of every pixel to its shown colour
+};
+
+// Renders `schedule`: each Atari pixel takes the register nearest to its colour (the lowest on
+// a tie), or the one the run's dithering picks, among the registers of the segment its stored
+// pixel lies in, and every source pixel shows that register's colour in its own segment, as the
+// display does.
+Rendering Render(const Problem& problem, const SourcePicture& picture,
+                 const RegisterSchedule& schedule);
+
+// Summed distance between the window's pixels and the colours shown for them (`shownIds`, as
+// Rendering holds them), both seen through a 3 x 3 binomial blur (weights 1 2 1 by 1 2 1,
+// clamped at the window's edges), so that a dither is scored by what it looks like from afar.
+double BlurredCost(const Problem& problem, const SourcePicture& picture,
+                   const std::vector<ColourId>& shownIds);
+
+// Summed distance between the window's pixels and the colours `preview` shows for them.
+double ShownCost(const Problem& problem, const SourcePicture& picture,
+                 const PreviewBitmap& preview);
+
+}  // namespace chromaline::refine

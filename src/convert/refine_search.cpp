@@ -1,0 +1,551 @@
+#include "convert/refine_search.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <tuple>
+#include <unordered_set>
+
+#include "convert/refine_workers.h"
+
+namespace chromaline::refine {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::max();
+// Candidates of a step: its own colours and those of the steps that follow, over at least this
+// many source pixels, the most frequent first.
+constexpr int kLookAheadPixels = 96;
+constexpr int kMaxCandidates = 24;
+constexpr std::uint8_t kKeep = 0xFF;
+constexpr int kMaxBeam = 20000;
+
+// One register set carried from a step to the next, with the cost of the path that led to it.
+struct Entry {
+  StateSet set;
+  double cost = 0;
+  int parent = -1;  // position in the beam of the step before (-1 before the first step)
+};
+
+// A child of a beam entry: the entry's set kept, or one of its registers replaced.
+struct Expansion {
+  double cost;
+  std::int32_t source;
+  std::uint8_t position;   // register replaced, kKeep for none
+  std::uint8_t candidate;  // position in the step's candidate list
+};
+
+bool Before(const Expansion& a, const Expansion& b) {
+  return std::tie(a.cost, a.source, a.position, a.candidate) <
+         std::tie(b.cost, b.source, b.position, b.candidate);
+}
+
+struct StateHash {
+  std::size_t operator()(const StateSet& s) const {
+    std::uint64_t a, b;
+    std::memcpy(&a, s.colours.data(), 8);
+    std::memcpy(&b, s.colours.data() + 8, 8);
+    return static_cast<std::size_t>(a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull));
+  }
+};
+
+// What every beam entry of one step needs: the step's colours, their weights and distances.
+struct StepData {
+  std::vector<ColourId> colours;
+  std::vector<double> weights;
+  std::vector<double> fixedDistance;  // to register 0's colour, or kInfinity
+  std::vector<ColourId> candidates;
+  std::vector<double> candidateDistance;  // candidates x colours
+  int straddleColour = -1;
+  double straddlePixels = 0;
+  double straddleFixed = kInfinity;  // the straddling colour's distance to register 0's colour
+};
+
+std::vector<ColourId> Candidates(const Problem& p, std::size_t t) {
+  std::vector<double> weight(p.pool.size(), 0.0);
+  int covered = 0;
+  for (std::size_t u = t; u < p.steps.size(); ++u) {
+    const Step& step = p.steps[u];
+    if (u > t && (step.freeStart || covered >= kLookAheadPixels)) break;
+    const double factor = u <= t + 1 ? 1.0 : 0.5;
+    for (std::size_t i = step.countsBegin; i < step.countsEnd; ++i) {
+      weight[p.counts[i].colour] += factor * p.counts[i].pixels;
+    }
+    covered += step.width;
+  }
+  std::vector<ColourId> ids;
+  for (int c = 0; c < p.pool.size(); ++c) {
+    if (weight[c] > 0 && c != p.fixedColour) ids.push_back(static_cast<ColourId>(c));
+  }
+  std::stable_sort(ids.begin(), ids.end(),
+                   [&](ColourId a, ColourId b) { return weight[a] > weight[b]; });
+  if (ids.size() > kMaxCandidates) ids.resize(kMaxCandidates);
+  return ids;
+}
+
+StepData MakeStepData(const Problem& p, std::size_t t) {
+  StepData d;
+  const Step& step = p.steps[t];
+  for (std::size_t i = step.countsBegin; i < step.countsEnd; ++i) {
+    d.colours.push_back(p.counts[i].colour);
+    d.weights.push_back(p.counts[i].pixels);
+    d.fixedDistance.push_back(
+        p.fixedColour >= 0
+            ? p.pool.Distance(p.counts[i].colour, static_cast<ColourId>(p.fixedColour))
+            : kInfinity);
+  }
+  d.straddleColour = step.straddleColour;
+  d.straddlePixels = step.straddlePixels;
+  if (step.straddleColour >= 0 && p.fixedColour >= 0) {
+    d.straddleFixed = p.pool.Distance(static_cast<ColourId>(step.straddleColour),
+                                      static_cast<ColourId>(p.fixedColour));
+  }
+  d.candidates = Candidates(p, t);
+  for (ColourId c : d.candidates) {
+    for (ColourId x : d.colours) d.candidateDistance.push_back(p.pool.Distance(c, x));
+  }
+  return d;
+}
+
+// Scratch arrays of one expanding task.
+struct Scratch {
+  std::vector<double> best1, best2, base;
+  std::vector<int> bestAt;
+};
+
+// Appends the children of `entry` (number `source`) to `out`.
+void Expand(const Problem& p, const StepData& d, const Entry& entry, int source, Scratch& s,
+            std::vector<Expansion>& out) {
+  const int f = p.freeRegisters;
+  const std::size_t n = d.colours.size();
+  s.best1.assign(n, 0);
+  s.best2.assign(n, 0);
+  s.base.assign(n, 0);
+  s.bestAt.assign(n, -1);
+  double keep = 0;
+  for (std::size_t x = 0; x < n; ++x) {
+    const double* row = p.pool.DistanceRow(d.colours[x]);
+    double b1 = d.fixedDistance[x], b2 = kInfinity;
+    int at = -1;
+    for (int i = 0; i < f; ++i) {
+      const double dd = row[entry.set.colours[i]];
+      if (dd < b1) {
+        b2 = b1;
+        b1 = dd;
+        at = i;
+      } else if (dd < b2) {
+        b2 = dd;
+      }
+    }
+    s.best1[x] = b1;
+    s.best2[x] = b2;
+    s.bestAt[x] = at;
+    keep += d.weights[x] * b1;
+  }
+  out.push_back({entry.cost + keep, source, kKeep, 0});
+  const ColourId* set = entry.set.colours.data();
+  // The straddling group keeps the register it took in the step before (whose set is the
+  // entry's): when that register is the one replaced, its pixels here show the new colour.
+  int straddleAt = -1;
+  const double* straddleRow = nullptr;
+  if (d.straddleColour >= 0) {
+    straddleRow = p.pool.DistanceRow(static_cast<ColourId>(d.straddleColour));
+    double best = d.straddleFixed;
+    for (int i = 0; i < f; ++i) {
+      if (straddleRow[set[i]] < best) {
+        best = straddleRow[set[i]];
+        straddleAt = i;
+      }
+    }
+    if (straddleAt >= 0 && straddleAt + 1 < f && set[straddleAt + 1] == set[straddleAt]) {
+      straddleAt = -1;  // the colour stays in another register
+    }
+  }
+  for (int i = 0; i < f; ++i) {
+    if (i > 0 && set[i] == set[i - 1]) continue;  // the same multiset as replacing set[i - 1]
+    for (std::size_t x = 0; x < n; ++x) s.base[x] = s.bestAt[x] == i ? s.best2[x] : s.best1[x];
+    for (std::size_t j = 0; j < d.candidates.size(); ++j) {
+      if (std::find(set, set + f, d.candidates[j]) != set + f) continue;
+      const double* dist = d.candidateDistance.data() + j * n;
+      double cost = 0;
+      for (std::size_t x = 0; x < n; ++x) cost += d.weights[x] * std::min(dist[x], s.base[x]);
+      if (i == straddleAt) {
+        cost += d.straddlePixels * (straddleRow[d.candidates[j]] - straddleRow[set[i]]);
+      }
+      out.push_back(
+          {entry.cost + cost, source, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j)});
+    }
+  }
+}
+
+// Merged colour counts of steps [from, to).
+void MergeCounts(const Problem& p, std::size_t from, std::size_t to, std::vector<ColourId>& colours,
+                 std::vector<double>& weights) {
+  std::vector<double> w(p.pool.size(), 0.0);
+  for (std::size_t t = from; t < to; ++t) {
+    const Step& step = p.steps[t];
+    for (std::size_t i = step.countsBegin; i < step.countsEnd; ++i) {
+      w[p.counts[i].colour] += p.counts[i].pixels;
+    }
+  }
+  for (int c = 0; c < p.pool.size(); ++c) {
+    if (w[c] > 0) {
+      colours.push_back(static_cast<ColourId>(c));
+      weights.push_back(w[c]);
+    }
+  }
+}
+
+double SetCost(const Problem& p, const std::vector<ColourId>& colours,
+               const std::vector<double>& weights, const StateSet& s) {
+  double total = 0;
+  for (std::size_t x = 0; x < colours.size(); ++x) {
+    const double* row = p.pool.DistanceRow(colours[x]);
+    double best = p.fixedColour >= 0 ? row[p.fixedColour] : kInfinity;
+    for (int i = 0; i < p.freeRegisters; ++i) best = std::min(best, row[s.colours[i]]);
+    total += weights[x] * best;
+  }
+  return total;
+}
+
+}  // namespace
+
+StateSet GreedySet(const Problem& p, std::size_t from, std::size_t to) {
+  std::vector<ColourId> colours;
+  std::vector<double> weights;
+  MergeCounts(p, from, to, colours, weights);
+  std::vector<ColourId> options;
+  for (ColourId c : colours) {
+    if (c != p.fixedColour) options.push_back(c);
+  }
+  StateSet s;
+  const int f = p.freeRegisters;
+  const ColourId filler =
+      options.empty() ? static_cast<ColourId>(std::max(p.fixedColour, 0)) : options.front();
+  std::fill(s.colours.begin(), s.colours.begin() + f, filler);
+  for (int k = 0; k < f && k < static_cast<int>(options.size()); ++k) {
+    double best = kInfinity;
+    ColourId pick = filler;
+    for (ColourId c : options) {
+      if (std::find(s.colours.begin(), s.colours.begin() + k, c) != s.colours.begin() + k) {
+        continue;
+      }
+      StateSet trial = s;
+      std::fill(trial.colours.begin() + k, trial.colours.begin() + f, c);
+      const double cost = SetCost(p, colours, weights, trial);
+      if (cost < best) {
+        best = cost;
+        pick = c;
+      }
+    }
+    std::fill(s.colours.begin() + k, s.colours.begin() + f, pick);
+  }
+  double current = SetCost(p, colours, weights, s);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < f; ++i) {
+      for (ColourId c : options) {
+        StateSet trial = s;
+        trial.colours[i] = c;
+        const double cost = SetCost(p, colours, weights, trial);
+        if (cost < current) {
+          current = cost;
+          s = trial;
+        }
+      }
+    }
+  }
+  SortColours(s, f);
+  return s;
+}
+
+namespace {
+
+// The seeds of a step where any set may start: the guide's set, greedy sets for the step, the
+// step and the next one, and the rest of the line, and every set the beam holds.
+std::vector<StateSet> Seeds(const Problem& p, std::size_t t, const StateSet& guide,
+                            const std::vector<Entry>& beam) {
+  std::vector<StateSet> seeds{guide};
+  std::size_t lineEnd = t;
+  while (lineEnd < p.steps.size() && p.steps[lineEnd].line == p.steps[t].line) ++lineEnd;
+  for (std::size_t to : {t + 1, std::min(t + 2, lineEnd), lineEnd}) {
+    seeds.push_back(GreedySet(p, t, to));
+  }
+  for (const Entry& e : beam) seeds.push_back(e.set);
+  std::vector<StateSet> unique;
+  std::unordered_set<StateSet, StateHash> seen;
+  for (const StateSet& s : seeds) {
+    if (seen.insert(s).second) unique.push_back(s);
+  }
+  return unique;
+}
+
+int BeamWidth(const Problem& p, std::uint64_t evaluations) {
+  std::uint64_t perEntry = 0;
+  for (std::size_t t = 0; t < p.steps.size(); ++t) {
+    perEntry += 1 + std::uint64_t(p.freeRegisters) * Candidates(p, t).size();
+  }
+  if (perEntry == 0) return 1;
+  return static_cast<int>(std::clamp<std::uint64_t>(evaluations / perEntry, 2, kMaxBeam));
+}
+
+class BeamSearch {
+ public:
+  BeamSearch(const Problem& p, const std::vector<StateSet>& guide, std::uint64_t evaluations,
+             WorkerPool& workers)
+      : p_(p), guide_(guide), workers_(workers), width_(BeamWidth(p, evaluations)) {}
+
+  SearchResult Run() {
+    history_.reserve(p_.steps.size());
+    for (std::size_t t = 0; t < p_.steps.size(); ++t) Advance(t);
+    return Trace();
+  }
+
+ private:
+  void Advance(std::size_t t) {
+    const StepData d = MakeStepData(p_, t);
+    std::vector<Entry> sources = Sources(t);
+    std::vector<Expansion> children = ExpandAll(d, sources);
+    evaluations_ += children.size();
+    std::vector<Entry> beam = Select(d, sources, children);
+    KeepGuide(t, beam, sources);
+    history_.push_back(std::move(beam));
+  }
+
+  // The entries whose children make the next beam. At a free start they are seeds that all
+  // continue the cheapest path so far.
+  std::vector<Entry> Sources(std::size_t t) {
+    static const std::vector<Entry> kNone;
+    const std::vector<Entry>& previous = t == 0 ? kNone : history_.back();
+    std::vector<Entry> sources;
+    if (!p_.steps[t].freeStart) {
+      sources = previous;
+      for (std::size_t i = 0; i < sources.size(); ++i) sources[i].parent = static_cast<int>(i);
+      guideSource_ = guideAt_;
+      return sources;
+    }
+    double base = 0;
+    int baseAt = -1;
+    for (std::size_t i = 0; i < previous.size(); ++i) {
+      if (baseAt < 0 || previous[i].cost < base) {
+        base = previous[i].cost;
+        baseAt = static_cast<int>(i);
+      }
+    }
+    for (const StateSet& s : Seeds(p_, t, guide_[t], previous))
+      sources.push_back({s, base, baseAt});
+    guideSource_ = 0;  // the guide's set is the first seed
+    return sources;
+  }
+
+  std::vector<Expansion> ExpandAll(const StepData& d, const std::vector<Entry>& sources) {
+    const int tasks =
+        std::max(1, std::min<int>(static_cast<int>(sources.size()), workers_.threads() * 4));
+    std::vector<std::vector<Expansion>> parts(tasks);
+    workers_.Run(tasks, [&](int task) {
+      Scratch scratch;
+      const std::size_t from = sources.size() * task / tasks;
+      const std::size_t to = sources.size() * (task + 1) / tasks;
+      for (std::size_t i = from; i < to; ++i) {
+        Expand(p_, d, sources[i], static_cast<int>(i), scratch, parts[task]);
+      }
+    });
+    std::vector<Expansion> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  }
+
+  StateSet ChildSet(const StepData& d, const std::vector<Entry>& sources,
+                    const Expansion& e) const {
+    StateSet s = sources[e.source].set;
+    if (e.position != kKeep) {
+      s.colours[e.position] = d.candidates[e.candidate];
+      SortColours(s, p_.freeRegisters);
+    }
+    return s;
+  }
+
+  std::vector<Entry> Select(const StepData& d, const std::vector<Entry>& sources,
+                            std::vector<Expansion>& children) const {
+    const std::size_t take = std::min(children.size(), std::size_t(width_) * 4);
+    std::nth_element(children.begin(), children.begin() + take, children.end(), Before);
+    children.resize(take);
+    std::sort(children.begin(), children.end(), Before);
+    std::vector<Entry> beam;
+    std::unordered_set<StateSet, StateHash> seen;
+    for (const Expansion& e : children) {
+      if (static_cast<int>(beam.size()) == width_) break;
+      const StateSet s = ChildSet(d, sources, e);
+      if (seen.insert(s).second) beam.push_back({s, e.cost, sources[e.source].parent});
+    }
+    return beam;
+  }
+
+  // The guide's set stays in the beam, reached at worst along the guide itself.
+  void KeepGuide(std::size_t t, std::vector<Entry>& beam, const std::vector<Entry>& sources) {
+    const StateSet& g = guide_[t];
+    const Entry& from = sources[guideSource_];
+    const double move = p_.steps[t].freeStart ? StateCost(p_, p_.steps[t], g)
+                                              : MoveCost(p_, p_.steps[t], from.set, g);
+    const Entry alongGuide{g, from.cost + move, from.parent};
+    for (std::size_t i = 0; i < beam.size(); ++i) {
+      if (beam[i].set == g) {
+        if (alongGuide.cost < beam[i].cost) beam[i] = alongGuide;
+        guideAt_ = static_cast<int>(i);
+        return;
+      }
+    }
+    beam.push_back(alongGuide);
+    guideAt_ = static_cast<int>(beam.size()) - 1;
+  }
+
+  SearchResult Trace() const {
+    SearchResult result;
+    result.evaluations = evaluations_;
+    result.states.resize(p_.steps.size());
+    if (history_.empty()) return result;
+    const std::vector<Entry>& last = history_.back();
+    int at = 0;
+    for (std::size_t i = 1; i < last.size(); ++i) {
+      if (last[i].cost < last[at].cost) at = static_cast<int>(i);
+    }
+    result.cost = last[at].cost;
+    for (std::size_t t = history_.size(); t-- > 0;) {
+      result.states[t] = history_[t][at].set;
+      at = history_[t][at].parent;
+    }
+    return result;
+  }
+
+  const Problem& p_;
+  const std::vector<StateSet>& guide_;
+  WorkerPool& workers_;
+  const int width_;
+  std::vector<std::vector<Entry>> history_;
+  int guideAt_ = 0;      // the guide's position in the latest beam
+  int guideSource_ = 0;  // the guide's position among the current step's sources
+  std::uint64_t evaluations_ = 0;
+};
+
+}  // namespace
+
+std::array<ColourId, 16> HueColours(const Problem& problem, int hue) {
+  std::array<ColourId, 16> ids{};
+  for (int k = 0; k < 16; ++k)
+    ids[k] = problem.pool.IdOfSource(static_cast<std::uint8_t>(hue * 16 + k));
+  return ids;
+}
+
+double StateCost(const Problem& problem, const Step& step, const StateSet& state) {
+  if (problem.colorCount == 16) {
+    const auto ids = HueColours(problem, state.colours[0]);
+    return problem.StepCost(step, ids.data(), 16);
+  }
+  return problem.StepCost(step, state.colours.data(), problem.freeRegisters);
+}
+
+namespace {
+
+// The register index a colour takes among a hue's sixteen colours.
+int NearestInHue(const Problem& p, ColourId colour, int hue) {
+  const auto ids = HueColours(p, hue);
+  std::array<ColorVector, 16> vectors;
+  for (int k = 0; k < 16; ++k) vectors[k] = p.pool.Vector(ids[k]);
+  return NearestRegisterVector(p.pool.Vector(colour), vectors.data(), 16);
+}
+
+}  // namespace
+
+double MoveCost(const Problem& p, const Step& step, const StateSet& from, const StateSet& to) {
+  double cost = StateCost(p, step, to);
+  if (step.straddleColour < 0) return cost;
+  const auto s = static_cast<ColourId>(step.straddleColour);
+  const double* row = p.pool.DistanceRow(s);
+  if (p.colorCount == 16) {
+    if (from.colours[0] == to.colours[0]) return cost;
+    const int r = NearestInHue(p, s, from.colours[0]);
+    const ColourId was = HueColours(p, from.colours[0])[r];
+    const ColourId now = HueColours(p, to.colours[0])[r];
+    return cost + step.straddlePixels * (row[now] - row[was]);
+  }
+  // The one colour replaced (multisets, both sorted).
+  const int f = p.freeRegisters;
+  int removed = -1, added = -1;
+  for (int i = 0, j = 0; i < f || j < f;) {
+    if (j == f || (i < f && from.colours[i] < to.colours[j])) {
+      removed = from.colours[i++];
+    } else if (i == f || to.colours[j] < from.colours[i]) {
+      added = to.colours[j++];
+    } else {
+      ++i, ++j;
+    }
+  }
+  if (removed < 0 || added < 0) return cost;
+  double best = p.fixedColour >= 0 ? row[p.fixedColour] : kInfinity;
+  int nearest = -1;
+  for (int i = 0; i < f; ++i) {
+    if (row[from.colours[i]] < best) {
+      best = row[from.colours[i]];
+      nearest = from.colours[i];
+    }
+  }
+  if (nearest != removed) return cost;
+  return cost + step.straddlePixels * (row[added] - row[removed]);
+}
+
+SearchResult SearchRegisterSets(const Problem& problem, const std::vector<StateSet>& guide,
+                                std::uint64_t evaluations, WorkerPool& workers) {
+  return BeamSearch(problem, guide, evaluations, workers).Run();
+}
+
+SearchResult SearchHues(const Problem& problem) {
+  // Every step may take any hue; only the straddling group ties a step to the one before.
+  std::array<std::array<ColourId, 16>, 16> hues;
+  for (int h = 0; h < 16; ++h) hues[h] = HueColours(problem, h);
+  const std::size_t n = problem.steps.size();
+  std::vector<std::array<std::uint8_t, 16>> from(n);
+  std::array<double, 16> best{};
+  SearchResult result;
+  for (std::size_t t = 0; t < n; ++t) {
+    const Step& step = problem.steps[t];
+    std::array<double, 16> own{}, next{};
+    for (int h = 0; h < 16; ++h) own[h] = problem.StepCost(step, hues[h].data(), 16);
+    std::array<int, 16> straddleAt{};  // the straddling group's register under each hue
+    const double* row = nullptr;
+    if (step.straddleColour >= 0) {
+      row = problem.pool.DistanceRow(static_cast<ColourId>(step.straddleColour));
+      for (int h = 0; h < 16; ++h) {
+        straddleAt[h] = NearestInHue(problem, static_cast<ColourId>(step.straddleColour), h);
+      }
+    }
+    for (int hue = 0; hue < 16; ++hue) {
+      double bestPath = kInfinity;
+      for (int before = 0; before < (t == 0 ? 1 : 16); ++before) {
+        double path = t == 0 ? 0 : best[before];
+        if (t > 0 && row != nullptr && before != hue) {
+          const int r = straddleAt[before];
+          path += step.straddlePixels * (row[hues[hue][r]] - row[hues[before][r]]);
+        }
+        if (path < bestPath) {
+          bestPath = path;
+          from[t][hue] = static_cast<std::uint8_t>(before);
+        }
+      }
+      next[hue] = bestPath + own[hue];
+    }
+    best = next;
+    result.evaluations += 16;
+  }
+  int hue = 0;
+  for (int h = 1; h < 16; ++h) {
+    if (best[h] < best[hue]) hue = h;
+  }
+  result.cost = n == 0 ? 0 : best[hue];
+  result.states.resize(n);
+  for (std::size_t t = n; t-- > 0;) {
+    result.states[t].colours[0] = static_cast<ColourId>(hue);
+    hue = from[t][hue];
+  }
+  return result;
+}
+
+}  // namespace chromaline::refine

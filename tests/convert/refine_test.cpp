@@ -1,0 +1,381 @@
+#include "convert/refine.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "convert/conversion_run.h"
+#include "convert/refine_dither.h"
+#include "convert/window_converter.h"
+#include "output/intermediate_files.h"
+#include "output/target_file.h"
+#include "report/status_texts.h"
+#include "support/editor_file_renderer.h"
+#include "support/png_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace chromaline {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kRows = 60;
+constexpr std::uint64_t kEffort = 400'000;
+
+// A picture whose palette is the default Atari palette itself (so the 16-shade mode's hues are
+// hues), with several hues and many shades on every line.
+test::PngSpec AtariPicture(int rows) {
+  const Palette atari = BuiltinPalette(kDefaultPalette);
+  return test::IndexedSpec(320, std::uint32_t(rows), {atari.begin(), atari.end()},
+                           [](std::uint32_t x, std::uint32_t y, int) {
+                             const std::uint32_t hue = (x / 40 + y / 12) % 16;
+                             const std::uint32_t shade = (x / 6 + y * 3 + (x * y) % 5) % 16;
+                             return hue * 16 + shade;
+                           });
+}
+
+struct Config {
+  std::string name;
+  std::function<void(Settings&)> apply;
+};
+
+void PrintTo(const Config& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<Config>& Configs() {
+  static const std::vector<Config> configs{
+      {"6502_4", [](Settings&) {}},
+      {"6502_4_restart", [](Settings& s) { command::raster_reload(s); }},
+      {"6502_4_solid_off", [](Settings& s) { command::bkg_const(s); }},
+      {"6502_4_gedplus_offset3",
+       [](Settings& s) { command::targetMode(s, kGedPlus), command::tune(s, 4); }},
+      {"6502_4_pgr_restart",
+       [](Settings& s) { command::targetMode(s, kPgr), command::raster_reload(s); }},
+      {"6502_4_auto_cie76", [](Settings& s) { command::automatic(s), command::distance(s, 2); }},
+      {"dli_4", [](Settings& s) { command::targetMode(s, kDli); }},
+      {"dli_4_restart",
+       [](Settings& s) { command::targetMode(s, kDli), command::raster_reload(s); }},
+      {"6502_9", [](Settings& s) { command::gr10(s); }},
+      {"6502_9_solid_off", [](Settings& s) { command::gr10(s), command::bkg_const(s); }},
+      {"dli_9", [](Settings& s) { command::gr10(s), command::targetMode(s, kDli); }},
+      {"6502_16", [](Settings& s) { command::gr9(s); }},
+      {"dli_16", [](Settings& s) { command::gr9(s), command::targetMode(s, kDli); }},
+      {"6502_9_gedplus_offset5",
+       [](Settings& s) {
+         command::gr10(s), command::targetMode(s, kGedPlus), command::tune(s, 6);
+       }},
+      {"65816_4", [](Settings& s) { command::cpu65816(s); }},
+      {"65816_4_restart", [](Settings& s) { command::cpu65816(s), command::raster_reload(s); }},
+      {"65816_9", [](Settings& s) { command::cpu65816(s), command::gr10(s); }},
+      {"65816_16", [](Settings& s) { command::cpu65816(s), command::gr9(s); }},
+      {"6502_4_floyd", [](Settings& s) { s.ditherRegisters = kDitherFloyd; }},
+      {"6502_4_restart_atkinson",
+       [](Settings& s) { command::raster_reload(s), s.ditherRegisters = kDitherAtkinson; }},
+      {"6502_9_atkinson_unrefined",
+       [](Settings& s) {
+         command::gr10(s), s.refine = false, s.ditherRegisters = kDitherAtkinson;
+       }},
+      {"6502_16_floyd", [](Settings& s) { command::gr9(s), s.ditherRegisters = kDitherFloyd; }},
+      {"65816_4_bayer4_unrefined",
+       [](Settings& s) {
+         command::cpu65816(s), s.refine = false, s.ditherRegisters = kDitherBayer4;
+       }},
+  };
+  return configs;
+}
+
+// The colour number of register k in a colour record.
+std::uint8_t RegisterColour(const Settings& s, const std::uint8_t* record, int k) {
+  if (s.ColorCount == 4) return k == 0 ? record[3] : record[k - 1];
+  return record[k];
+}
+
+// What output.mic and output.rcl show: for every pixel, the register its Atari pixel stores, in
+// the colour the segment the pixel lies in records for it.
+ColorValue Decoded(const Settings& s, const SourcePicture& picture, const Bytes& mic,
+                   const std::uint8_t* lineRecords, int line, int x) {
+  const std::uint8_t byte = mic[std::size_t(line) * 40 + std::size_t(x) / 8];
+  const int reg = s.ColorCount == 4 ? (byte >> (6 - 2 * ((x % 8) / 2))) & 3
+                                    : (byte >> (4 - 4 * ((x % 8) / 4))) & 15;
+  int seg = 0;
+  if (s.TargetMode != kDli) {
+    SegmentWidthTable widths{};
+    SetLineTiming(s, s.TuneOffset, widths);
+    for (int start = 0; x >= start + widths[seg]; start += widths[seg], ++seg) {
+    }
+  }
+  const std::uint8_t* record = lineRecords + seg * ColorRecordSize(s);
+  if (s.ColorCount == 16) {
+    // A 16-shade record is register 0's colour; its high nibble is the hue.
+    return RgbOnly(picture.RemappedPalette[(record[0] & 0xF0) | reg]);
+  }
+  return s.CurrentPalette[RegisterColour(s, record, reg)];
+}
+
+class RefineRunTest : public ::testing::TestWithParam<Config> {
+ protected:
+  void SetUp() override {
+    test::WritePng(input / "pic.png", AtariPicture(kRows));
+    settings.refine = true;
+    settings.refineEffort = kEffort;
+    GetParam().apply(settings);
+    result = RunConversion(settings, input / "pic.png", 0, output.path(), *preview);
+    ASSERT_TRUE(result.filesWritten());
+    mic = test::ReadFileBytes(output / "output.mic");
+    rcl = test::ReadFileBytes(output / "output.rcl");
+    mch = test::ReadFileBytes(output / "output.mch");
+    LoadSourcePicture(input / "pic.png", settings, *scratch, picture);
+  }
+
+  std::size_t RecordSize() const { return std::size_t(ColorRecordSize(settings)); }
+  std::size_t Restart() const { return settings.raster_reload ? 3 : 0; }
+  std::size_t Segments() const { return std::size_t(settings.ChangesPerLine) + 1; }
+  // The first colour record of line `line`.
+  const std::uint8_t* LineRecords(int line) const {
+    return rcl.data() + kRasterHeaderSize + RecordSize() +
+           std::size_t(line) * (Restart() + Segments() * RecordSize()) + Restart();
+  }
+
+  test::TempDir input, output;
+  Settings settings;
+  std::unique_ptr<PreviewBitmap> preview = std::make_unique<PreviewBitmap>();
+  std::unique_ptr<PreviewBitmap> scratch = std::make_unique<PreviewBitmap>();
+  SourcePicture picture;
+  RunResult result;
+  Bytes mic, rcl, mch;
+};
+
+TEST_P(RefineRunTest, FilesKeepTheirShapeAndTheStatusSaysRefined) {
+  EXPECT_EQ(mic.size(), kBitmapFileSize);
+  EXPECT_EQ(rcl.size(), RasterFileSize(settings));
+  EXPECT_EQ(mch.size(), kTargetFileSize);
+  const auto header = RasterHeader(settings);
+  EXPECT_TRUE(std::equal(header.begin(), header.end(), rcl.begin()));
+  const std::string status = RunTextsOf(result, settings).runStatus;
+  EXPECT_EQ(status.ends_with(" ; refined"), settings.refine) << status;
+}
+
+TEST_P(RefineRunTest, NoRecordChangesMoreThanOneColour) {
+  if (settings.ColorCount == 16) GTEST_SKIP() << "a 16-shade record is one colour";
+  const std::size_t size = RecordSize();
+  std::vector<std::uint8_t> before(rcl.begin() + kRasterHeaderSize,
+                                   rcl.begin() + kRasterHeaderSize + std::ptrdiff_t(size));
+  for (int line = 0; line < 240; ++line) {
+    const std::uint8_t* records = LineRecords(line);
+    // A restart record sets registers 1 to 3 freely; the background stays.
+    if (settings.raster_reload) std::copy_n(records - 3, 3, before.begin());
+    for (std::size_t s = 0; s < Segments(); ++s) {
+      const std::uint8_t* record = records + s * size;
+      int changed = 0;
+      for (std::size_t k = 0; k < size; ++k) changed += record[k] != before[k] ? 1 : 0;
+      EXPECT_LE(changed, 1) << "line " << line << " record " << s;
+      before.assign(record, record + size);
+    }
+  }
+}
+
+TEST_P(RefineRunTest, PreviewIsWhatTheFilesShow) {
+  for (int line = 0; line < kRows; ++line) {
+    for (int x = 0; x < 320; ++x) {
+      ASSERT_EQ(preview->Pixel(x, line),
+                Decoded(settings, picture, mic, LineRecords(line), line, x))
+          << "line " << line << " x " << x;
+    }
+  }
+}
+
+// The editor file's register image and line programs, played back, give every colour record of
+// output.rcl: each change slot stores the one colour its record changes.
+TEST_P(RefineRunTest, EditorProgramsReproduceTheRecords) {
+  if (!settings.cpu6502 || settings.ColorCount == 16) {
+    GTEST_SKIP() << "the editor file holds the 6502 layout of 4 and 9 colours only";
+  }
+  const std::size_t size = RecordSize();
+  const auto positionOf = [&](int reg) {
+    if (settings.ColorCount == 9) return reg - 18;
+    return reg == 26 ? 3 : reg - 22;
+  };
+  std::vector<std::uint8_t> colours(rcl.begin() + kRasterHeaderSize,
+                                    rcl.begin() + kRasterHeaderSize + std::ptrdiff_t(size));
+  const bool pgr = settings.TargetMode == kPgr;
+  for (int line = 0; line < 240; ++line) {
+    if (settings.raster_reload) {
+      for (int k = 0; k < 3; ++k) colours[k] = mch[11040 + 240 * k + line];
+    }
+    const std::uint8_t* program = mch.data() + 16880 + 58 * line + 2;
+    int step = pgr ? 6 : 0;
+    std::uint8_t a = 0, xr = 0;
+    for (std::size_t s = 0; s < Segments(); ++s) {
+      // Loads and one store per slot, in the order the builder writes them.
+      for (;; step++) {
+        const std::uint8_t code = program[2 * step], value = program[2 * step + 1];
+        if (code == 1) a = value;
+        if (code == 2) xr = value;
+        if (code == 129 || code == 130) {
+          if (value != 30) colours[positionOf(value)] = code == 129 ? a : xr;
+          ++step;
+          break;
+        }
+      }
+      const std::uint8_t* record = LineRecords(line) + s * size;
+      ASSERT_TRUE(std::equal(colours.begin(), colours.end(), record))
+          << "line " << line << " slot " << s;
+    }
+  }
+}
+
+// The editor shows the refined window pixel for pixel: the far half of a 4x1 pixel on a
+// segment border included, since the refined window shows it as the display does.
+TEST_P(RefineRunTest, EditorFileShowsThePreview) {
+  if (!settings.cpu6502 || settings.ColorCount == 16) {
+    GTEST_SKIP() << "the editor file holds the 6502 layout of 4 and 9 colours only";
+  }
+  const std::vector<std::uint8_t> shown =
+      test::RenderEditorFile(mch, test::TableReading::kReloadedEveryLine);
+  for (int line = 0; line < kRows; ++line) {
+    for (int x = 0; x < 320; ++x) {
+      ASSERT_EQ(RgbOnly(settings.CurrentPalette[shown[line * 320 + x]]), preview->Pixel(x, line))
+          << "line " << line << " x " << x;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModeAndCpu, RefineRunTest, ::testing::ValuesIn(Configs()),
+                         [](const auto& info) { return info.param.name; });
+
+// A window converted in memory, then refined.
+struct Refined {
+  Refined(Settings s, SourcePicture source, int threads, std::uint64_t effort = kEffort)
+      : picture(std::move(source)) {
+    s.refine = true;
+    WindowConverter window(s, picture, *preview);
+    window.Convert(0);
+    onePassRaster = RasterBytes = window.RasterBytes();
+    onePassBitmap = BitmapBytes = window.BitmapBytes();
+    RunMatchedPixels = window.RunMatchedPixels();
+    report =
+        RefineWindow(s, picture, 0, window.WindowEnd(), UniformLayouts(s, window.WindowEnd()),
+                     {BitmapBytes, RasterBytes, *preview, RunMatchedPixels}, {effort, threads});
+  }
+  SourcePicture picture;
+  std::unique_ptr<PreviewBitmap> preview = std::make_unique<PreviewBitmap>();
+  Bytes BitmapBytes, RasterBytes, onePassRaster, onePassBitmap;
+  std::uint32_t RunMatchedPixels = 0;
+  RefineReport report;
+};
+
+SourcePicture LoadedPicture(const Settings& s, const test::PngSpec& spec) {
+  test::TempDir dir;
+  test::WritePng(dir / "pic.png", spec);
+  auto preview = std::make_unique<PreviewBitmap>();
+  SourcePicture picture;
+  LoadSourcePicture(dir / "pic.png", s, *preview, picture);
+  return picture;
+}
+
+TEST(RefineWindowTest, SameBytesOnAnyNumberOfThreads) {
+  for (const auto& apply : std::vector<std::function<void(Settings&)>>{
+           [](Settings&) {}, [](Settings& s) { command::gr10(s); },
+           [](Settings& s) { command::cpu65816(s); }}) {
+    Settings s;
+    apply(s);
+    const SourcePicture picture = LoadedPicture(s, test::PhotoLikeSpec(40));
+    const Refined one(s, picture, 1), two(s, picture, 2), three(s, picture, 3);
+    EXPECT_TRUE(one.report.replaced);
+    EXPECT_EQ(one.RasterBytes, two.RasterBytes);
+    EXPECT_EQ(one.RasterBytes, three.RasterBytes);
+    EXPECT_EQ(one.BitmapBytes, three.BitmapBytes);
+    EXPECT_EQ(one.preview->bytes(), three.preview->bytes());
+    EXPECT_EQ(one.report.refinedCost, three.report.refinedCost);
+  }
+}
+
+TEST(RefineWindowTest, NeverWorseThanTheOnePassFiles) {
+  for (const auto& apply : std::vector<std::function<void(Settings&)>>{
+           [](Settings&) {}, [](Settings& s) { command::raster_reload(s); },
+           [](Settings& s) { command::gr10(s); }, [](Settings& s) { command::gr9(s); },
+           [](Settings& s) { command::targetMode(s, kDli); }}) {
+    Settings s;
+    apply(s);
+    const Refined r(s, LoadedPicture(s, test::PhotoLikeSpec(30, 3)), 0, 100'000);
+    EXPECT_LE(r.report.refinedCost, r.report.recordedCost);
+  }
+}
+
+// Four colours where a line needs two new ones in one segment: the one-pass conversion places
+// only the first, the search loads the other a segment early, where it costs nothing.
+TEST(RefineWindowTest, LoadsAColourAheadOfItsSegment) {
+  Settings s;
+  SourcePicture picture;
+  picture.height = 1;
+  picture.pixels.assign(320, 0);
+  for (int i = 0; i < 256; ++i) picture.RemappedPalette[i] = s.CurrentPalette[(i * 38 + 4) & 0xFE];
+  const auto paint = [&](int from, int to, std::uint8_t index) {
+    std::fill(picture.pixels.begin() + from, picture.pixels.begin() + to, index);
+  };
+  // Segments of offset 0: 0-13, 14-77, 78-157, then the background. The one-pass conversion
+  // starts from the ranked set 0, 1, 5 and reaches segment 2 with 1 and 5, one change short of
+  // 1, 2, 3; the search swaps 6 for 2 at segment 1, which needs only 5 and 1.
+  paint(0, 8, 5);
+  paint(8, 14, 6);
+  paint(14, 40, 5);
+  paint(40, 78, 1);
+  paint(78, 100, 1);
+  paint(100, 130, 2);
+  paint(130, 158, 3);
+  paint(158, 320, 0);
+  CountColors(picture);
+  const Refined r(s, picture, 1);
+  EXPECT_GT(r.report.onePassCost, 0);
+  EXPECT_TRUE(r.report.replaced);
+  EXPECT_EQ(r.report.refinedCost, 0);
+  EXPECT_EQ(r.RunMatchedPixels, 320u);
+}
+
+TEST(RefineWindowTest, KeepsTheOnePassResultWhenNothingIsBetter) {
+  Settings s;
+  SourcePicture picture;
+  picture.height = 20;
+  picture.pixels.resize(320 * 20);
+  for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+    picture.pixels[i] = std::uint8_t(i / 2 % 4);
+  for (int i = 0; i < 256; ++i) picture.RemappedPalette[i] = s.CurrentPalette[(i * 50) & 0xFE];
+  CountColors(picture);
+  const Refined r(s, picture, 1);
+  EXPECT_FALSE(r.report.replaced);
+  EXPECT_EQ(r.RasterBytes, r.onePassRaster);
+  EXPECT_EQ(r.BitmapBytes, r.onePassBitmap);
+}
+
+}  // namespace
+}  // namespace chromaline
+
+namespace chromaline::refine {
+namespace {
+
+// A flat colour a quarter of the way from one register to the other: the nearest-register
+// mapping never shows the far register; Floyd-Steinberg and the ordered dither show it on a
+// quarter of the pixels; Atkinson, which passes on only three quarters of each error, on fewer.
+TEST(DithererTest, MixesTwoRegistersInProportion) {
+  const ColorVector registers[2] = {{0, 0, 0}, {100, 0, 0}};
+  const ColorVector own{25, 0, 0};
+  for (const auto& [mode, least, most] :
+       {std::tuple{kDitherNone, 0, 0}, std::tuple{kDitherFloyd, 78, 82},
+        std::tuple{kDitherAtkinson, 20, 79}, std::tuple{kDitherBayer4, 80, 80}}) {
+    Ditherer ditherer(mode, 80);
+    int far = 0;
+    for (int y = 0; y < 4; ++y) {
+      for (const int g : ditherer.StartLine(y)) far += ditherer.Choose(g, own, registers, 2);
+    }
+    EXPECT_GE(far, least) << "mode " << int(mode);
+    EXPECT_LE(far, most) << "mode " << int(mode);
+  }
+}
+
+}  // namespace
+}  // namespace chromaline::refine
