@@ -17,7 +17,8 @@ void Require(bool ok, const char* what) {
 // The ranges of the single settings.
 void CheckRanges(const Settings& s) {
   Require(s.ColorCount == 4 || s.ColorCount == 9 || s.ColorCount == 16, "ColorCount");
-  Require(s.ChangesPerLine == 5 || s.ChangesPerLine == 30, "ChangesPerLine");
+  Require(s.ChangesPerLine == kChangesPerLine6502 || s.ChangesPerLine == kChangesPerLine65816,
+          "ChangesPerLine");
   Require(s.TargetMode >= kGedPlus && s.TargetMode <= kPgr, "TargetMode");
   Require(s.DistanceMode >= kDistanceYuv && s.DistanceMode <= kDistanceEuclid, "DistanceMode");
   Require(s.TuneOffset < kOffsetCount, "TuneOffset");
@@ -29,7 +30,8 @@ void CheckRanges(const Settings& s) {
 // What the commands set together, and what the menus they enable leave reachable.
 void CheckCombinations(const Settings& s) {
   Require((s.PixelMask == kMask2x1) == (s.ColorCount == 4), "PixelMask does not fit ColorCount");
-  Require((s.ChangesPerLine == 5) == s.cpu6502, "ChangesPerLine does not fit the CPU");
+  Require((s.ChangesPerLine == kChangesPerLine6502) == s.cpu6502,
+          "ChangesPerLine does not fit the CPU");
   // GED+ sets the shift and GED-- and PGR clear it; DLI keeps whatever it found.
   if (s.TargetMode == kGedPlus) Require(s.GedPlusShift == 4, "GED+ without its shift");
   if (s.TargetMode == kGedMinus || s.TargetMode == kPgr) {
