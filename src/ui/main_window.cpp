@@ -874,6 +874,8 @@ void TForm1::KeepPreparation() { ClosePanel(); }
 
 void TForm1::DropPreparation() {
   if (!beforePanel_) return;
+  // The prepared picture's refine must not land on the picture that comes back.
+  CancelRefine();
   ShownPicture before = std::move(*beforePanel_);
   ClosePanel();
   picturePath_ = before.path;
