@@ -1,7 +1,7 @@
 #pragma once
 // How a front end steers a refine running on another thread: it may cancel it at any time, and
 // it hears how far the search has come. A cancelled refine throws RefineCancelled, so a run
-// stops before it writes any file.
+// stops before it writes its result.
 
 #include <atomic>
 #include <functional>
