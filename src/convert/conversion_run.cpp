@@ -18,7 +18,8 @@ namespace {
 
 // Converts the window and writes output.mic, output.rcl and output.mch.
 void WriteConversion(const Settings& settings, SourcePicture& picture, int windowStart,
-                     const OutputNames& outputs, PreviewBitmap& preview, RunResult& result) {
+                     const OutputNames& outputs, PreviewBitmap& preview, RunResult& result,
+                     const RefineControl* control) {
   // A run stopped by a failed write keeps what it wrote into the two intermediate files.
   OutputFile mic(outputs.bitmap, PartialFile::kKeep);
   OutputFile rcl(outputs.raster, PartialFile::kKeep);
@@ -32,7 +33,7 @@ void WriteConversion(const Settings& settings, SourcePicture& picture, int windo
     const int lines = window.WindowEnd() - windowStart;
     RefineWindow(settings, picture, windowStart, window.WindowEnd(),
                  UniformLayouts(settings, lines), {bitmap, raster, preview, matched},
-                 {settings.refineEffort, 0});
+                 {settings.refineEffort, 0, control});
   }
   mic.Write(bitmap);
   rcl.Write(raster);
@@ -50,7 +51,7 @@ void WriteConversion(const Settings& settings, SourcePicture& picture, int windo
 template <typename LoadPicture, typename CheckOutputs>
 RunResult LoadAndConvert(Settings& settings, LoadPicture loadPicture, int windowStart,
                          const OutputNames& outputs, PreviewBitmap& preview, RunObserver* observer,
-                         CheckOutputs checkOutputs) {
+                         CheckOutputs checkOutputs, const RefineControl* control = nullptr) {
   // The run starts by clearing "Restart at next line" while "Solid color" is off; the settings
   // it converts with are checked before the caller's are changed or anything is read.
   Settings atStart = settings;
@@ -80,7 +81,7 @@ RunResult LoadAndConvert(Settings& settings, LoadPicture loadPicture, int window
   // A missing folder, or a folder standing where a file goes, is found before any file is
   // emptied.
   checkOutputs();
-  WriteConversion(settings, source, windowStart, outputs, preview, result);
+  WriteConversion(settings, source, windowStart, outputs, preview, result, control);
   WriteDifferenceImage(outputs.difference, source, preview);
   result.status = RunStatus::Converted;
   return result;
@@ -113,10 +114,14 @@ RunResult RunConversion(Settings& settings, const std::filesystem::path& picture
 }
 
 RunResult RunConversion(Settings& settings, const std::filesystem::path& picture, int windowStart,
-                        const OutputNames& outputs, PreviewBitmap& preview, RunObserver* observer) {
-  return LoadAndConvert(settings, FromFile(picture), windowStart, outputs, preview, observer, [&] {
-    CheckOutputPaths({outputs.bitmap, outputs.raster, outputs.target, outputs.difference});
-  });
+                        const OutputNames& outputs, PreviewBitmap& preview, RunObserver* observer,
+                        const RefineControl* control) {
+  return LoadAndConvert(
+      settings, FromFile(picture), windowStart, outputs, preview, observer,
+      [&] {
+        CheckOutputPaths({outputs.bitmap, outputs.raster, outputs.target, outputs.difference});
+      },
+      control);
 }
 
 RunResult RunConversion(Settings& settings, const PngPicture& picture,
@@ -132,11 +137,14 @@ RunResult RunConversion(Settings& settings, const PngPicture& picture,
 
 RunResult RunConversion(Settings& settings, const PngPicture& picture,
                         const std::filesystem::path& name, int windowStart,
-                        const OutputNames& outputs, PreviewBitmap& preview, RunObserver* observer) {
+                        const OutputNames& outputs, PreviewBitmap& preview, RunObserver* observer,
+                        const RefineControl* control) {
   return LoadAndConvert(
-      settings, FromMemory(picture, name), windowStart, outputs, preview, observer, [&] {
+      settings, FromMemory(picture, name), windowStart, outputs, preview, observer,
+      [&] {
         CheckOutputPaths({outputs.bitmap, outputs.raster, outputs.target, outputs.difference});
-      });
+      },
+      control);
 }
 
 }  // namespace chromaline

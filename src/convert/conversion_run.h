@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "convert/refine_control.h"
 #include "output/file_names.h"
 #include "settings/settings.h"
 #include "source/preview_bitmap.h"
@@ -60,10 +61,12 @@ RunResult RunConversion(Settings& settings, const std::filesystem::path& picture
                         RunObserver* observer = nullptr);
 
 // The same run writing the four files under the names in `outputs`; every file's folder is
-// checked before any file is created or emptied.
+// checked before any file is created or emptied. With a `control`, a refine running on a
+// worker thread can be cancelled: the run then throws RefineCancelled with output.mic and
+// output.rcl emptied, so such a run writes staged names (output/staged_files.h).
 RunResult RunConversion(Settings& settings, const std::filesystem::path& picture, int windowStart,
                         const OutputNames& outputs, PreviewBitmap& preview,
-                        RunObserver* observer = nullptr);
+                        RunObserver* observer = nullptr, const RefineControl* control = nullptr);
 
 // The same two runs over a picture held in memory (a prepared picture): each run loads its
 // own copy as LoadSourcePicture loads a decoded picture, and `name` stands for the file name
@@ -75,6 +78,6 @@ RunResult RunConversion(Settings& settings, const PngPicture& picture,
 RunResult RunConversion(Settings& settings, const PngPicture& picture,
                         const std::filesystem::path& name, int windowStart,
                         const OutputNames& outputs, PreviewBitmap& preview,
-                        RunObserver* observer = nullptr);
+                        RunObserver* observer = nullptr, const RefineControl* control = nullptr);
 
 }  // namespace chromaline

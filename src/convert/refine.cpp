@@ -22,12 +22,14 @@ refine::SearchResult Search(const refine::Problem& problem,
                             const std::vector<refine::StateSet>& recorded,
                             const RefineOptions& options) {
   if (problem.colorCount == 16) return refine::SearchHues(problem);
-  refine::WorkerPool workers(options.threads);
+  refine::WorkerPool workers(options.threads, options.control);
   // With three free registers the exact band search does most of the work; the beam finds the
   // sets it starts from.
   const bool bands = refine::BandsApply(problem);
   const std::uint64_t beamShare = bands ? options.evaluations * 3 / 10 : options.evaluations;
+  workers.SetPhase(0, bands ? 30 : 100);
   refine::SearchResult found = refine::SearchRegisterSets(problem, recorded, beamShare, workers);
+  workers.SetPhase(30, 100);
   if (bands) refine::ImproveBands(problem, found, options.evaluations - beamShare, workers);
   return found;
 }
@@ -55,6 +57,7 @@ RefineReport RefineWindow(const Settings& settings, const SourcePicture& picture
   if (settings.refine) {
     const refine::SearchResult found =
         Search(problem, refine::StatesFromRaster(problem, output.raster), options);
+    if (options.control && options.control->Cancelled()) throw RefineCancelled();
     report.evaluations = found.evaluations;
     refined = refine::Render(
         problem, picture, refine::PlaceRegisters(problem, found.states, picture.BackgroundIndex));

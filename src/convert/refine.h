@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "convert/line_timing.h"
+#include "convert/refine_control.h"
 #include "settings/settings.h"
 #include "source/preview_bitmap.h"
 #include "source/source_picture.h"
@@ -23,6 +24,8 @@ namespace chromaline {
 struct RefineOptions {
   std::uint64_t evaluations = kDefaultRefineEffort;
   int threads = 0;  // 0: one per core
+  // Cancel and progress; a cancelled refine throws RefineCancelled and leaves `output` as it was.
+  const RefineControl* control = nullptr;
 };
 
 // The one-pass result of a window; refining replaces all four parts or none. The distances are

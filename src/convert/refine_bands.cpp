@@ -271,6 +271,7 @@ void ImproveBands(const Problem& p, SearchResult& result, std::uint64_t evaluati
                   result.states.begin() + static_cast<std::ptrdiff_t>(borders[band]));
       }
       result.evaluations += triples.sets.size() * steps / 2;
+      workers.Progress(static_cast<std::size_t>(round) * 2 + parity + 1, kRounds * 2);
     }
   }
   result.cost = 0;

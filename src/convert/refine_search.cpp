@@ -296,7 +296,10 @@ class BeamSearch {
 
   SearchResult Run() {
     history_.reserve(p_.steps.size());
-    for (std::size_t t = 0; t < p_.steps.size(); ++t) Advance(t);
+    for (std::size_t t = 0; t < p_.steps.size(); ++t) {
+      Advance(t);
+      workers_.Progress(t + 1, p_.steps.size());
+    }
     return Trace();
   }
 

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
@@ -106,8 +107,10 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
 }
 
 TForm1::~TForm1() {
-  // The panel goes first: it reports to this window, whose members are about to go.
+  // The panel and the refine go first: they report to this window, whose members are about
+  // to go.
   delete panel_;
+  refine_.reset();
   FormDestroy();
 }
 
@@ -165,6 +168,13 @@ void TForm1::BuildWindow() {
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
   StatusBar1->setFixedHeight(kStatusBarHeight);
   setStatusBar(StatusBar1);
+  refine_progress = new QProgressBar(StatusBar1);
+  refine_progress->setObjectName(QStringLiteral("refine_progress"));
+  refine_progress->setRange(0, 100);
+  refine_progress->setFormat(QStringLiteral("Refining %p %"));
+  refine_progress->setMaximumWidth(160);
+  StatusBar1->addPermanentWidget(refine_progress);
+  refine_progress->hide();
 
   menuBar()->setObjectName(QStringLiteral("MainMenu1"));
   menuBar()->setNativeMenuBar(false);
@@ -270,6 +280,13 @@ void TForm1::BuildPictureMenu() {
 }
 
 void TForm1::BuildRefineItems() {
+  refine_ = std::make_unique<BackgroundRefine>();
+  refine_->onProgress = [this](int percent) { refine_progress->setValue(percent); };
+  refine_->onFinished = [this](BackgroundRefine::Finished& finished) { ShowRefined(finished); };
+  refine_->onError = [this](const std::exception& error) {
+    refine_progress->hide();
+    ReportError(error);
+  };
   PictureMenu->addSeparator()->setObjectName(QStringLiteral("picture_separator"));
   picture_refine = PictureMenu->addAction(QStringLiteral("Refine"));
   picture_refine->setObjectName(QStringLiteral("picture_refine"));
@@ -588,28 +605,63 @@ void TForm1::ConvertChosen(bool retry, const std::optional<QString>& chosen) {
   // early.
   PrepareRunSettings(settings_);
   SyncChecks();
+  // A scroll or a changed setting makes a refine still running out of date.
+  CancelRefine();
   if (!retry && !OpenSourcePicture(chosen)) return;
   if (!PictureLoaded || !preview_) return;
   ++conversionCount_;
   try {
-    const RunResult result = RunCurrentPicture();
+    // The one-pass result shows at once; with Refine on, the refined one follows.
+    Settings onePass = settings_;
+    onePass.refine = false;
+    const RunResult result = RunCurrentPicture(onePass);
+    settings_.raster_reload = onePass.raster_reload;
     SyncChecks();
-    ShowResult(result);
+    ShowResult(result, onePass);
+    if (settings_.refine && result.filesWritten()) StartRefine(result.windowStart);
   } catch (const std::exception& error) {
     SyncChecks();
     ReportError(error);
   }
 }
 
-RunResult TForm1::RunCurrentPicture() {
+RunResult TForm1::RunCurrentPicture(Settings& settings) {
   const std::filesystem::path workDir = ToPath(QDir::currentPath());
   if (!prepared_) {
-    return RunConversion(settings_, picturePath_, WindowStart(), workDir, *preview_, this);
+    return RunConversion(settings, picturePath_, WindowStart(), workDir, *preview_, this);
   }
   // The palette, distance and pixel width the picture was prepared under follow the commands.
   prepared_->Update(prepared_->settings(), settings_);
-  return RunConversion(settings_, prepared_->png(), picturePath_, WindowStart(), workDir, *preview_,
+  return RunConversion(settings, prepared_->png(), picturePath_, WindowStart(), workDir, *preview_,
                        this);
+}
+
+void TForm1::StartRefine(int windowStart) {
+  BackgroundRefine::Request request{settings_, picturePath_, std::nullopt, windowStart,
+                                    ToPath(QDir::currentPath())};
+  if (prepared_) request.prepared = prepared_->png();
+  refine_progress->setValue(0);
+  refine_progress->show();
+  refine_->Start(std::move(request));
+}
+
+void TForm1::CancelRefine() {
+  refine_->Cancel();
+  refine_progress->hide();
+}
+
+bool TForm1::refining() const { return refine_->running(); }
+
+bool TForm1::refineBusy() const { return refine_->busy(); }
+
+void TForm1::ShowRefined(BackgroundRefine::Finished& finished) {
+  refine_progress->hide();
+  // The picture changed on disk since the one-pass run: what that run showed stays.
+  if (!finished.result.filesWritten()) return;
+  const RunTexts texts = RunTextsOf(finished.result, finished.settings);
+  Image1->setPicture(*finished.preview);
+  Label2->setText(QString::fromStdString(texts.outputLabel));
+  StatusBar1->setPanelText(1, QString::fromStdString(texts.runStatus));
 }
 
 void TForm1::SetPictureLoaded(bool loaded) {
@@ -668,7 +720,7 @@ void TForm1::SourceLoaded(const SourcePicture& picture, const PreviewBitmap& pre
   StatusBar1->setPanelText(0, QString::fromStdString(SourceStatusText(picture, settings_)));
 }
 
-void TForm1::ShowResult(const RunResult& result) {
+void TForm1::ShowResult(const RunResult& result, const Settings& settings) {
   switch (result.status) {
     case RunStatus::PictureRefused:
       SetPictureLoaded(false);
@@ -678,7 +730,7 @@ void TForm1::ShowResult(const RunResult& result) {
     case RunStatus::WindowBelowPicture:
       break;
     case RunStatus::Converted: {
-      const RunTexts texts = RunTextsOf(result, settings_);
+      const RunTexts texts = RunTextsOf(result, settings);
       Image1->setPicture(*preview_);
       Label2->setText(QString::fromStdString(texts.outputLabel));
       StatusBar1->setPanelText(1, QString::fromStdString(texts.runStatus));
@@ -822,6 +874,8 @@ void TForm1::KeepPreparation() { ClosePanel(); }
 
 void TForm1::DropPreparation() {
   if (!beforePanel_) return;
+  // The prepared picture's refine must not land on the picture that comes back.
+  CancelRefine();
   ShownPicture before = std::move(*beforePanel_);
   ClosePanel();
   picturePath_ = before.path;

@@ -17,6 +17,7 @@
 #include "settings/enabling_rules.h"
 #include "settings/settings.h"
 #include "source/preview_bitmap.h"
+#include "ui/background_refine.h"
 #include "ui/dialogs.h"
 #include "ui/form_tables.h"
 
@@ -26,9 +27,11 @@ class QDropEvent;
 class QLabel;
 class QMenu;
 class QMimeData;
+class QProgressBar;
 
 namespace chromaline::ui {
 
+class BackgroundRefine;
 class PanelStatusBar;
 class PreparationPanel;
 class StretchedImage;
@@ -47,6 +50,10 @@ class TForm1 : public QMainWindow, private RunObserver {
   bool pictureLoaded() const { return PictureLoaded; }
   // Runs that went as far as loading the picture, counted from the start.
   int conversionCount() const { return conversionCount_; }
+  // True while Refine works on the window in view; its result will replace the one-pass one.
+  bool refining() const;
+  // True until every refine thread, also a cancelled one, has ended.
+  bool refineBusy() const;
 
  public slots:
   // Both views black, the view scrolled to the top.
@@ -149,8 +156,13 @@ class TForm1 : public QMainWindow, private RunObserver {
   // The one local file that `data` carries, if that is all it carries.
   static std::optional<QString> DroppedFile(const QMimeData* data);
   // The run of the current picture: the file as it stands, or the prepared picture.
-  RunResult RunCurrentPicture();
-  void ShowResult(const RunResult& result);
+  RunResult RunCurrentPicture(Settings& settings);
+  // `settings` are those the run converted with, for the texts.
+  void ShowResult(const RunResult& result, const Settings& settings);
+  // With Refine on, refines the window the one-pass run just showed, on a worker thread.
+  void StartRefine(int windowStart);
+  void CancelRefine();
+  void ShowRefined(BackgroundRefine::Finished& finished);
   void ReportError(const std::exception& error);
 
   // A dropped file: opened as File opens it when the plain loader takes it as it stands or
@@ -196,6 +208,7 @@ class TForm1 : public QMainWindow, private RunObserver {
   // Held only while a handler runs a conversion.
   std::unique_ptr<PreviewBitmap> preview_;
   int conversionCount_ = 0;
+  std::unique_ptr<BackgroundRefine> refine_;
 
   TScrollBox* ScrollBox1 = nullptr;
   StretchedImage* src_img = nullptr;
@@ -203,6 +216,7 @@ class TForm1 : public QMainWindow, private RunObserver {
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;
   PanelStatusBar* StatusBar1 = nullptr;
+  QProgressBar* refine_progress = nullptr;  // in the status bar while Refine works
   QObject* ActionManager1 = nullptr;
   std::vector<QAction*> actions_;  // in the order of kActions
   QAction* Auto1 = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -350,6 +351,55 @@ TEST(RefineWindowTest, KeepsTheOnePassResultWhenNothingIsBetter) {
   EXPECT_FALSE(r.report.replaced);
   EXPECT_EQ(r.RasterBytes, r.onePassRaster);
   EXPECT_EQ(r.BitmapBytes, r.onePassBitmap);
+}
+
+// A front end's control: the progress rises to the whole search and the result is the one
+// found without a control; a cancel in the middle throws and leaves the one-pass result alone.
+TEST(RefineWindowTest, ControlReportsProgressAndCancels) {
+  for (const auto& apply : std::vector<std::function<void(Settings&)>>{
+           [](Settings&) {}, [](Settings& s) { command::gr10(s); }}) {
+    Settings s;
+    apply(s);
+    s.refine = true;
+    const SourcePicture picture = LoadedPicture(s, test::PhotoLikeSpec(30, 3));
+    const Refined plain(s, picture, 2, 100'000);
+    for (const int cancelAt : {-1, 20}) {
+      SCOPED_TRACE(cancelAt);
+      SourcePicture own = picture;
+      auto preview = std::make_unique<PreviewBitmap>();
+      WindowConverter window(s, own, *preview);
+      window.Convert(0);
+      Bytes bitmap = window.BitmapBytes(), raster = window.RasterBytes();
+      std::uint32_t matched = window.RunMatchedPixels();
+      const std::vector<std::uint8_t> onePassPreview = preview->bytes();
+      RefineControl control;
+      std::vector<int> seen;
+      control.progress = [&](int done, int total) {
+        EXPECT_EQ(total, 100);
+        seen.push_back(done);
+        if (cancelAt >= 0 && done >= cancelAt) control.cancelled = true;
+      };
+      const auto refine = [&] {
+        RefineWindow(s, own, 0, window.WindowEnd(), UniformLayouts(s, window.WindowEnd()),
+                     {bitmap, raster, *preview, matched}, {100'000, 2, &control});
+      };
+      if (cancelAt < 0) {
+        refine();
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), 100);
+        EXPECT_EQ(raster, plain.RasterBytes);
+        EXPECT_EQ(bitmap, plain.BitmapBytes);
+        EXPECT_EQ(preview->bytes(), plain.preview->bytes());
+      } else {
+        EXPECT_THROW(refine(), RefineCancelled);
+        EXPECT_LT(seen.back(), 100);
+        EXPECT_EQ(raster, plain.onePassRaster);
+        EXPECT_EQ(bitmap, plain.onePassBitmap);
+        EXPECT_EQ(preview->bytes(), onePassPreview);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -12,5 +12,6 @@ int RunKeysTests(int argc, char** argv);
 int RunExportTests(int argc, char** argv);
 int RunPaletteFileTests(int argc, char** argv);
 int RunPreparationTests(int argc, char** argv);
+int RunRefineWindowTests(int argc, char** argv);
 
 }  // namespace chromaline::test

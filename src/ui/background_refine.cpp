@@ -1,0 +1,105 @@
+#include "ui/background_refine.h"
+
+#include <QMetaObject>
+#include <algorithm>
+#include <thread>
+
+#include "convert/refine_control.h"
+#include "output/file_names.h"
+#include "output/staged_files.h"
+
+namespace chromaline::ui {
+
+struct BackgroundRefine::Job {
+  RefineControl control;
+  std::uint64_t generation = 0;
+  std::thread thread;
+};
+
+struct BackgroundRefine::Outcome {
+  std::unique_ptr<StagedFiles> staged;  // removed with the outcome unless committed
+  Finished finished;
+  std::exception_ptr error;
+  bool cancelled = false;
+};
+
+BackgroundRefine::BackgroundRefine(QObject* parent) : QObject(parent) {}
+
+BackgroundRefine::~BackgroundRefine() {
+  Cancel();
+  for (const std::unique_ptr<Job>& job : jobs_) job->thread.join();
+}
+
+void BackgroundRefine::Start(Request request) {
+  Cancel();
+  jobs_.push_back(std::make_unique<Job>());
+  Job* job = jobs_.back().get();
+  job->generation = generation_;
+  job->control.progress = [this, generation = generation_](int done, int /*total*/) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, done] {
+          if (generation == generation_ && onProgress) onProgress(done);
+        },
+        Qt::QueuedConnection);
+  };
+  job->thread = std::thread([this, job, request = std::move(request)] {
+    auto outcome = std::make_shared<Outcome>(Run(request, job->control));
+    QMetaObject::invokeMethod(
+        this, [this, job, outcome] { Deliver(job, *outcome); }, Qt::QueuedConnection);
+  });
+}
+
+void BackgroundRefine::Cancel() {
+  ++generation_;
+  for (const std::unique_ptr<Job>& job : jobs_) job->control.cancelled = true;
+}
+
+bool BackgroundRefine::running() const {
+  return std::any_of(jobs_.begin(), jobs_.end(), [this](const std::unique_ptr<Job>& job) {
+    return job->generation == generation_;
+  });
+}
+
+BackgroundRefine::Outcome BackgroundRefine::Run(const Request& request,
+                                                const RefineControl& control) {
+  Outcome out;
+  try {
+    out.staged = std::make_unique<StagedFiles>(request.outputDir);
+    const OutputNames targets = OutputNamesFor(request.outputDir);
+    const OutputNames staged{out.staged->Stage(targets.bitmap), out.staged->Stage(targets.raster),
+                             out.staged->Stage(targets.target),
+                             out.staged->Stage(targets.difference)};
+    Finished& f = out.finished;
+    f.settings = request.settings;
+    f.preview = std::make_unique<PreviewBitmap>();
+    f.result = request.prepared
+                   ? RunConversion(f.settings, *request.prepared, request.picture,
+                                   request.windowStart, staged, *f.preview, nullptr, &control)
+                   : RunConversion(f.settings, request.picture, request.windowStart, staged,
+                                   *f.preview, nullptr, &control);
+  } catch (const RefineCancelled&) {
+    out.cancelled = true;
+  } catch (...) {
+    out.error = std::current_exception();
+  }
+  return out;
+}
+
+void BackgroundRefine::Deliver(Job* job, Outcome& outcome) {
+  job->thread.join();
+  const bool current = job->generation == generation_;
+  jobs_.erase(std::find_if(jobs_.begin(), jobs_.end(),
+                           [job](const std::unique_ptr<Job>& j) { return j.get() == job; }));
+  if (!current || outcome.cancelled) return;
+  try {
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    if (outcome.finished.result.filesWritten()) outcome.staged->Commit();
+  } catch (const std::exception& error) {
+    if (onError) onError(error);
+    return;
+  }
+  if (onFinished) onFinished(outcome.finished);
+}
+
+}  // namespace chromaline::ui
