@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vips/vips8>
 
 #include "convert/conversion_run.h"
 #include "prepare/live_preparation.h"
 #include "prepare/prepared_picture.h"
+#include "recording_reporter.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/vips_pictures.h"
@@ -111,33 +111,6 @@ PrepareSettings TallFloydSteinberg() {
   p.fit = {FitKind::Height, 1600};
   return p;
 }
-
-struct Times {
-  double real = 0;
-  double cpu = 0;
-};
-
-// Keeps each benchmark's time per iteration by its plain name: the median when repetitions
-// are asked for, else the one run.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const std::string& name = r.run_name.function_name;
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (median ||
-          (r.run_type == Run::RT_Iteration && r.iterations > 0 && !medians_.count(name))) {
-        times[name] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
-        if (median) medians_.insert(name);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, Times> times;
-
- private:
-  std::set<std::string> medians_;
-};
 
 // Judged on wall-clock time: measure on a quiet machine.
 int PrintTargets(const std::map<std::string, Times>& times) {

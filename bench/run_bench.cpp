@@ -16,6 +16,7 @@
 #include "convert/conversion_run.h"
 #include "output/file_names.h"
 #include "output/output_file.h"
+#include "recording_reporter.h"
 #include "source/png_reader.h"
 #include "support/png_fixtures.h"
 
@@ -126,25 +127,6 @@ void RegisterRunBenchmarks() {
     }
   }
 }
-
-struct Times {
-  double real = 0;
-  double cpu = 0;
-};
-
-// Remembers every benchmark's time per iteration so the ratios can be printed at the end.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
-        times[r.benchmark_name()] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, Times> times;
-};
 
 // The targets are judged on wall-clock time, which a busy machine inflates: measure on a quiet
 // one. The CPU-time ratio is printed beside it for comparison.
