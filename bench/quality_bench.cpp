@@ -1,7 +1,7 @@
 // Quality of the converted window against its floor. For each picture and mode: the mean CIE76
 // colour difference between the picture as drawn (before remapping and grouping) and what the
 // window shows, for the one-pass result, for "Auto", for Refine, and for the palette floor (every
-// Atari pixel showing the best of the picture's colours for it, with no register limits); the
+// Atari pixel showing the palette colour nearest to its source pixels, no register limits); the
 // ratios to the floor and the refine time (one core). Also: the one-pass result as its files
 // show it ("1p files", which differs from its window where that shows what no register can),
 // and "free", the error with a best register set for every segment and no limit on changes
@@ -11,13 +11,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "colour/distance.h"
@@ -57,21 +60,56 @@ const std::vector<Mode>& Modes() {
   return modes;
 }
 
-// The picture files, written once.
-struct Pictures {
-  Pictures() : all(MakeQualityPictures()) {
-    for (const QualityPicture& p : all) {
-      const fs::path file = dir.path() / (p.name + ".png");
-      const QualityPicture* q = &p;
-      test::WritePng(
-          file, test::IndexedSpec(320, 240, p.palette, [q](std::uint32_t x, std::uint32_t y, int) {
-            return q->indices[y * 320 + x];
-          }));
-      files.push_back(file);
-      const fs::path ordered = dir.path() / (p.name + " atari.png");
-      test::WritePng(ordered, AtariOrdered(p));
-      orderedFiles.push_back(ordered);
+// How a picture reaches the converter: as drawn, with detail in every source pixel, or drawn
+// for the mode, every Atari pixel's source pixels alike (as an artist draws for a 2x1 or 4x1
+// mode, and as the preparation step delivers by default).
+enum class Drawing { Fine, ForTheMode };
+
+int PixelWidthOf(const Mode& mode) {
+  Settings s;
+  mode.apply(s);
+  return s.PixelMask == kMask2x1 ? 2 : 4;
+}
+
+// The pictures and their files, made on first use.
+class Pictures {
+ public:
+  Pictures() : all_(MakeQualityPictures()) {}
+
+  std::size_t size() const { return all_.size(); }
+
+  const QualityPicture& Picture(std::size_t i, Drawing drawing, int width) {
+    if (drawing == Drawing::Fine) return all_[i];
+    const auto key = std::make_pair(i, width);
+    auto it = variants_.find(key);
+    if (it == variants_.end()) {
+      QualityPicture p = all_[i];
+      for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x)
+          p.indices[y * 320 + x] = all_[i].indices[y * 320 + x / width * width];
+      }
+      it = variants_.emplace(key, std::move(p)).first;
     }
+    return it->second;
+  }
+
+  const fs::path& File(const Mode& mode, std::size_t i, Drawing drawing) {
+    const int width = drawing == Drawing::Fine ? 1 : PixelWidthOf(mode);
+    const auto key = std::make_tuple(i, width, mode.atariOrdered);
+    auto it = files_.find(key);
+    if (it != files_.end()) return it->second;
+    const QualityPicture& p = Picture(i, drawing, width);
+    const fs::path file = dir_.path() / (p.name + " " + std::to_string(width) +
+                                         (mode.atariOrdered ? " atari" : "") + ".png");
+    test::WritePng(file, mode.atariOrdered ? AtariOrdered(p) : Indexed(p));
+    return files_.emplace(key, file).first->second;
+  }
+
+ private:
+  static test::PngSpec Indexed(const QualityPicture& p) {
+    return test::IndexedSpec(320, 240, p.palette, [&p](std::uint32_t x, std::uint32_t y, int) {
+      return p.indices[y * 320 + x];
+    });
   }
   // The picture as indices of the nearest of the 256 colours of the default Atari palette.
   static test::PngSpec AtariOrdered(const QualityPicture& p) {
@@ -91,13 +129,11 @@ struct Pictures {
                                return nearest[p.indices[y * 320 + x]];
                              });
   }
-  test::TempDir dir;
-  std::vector<QualityPicture> all;
-  std::vector<fs::path> files;
-  std::vector<fs::path> orderedFiles;
-  const fs::path& File(const Mode& mode, std::size_t i) const {
-    return mode.atariOrdered ? orderedFiles[i] : files[i];
-  }
+
+  std::vector<QualityPicture> all_;
+  std::map<std::pair<std::size_t, int>, QualityPicture> variants_;
+  std::map<std::tuple<std::size_t, int, bool>, fs::path> files_;
+  test::TempDir dir_;
 };
 
 Pictures& ThePictures() {
@@ -148,13 +184,25 @@ double MeanError(const QualityPicture& p, const PreviewBitmap& preview) {
   return total / (320 * 240);
 }
 
-// Every Atari pixel shows its own colour as the conversion sees it (the remapped colour of its
-// stored pixel), as it would with a register for every colour.
-double FloorError(const QualityPicture& p, const SourcePicture& source) {
+// Every Atari pixel shows the Atari colour (an even number of the run's palette) nearest to its
+// source pixels (the least summed difference), as it could with a register for every colour.
+double FloorError(const QualityPicture& p, const Settings& s) {
+  const int width = s.PixelMask == kMask2x1 ? 2 : 4;
+  std::vector<Lab> palette;
+  for (int i = 0; i < 256; i += 2) {  // the colours the display shows: even numbers
+    const Lab lab = LabOf(RgbOnly(s.CurrentPalette[i]));
+    if (std::find(palette.begin(), palette.end(), lab) == palette.end()) palette.push_back(lab);
+  }
   double total = 0;
   for (int y = 0; y < 240; ++y) {
-    for (int x = 0; x < 320; ++x) {
-      total += DeltaE(LabOf(p.Pixel(x, y)), LabOf(source.RemappedPalette[source.Row(y)[x]]));
+    for (int x = 0; x < 320; x += width) {
+      double best = 1e300;
+      for (const Lab& c : palette) {
+        double sum = 0;
+        for (int i = 0; i < width; ++i) sum += DeltaE(LabOf(p.Pixel(x + i, y)), c);
+        best = std::min(best, sum);
+      }
+      total += best;
     }
   }
   return total / (320 * 240);
@@ -170,12 +218,53 @@ double RowsError(const QualityPicture& p, const refine::Rendering& r, int end) {
   return total / (320 * 240);
 }
 
+// The least summed difference of one step's pixels over every set of three free-register
+// colours a register can hold, found exhaustively.
+double BestTripleCost(const refine::Problem& p, const refine::Step& step) {
+  std::vector<refine::ColourId> ids;
+  for (int c = 0; c < p.pool.size(); ++c) {
+    if (c != p.fixedColour) ids.push_back(static_cast<refine::ColourId>(c));
+  }
+  while (ids.size() < 3) ids.push_back(ids.empty() ? 0 : ids.back());
+  const std::size_t n = step.countsEnd - step.countsBegin;
+  std::vector<const double*> rows(n);
+  std::vector<double> weights(n), pair(n);
+  for (std::size_t x = 0; x < n; ++x) {
+    rows[x] = p.KindRow(p.counts[step.countsBegin + x].kind);
+    weights[x] = p.counts[step.countsBegin + x].pixels;
+  }
+  double best = 1e300;
+  for (std::size_t a = 0; a < ids.size(); ++a) {
+    for (std::size_t b = a + 1; b < ids.size(); ++b) {
+      for (std::size_t x = 0; x < n; ++x) {
+        pair[x] = std::min(rows[x][ids[a]], rows[x][ids[b]]);
+        if (p.fixedColour >= 0) pair[x] = std::min(pair[x], rows[x][p.fixedColour]);
+      }
+      for (std::size_t c = b + 1; c < ids.size(); ++c) {
+        double total = 0;
+        for (std::size_t x = 0; x < n; ++x)
+          total += weights[x] * std::min(pair[x], rows[x][ids[c]]);
+        best = std::min(best, total);
+      }
+    }
+  }
+  return best;
+}
+
 // What the window would show if every segment had its own best register set with no limit on
-// the changes between segments: how much the one-change rule itself costs.
-double UnchainedError(const QualityPicture& p, const Settings& s, Converted& c) {
+// the changes between segments: how much the one-change rule itself costs. With three free
+// registers every set is tried (in CIE76, each pixel showing its best register), so no schedule
+// with this layout, refined or not, can come below it; with more, the set is a greedy one.
+double UnchainedError(const QualityPicture& p, Settings s, Converted& c) {
   const int end = c.windowEnd;
+  s.DistanceMode = 2;
   const refine::Problem problem(s, c.source, 0, end, UniformLayouts(s, end));
   if (problem.colorCount == 16) return 0;
+  if (problem.freeRegisters == 3) {
+    double total = 0;
+    for (const refine::Step& step : problem.steps) total += BestTripleCost(problem, step);
+    return total / (320 * 240);
+  }
   std::vector<refine::StateSet> states;
   for (std::size_t t = 0; t < problem.steps.size(); ++t) {
     states.push_back(refine::GreedySet(problem, t, t + 1));
@@ -185,6 +274,19 @@ double UnchainedError(const QualityPicture& p, const Settings& s, Converted& c) 
       refine::Render(problem, c.source,
                      refine::PlaceRegisters(problem, states, c.source.BackgroundIndex)),
       end);
+}
+
+// Every Atari pixel shows the nearest colour a register can hold (a colour some source index of
+// the picture remaps to), with no register limits: the floor of what any schedule can show.
+double RecordableFloorError(Settings s, Converted& c) {
+  s.DistanceMode = 2;
+  const refine::Problem problem(s, c.source, 0, c.windowEnd, UniformLayouts(s, c.windowEnd));
+  double total = 0;
+  for (const refine::ColourCount& count : problem.counts) {
+    const double* row = problem.KindRow(count.kind);
+    total += count.pixels * *std::min_element(row, row + problem.pool.size());
+  }
+  return total / (320 * 240);
 }
 
 // The one-pass result as its files show it (differs from its window where the window shows
@@ -202,19 +304,20 @@ double RecordedError(const QualityPicture& p, const Settings& s, Converted& c) {
 }
 
 struct Row {
-  double onePass, recorded, autoTuned, refined, floor, unchained, seconds;
+  double onePass, recorded, autoTuned, refined, floor, recordable, unchained, seconds;
 };
 
-Row Measure(const Mode& mode, std::size_t picture) {
+Row Measure(const Mode& mode, std::size_t picture, Drawing drawing) {
   Settings s;
   mode.apply(s);
-  const QualityPicture& p = ThePictures().all[picture];
-  const fs::path& file = ThePictures().File(mode, picture);
+  const QualityPicture& p = ThePictures().Picture(picture, drawing, PixelWidthOf(mode));
+  const fs::path& file = ThePictures().File(mode, picture, drawing);
   Row row{};
   auto one = ConvertOnePass(s, file);
   row.onePass = MeanError(p, *one->preview);
-  row.floor = FloorError(p, one->source);
+  row.floor = FloorError(p, s);
   row.unchained = UnchainedError(p, s, *one);
+  row.recordable = RecordableFloorError(s, *one);
   row.recorded = RecordedError(p, s, *one);
   Settings tuned = s;
   command::automatic(tuned);
@@ -226,43 +329,50 @@ Row Measure(const Mode& mode, std::size_t picture) {
   return row;
 }
 
-void PrintQualityTable() {
-  std::printf("%-14s %-12s %8s %8s %8s %8s %8s %7s %7s %7s %7s %7s %8s\n", "picture", "mode",
+void PrintQualityTable(Drawing drawing) {
+  std::printf("%s\n", drawing == Drawing::Fine
+                          ? "Pictures as drawn, detail in every source pixel:"
+                          : "Pictures drawn for the mode, each Atari pixel's source pixels alike:");
+  std::printf("%-14s %-12s %8s %8s %8s %8s %8s %7s %7s %7s %7s %7s %7s %8s\n", "picture", "mode",
               "one-pass", "1p files", "auto", "refine", "floor", "1p/fl", "auto/fl", "ref/fl",
-              "free/fl", "closer", "refine s");
+              "rec/fl", "free/fl", "closer", "refine s");
   for (const Mode& mode : Modes()) {
-    double sumOne = 0, sumRefined = 0, sumFree = 0, worstCloser = 1, worstCloserToFiles = 1;
+    double sumOne = 0, sumRefined = 0, sumRecordable = 0, sumFree = 0;
+    double worstCloser = 1, worstCloserToFiles = 1;
     double maxSeconds = 0;
     bool neverWorse = true, neverWorseFiles = true;
-    const std::size_t n = ThePictures().all.size();
+    const std::size_t n = ThePictures().size();
     for (std::size_t i = 0; i < n; ++i) {
-      const Row r = Measure(mode, i);
+      const Row r = Measure(mode, i, drawing);
       const double closer =
           r.onePass > r.floor ? 1 - (r.refined - r.floor) / (r.onePass - r.floor) : 1;
       const std::string unchained =
           r.unchained > 0 ? std::to_string(r.unchained / r.floor).substr(0, 5) : "-";
-      std::printf("%-14s %-12s %8.3f %8.3f %8.3f %8.3f %8.3f %7.3f %7.3f %7.3f %7s %6.0f%% %8.3f\n",
-                  ThePictures().all[i].name.c_str(), mode.name.c_str(), r.onePass, r.recorded,
-                  r.autoTuned, r.refined, r.floor, r.onePass / r.floor, r.autoTuned / r.floor,
-                  r.refined / r.floor, unchained.c_str(), closer * 100, r.seconds);
+      std::printf(
+          "%-14s %-12s %8.3f %8.3f %8.3f %8.3f %8.3f %7.3f %7.3f %7.3f %7.3f %7s %6.0f%% %8.3f\n",
+          ThePictures().Picture(i, Drawing::Fine, 1).name.c_str(), mode.name.c_str(), r.onePass,
+          r.recorded, r.autoTuned, r.refined, r.floor, r.onePass / r.floor, r.autoTuned / r.floor,
+          r.refined / r.floor, r.recordable / r.floor, unchained.c_str(), closer * 100, r.seconds);
       const double closerToFiles =
           r.recorded > r.floor ? 1 - (r.refined - r.floor) / (r.recorded - r.floor) : 1;
       worstCloserToFiles = std::min(worstCloserToFiles, closerToFiles);
       sumOne += r.onePass / r.floor;
       sumRefined += r.refined / r.floor;
       sumFree += r.unchained / r.floor;
+      sumRecordable += r.recordable / r.floor;
       worstCloser = std::min(worstCloser, closer);
       maxSeconds = std::max(maxSeconds, r.seconds);
       neverWorse = neverWorse && r.refined <= r.onePass;
       neverWorseFiles = neverWorseFiles && r.refined <= r.recorded + 1e-9;
     }
     std::printf(
-        "%-14s %-12s mean ratio one-pass %.3f, refine %.3f, free %.3f; least closer %.0f%% "
+        "%-14s %-12s mean ratio one-pass %.3f, refine %.3f, recordable %.3f, free %.3f; least "
+        "closer %.0f%% "
         "(to the files %.0f%%); never worse than the window: %s, than its files: %s; "
         "slowest %.3f s\n\n",
-        "summary", mode.name.c_str(), sumOne / n, sumRefined / n, sumFree / n, worstCloser * 100,
-        worstCloserToFiles * 100, neverWorse ? "yes" : "NO", neverWorseFiles ? "yes" : "NO",
-        maxSeconds);
+        "summary", mode.name.c_str(), sumOne / n, sumRefined / n, sumRecordable / n, sumFree / n,
+        worstCloser * 100, worstCloserToFiles * 100, neverWorse ? "yes" : "NO",
+        neverWorseFiles ? "yes" : "NO", maxSeconds);
   }
 }
 
@@ -271,7 +381,7 @@ void BM_RefineWindow(benchmark::State& state, const Mode& mode, std::size_t pict
   mode.apply(s);
   for (auto _ : state) {
     state.PauseTiming();
-    auto one = ConvertOnePass(s, ThePictures().File(mode, picture));
+    auto one = ConvertOnePass(s, ThePictures().File(mode, picture, Drawing::Fine));
     state.ResumeTiming();
     const RefineReport report = Refine(s, *one, threads);
     benchmark::DoNotOptimize(report.refinedCost);
@@ -285,7 +395,8 @@ void BM_RefineWindow(benchmark::State& state, const Mode& mode, std::size_t pict
 int main(int argc, char** argv) {
   using namespace chromaline::bench;
   benchmark::Initialize(&argc, argv);
-  PrintQualityTable();
+  PrintQualityTable(Drawing::Fine);
+  PrintQualityTable(Drawing::ForTheMode);
   for (const Mode& mode : Modes()) {
     for (int threads : {1, 0}) {
       const std::string name =

@@ -63,7 +63,12 @@ RefineReport RefineWindow(const Settings& settings, const SourcePicture& picture
         problem, picture, refine::PlaceRegisters(problem, found.states, picture.BackgroundIndex));
     report.refinedCost =
         dithered ? refine::BlurredCost(problem, picture, refined.shownIds) : refined.cost;
-    if (report.refinedCost < report.recordedCost) chosen = &refined;
+    // Closer than the files' own schedule, or than the one-pass window itself: its pixels each
+    // show their stored pixel's nearest register, the refined ones what serves the whole group.
+    if (report.refinedCost < report.recordedCost ||
+        (!dithered && report.refinedCost < report.onePassCost)) {
+      chosen = &refined;
+    }
   }
   if (chosen == nullptr) return report;
 

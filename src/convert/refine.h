@@ -2,9 +2,11 @@
 // Refine: a search for a register schedule that shows the window closer to the picture than
 // the one-pass conversion does, within the same limits (segment borders of the run's layout,
 // at most one register change per border, register 0 kept while "Solid color" is on, restart
-// records where "Restart at next line" is on). The effort is a number of register sets scored,
-// so the result is the same on any machine and any number of cores. The refined result replaces
-// the one-pass result only when its summed distance is lower.
+// records where "Restart at next line" is on). Every source pixel is scored in its own colour
+// (its palette entry before remapping, every pixel of a group, not only the stored one), and each
+// group shows the register that serves all its pixels best. The effort is a number of register
+// sets scored, so the result is the same on any machine and any number of cores. The refined
+// result replaces the one-pass result only when its summed distance is lower.
 //
 // In DLI mode the one-pass conversion keeps one register set; refined, a line may change one
 // register from the line before (its records repeat the line's set), which the editor file
@@ -29,7 +31,8 @@ struct RefineOptions {
 };
 
 // The one-pass result of a window; refining replaces all four parts or none. The distances are
-// those of the run's distance mode, as differences (square roots), summed over source pixels.
+// those of the run's distance mode, as differences (square roots), between each source pixel's
+// own colour and the colour shown, summed over source pixels.
 struct WindowOutput {
   std::vector<std::uint8_t>& bitmap;  // output.mic
   std::vector<std::uint8_t>& raster;  // output.rcl
@@ -52,7 +55,8 @@ std::vector<SegmentWidthTable> UniformLayouts(const Settings& settings, int line
 // [windowStart, windowEnd) of `picture` (grouped and remapped) whose one-pass result with
 // `settings` and per-line `layouts` is in `output`. Dithered, the one-pass schedule is dithered
 // too, and the two are compared through a small blur (see refine::BlurredCost); the better
-// stands. Without dithering the refined window replaces the one-pass result only when closer.
+// stands. Without dithering the refined window replaces the one-pass result only when closer
+// than its window or its files.
 RefineReport RefineWindow(const Settings& settings, const SourcePicture& picture, int windowStart,
                           int windowEnd, const std::vector<SegmentWidthTable>& layouts,
                           WindowOutput output, const RefineOptions& options = {});

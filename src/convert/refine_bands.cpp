@@ -145,9 +145,9 @@ class BandSolver {
     for (std::size_t x = 0; x < n; ++x) {
       const ColourCount& c = p_.counts[step.countsBegin + x];
       weights[x] = c.pixels;
-      fixed[x] =
-          p_.fixedColour >= 0 ? p_.pool.Distance(c.colour, ColourId(p_.fixedColour)) : kInfinity;
-      for (int j = 0; j < k; ++j) dist[j * n + x] = p_.pool.Distance(candidates_[j], c.colour);
+      const double* row = p_.KindRow(c.kind);
+      fixed[x] = p_.fixedColour >= 0 ? row[p_.fixedColour] : kInfinity;
+      for (int j = 0; j < k; ++j) dist[j * n + x] = row[candidates_[j]];
     }
     std::vector<double> cost;
     cost.reserve(t_.sets.size());
@@ -242,7 +242,7 @@ int CandidateCount(const Problem& p, std::uint64_t evaluations) {
 bool BandsApply(const Problem& problem) {
   if (problem.freeRegisters != 3 || problem.colorCount == 16) return false;
   return std::none_of(problem.steps.begin(), problem.steps.end(),
-                      [](const Step& s) { return s.straddleColour >= 0; });
+                      [](const Step& s) { return s.straddleKind >= 0; });
 }
 
 void ImproveBands(const Problem& p, SearchResult& result, std::uint64_t evaluations,

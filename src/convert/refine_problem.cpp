@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace chromaline::refine {
 
@@ -34,21 +35,65 @@ int ColourPool::IdOfRgb(ColorValue rgb) const {
   return found == rgb_.end() ? -1 : static_cast<int>(found - rgb_.begin());
 }
 
+// Gives every distinct combination of own colours one kind, with its distances to the pool.
+class KindTable {
+ public:
+  explicit KindTable(Problem& p) : p_(p) {}
+
+  // The kind of the `n` source pixels at `own` (1 to 4 of them).
+  KindId Of(const std::uint8_t* own, int n) {
+    // The order of the pixels does not change their cost.
+    std::array<std::uint8_t, 4> sorted{};
+    for (int i = 0; i < n; ++i) {
+      int j = i;
+      for (; j > 0 && sorted[j - 1] > own[i]; --j) sorted[j] = sorted[j - 1];
+      sorted[j] = own[i];
+    }
+    std::uint64_t key = static_cast<std::uint64_t>(n);
+    for (int i = 0; i < n; ++i) key = key << 8 | sorted[i];
+    const auto [it, added] = ids_.try_emplace(key, static_cast<KindId>(colours_.size()));
+    if (added) AddRow(sorted.data(), n);
+    return it->second;
+  }
+
+  ColourId Colour(KindId kind) const { return colours_[kind]; }
+
+ private:
+  void AddRow(const std::uint8_t* sorted, int n) {
+    const std::size_t base = p_.kindDistance_.size();
+    ColourId nearest = 0;
+    for (int c = 0; c < p_.pool.size(); ++c) {
+      double sum = 0;
+      for (int i = 0; i < n; ++i) sum += p_.OwnDistance(sorted[i], static_cast<ColourId>(c));
+      p_.kindDistance_.push_back(sum / n);
+      if (p_.kindDistance_.back() < p_.kindDistance_[base + nearest]) {
+        nearest = static_cast<ColourId>(c);
+      }
+    }
+    colours_.push_back(nearest);
+  }
+
+  Problem& p_;
+  std::unordered_map<std::uint64_t, KindId> ids_;
+  std::vector<ColourId> colours_;
+};
+
 namespace {
 
-// Adds the groups whose first pixel lies in [from, to) of `row` to `counts`, each group
-// weighing its full width: the stored pixel of a group decides its register index, so a
-// group that straddles a segment border is scored with the segment it starts in.
-void CountGroups(const std::uint8_t* row, int from, int to, int pixelWidth, const ColourPool& pool,
+// Adds the groups whose first pixel lies in [from, to) of `own` to `counts`, each group with
+// its full width: the register index of a group is chosen in the segment it starts in, so a
+// group that straddles a segment border is scored with that segment (the step after corrects
+// for its last pixels).
+void CountGroups(const std::uint8_t* own, int from, int to, int pixelWidth, KindTable& kinds,
                  std::vector<ColourCount>& counts, std::size_t begin) {
   const int firstGroup = (from + pixelWidth - 1) / pixelWidth * pixelWidth;
   for (int x = firstGroup; x < to; x += pixelWidth) {
-    const ColourId id = pool.IdOfSource(row[x]);
+    const KindId kind = kinds.Of(own + x, pixelWidth);
     const auto end = counts.end();
     auto it = std::find_if(counts.begin() + static_cast<std::ptrdiff_t>(begin), end,
-                           [id](const ColourCount& c) { return c.colour == id; });
+                           [kind](const ColourCount& c) { return c.kind == kind; });
     if (it == end) {
-      counts.push_back({id, static_cast<std::uint32_t>(pixelWidth)});
+      counts.push_back({kind, kinds.Colour(kind), static_cast<std::uint32_t>(pixelWidth)});
     } else {
       it->pixels += static_cast<std::uint32_t>(pixelWidth);
     }
@@ -76,8 +121,16 @@ Problem::Problem(const Settings& s, const SourcePicture& picture, int start, int
   fixedColour = solid ? pool.IdOfSource(picture.BackgroundIndex) : -1;
   freeRegisters = colorCount == 16 ? 1 : colorCount - (solid ? 1 : 0);
 
+  for (int i = 0; i < 256; ++i) {
+    ownVectors_[i] = VectorOf(picture.OwnColour(static_cast<std::uint8_t>(i)), s.DistanceMode);
+    for (int c = 0; c < pool.size(); ++c) {
+      ownDistance_.push_back(
+          std::sqrt(chromaline::Distance(ownVectors_[i], pool.Vector(static_cast<ColourId>(c)))));
+    }
+  }
+  KindTable kinds(*this);
   for (int line = 0; line < end - start; ++line) {
-    const std::uint8_t* row = picture.Row(start + line);
+    const std::uint8_t* own = picture.RowAsRead(start + line);
     int x = 0;
     for (int seg = 0; seg < stepsPerLine; ++seg) {
       Step step;
@@ -88,11 +141,12 @@ Problem::Problem(const Settings& s, const SourcePicture& picture, int start, int
       step.freeStart = steps.empty() || (seg == 0 && s.raster_reload);
       if (x % pixelWidth != 0) {
         const int group = x - x % pixelWidth;
-        step.straddleColour = pool.IdOfSource(row[group]);
         step.straddlePixels = std::min(group + pixelWidth, x + step.width) - x;
+        step.straddleKind = static_cast<int>(kinds.Of(own + group, pixelWidth));
+        step.straddleTail = static_cast<int>(kinds.Of(own + x, step.straddlePixels));
       }
       step.countsBegin = counts.size();
-      CountGroups(row, x, x + step.width, pixelWidth, pool, counts, step.countsBegin);
+      CountGroups(own, x, x + step.width, pixelWidth, kinds, counts, step.countsBegin);
       step.countsEnd = counts.size();
       x += step.width;
       steps.push_back(step);
@@ -104,7 +158,7 @@ double Problem::StepCost(const Step& step, const ColourId* set, int n) const {
   double total = 0;
   for (std::size_t i = step.countsBegin; i < step.countsEnd; ++i) {
     const ColourCount& c = counts[i];
-    const double* row = pool.DistanceRow(c.colour);
+    const double* row = KindRow(c.kind);
     double best = fixedColour >= 0 ? row[fixedColour] : std::numeric_limits<double>::max();
     for (int k = 0; k < n; ++k) best = std::min(best, row[set[k]]);
     total += best * c.pixels;

@@ -1,7 +1,9 @@
 #pragma once
 // What the refining search works on: the colours a register can hold, the distances between
 // them, and the window cut into a chain of steps (one per segment, or one per line in DLI mode)
-// with the colour counts of each step, grouped to the pixel width.
+// with the pixels of each step, grouped to the pixel width. Pixels are scored by their own
+// colours in the picture (every source pixel of a group, before remapping), so a group whose
+// pixels differ shows the register that serves all of them best.
 
 #include <array>
 #include <cstdint>
@@ -45,9 +47,14 @@ class ColourPool {
   std::vector<double> distance_;
 };
 
-// One colour of a step and the source pixels that show it.
+// A pixel kind: the own colours of the source pixels that one Atari pixel (or the part of one
+// that lies in a step) covers. Pixels of one kind always show alike and cost alike.
+using KindId = std::uint32_t;
+
+// One kind of a step and the source pixels of that kind.
 struct ColourCount {
-  ColourId colour;
+  KindId kind;
+  ColourId colour;  // the colour nearest to the kind: the register its pixels ask for
   std::uint32_t pixels;
 };
 
@@ -59,10 +66,11 @@ struct Step {
   int width = 0;           // source pixels of the segment
   bool freeStart = false;  // any register set may start here (window start, restarted line)
   std::size_t countsBegin = 0, countsEnd = 0;  // its entries in Problem::counts
-  // With 4x1 pixels a segment starts inside a group: the group's register index is chosen by
-  // its stored pixel in the step before, and its last pixels show that register here.
-  int straddleColour = -1;  // colour id of that group, -1 when the step starts a group
-  int straddlePixels = 0;   // its pixels within this step
+  // With 4x1 pixels a segment starts inside a group: the group's register index is chosen in
+  // the step before (by the whole group), and its last pixels show that register here.
+  int straddleKind = -1;  // kind of the whole group, -1 when the step starts a group
+  int straddleTail = -1;  // kind of its pixels within this step
+  int straddlePixels = 0;
 };
 
 // The window as the search sees it.
@@ -83,9 +91,25 @@ struct Problem {
   std::vector<Step> steps;
   std::vector<ColourCount> counts;
 
+  // Distance from a kind's pixels to every colour of the pool, per source pixel (the mean).
+  const double* KindRow(KindId kind) const {
+    return kindDistance_.data() + static_cast<std::size_t>(kind) * pool.size();
+  }
+  // Distance from a source index's own colour to a colour of the pool.
+  double OwnDistance(std::uint8_t sourceIndex, ColourId colour) const {
+    return ownDistance_[sourceIndex * static_cast<std::size_t>(pool.size()) + colour];
+  }
+  const ColorVector& OwnVector(std::uint8_t sourceIndex) const { return ownVectors_[sourceIndex]; }
+
   // Summed distance of the step's pixels to their nearest colour among `fixed` (when not -1)
   // and the first `n` entries of `set`.
   double StepCost(const Step& step, const ColourId* set, int n) const;
+
+ private:
+  friend class KindTable;
+  std::array<ColorVector, 256> ownVectors_{};
+  std::vector<double> ownDistance_;   // 256 x pool
+  std::vector<double> kindDistance_;  // kinds x pool
 };
 
 }  // namespace chromaline::refine

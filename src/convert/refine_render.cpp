@@ -201,21 +201,25 @@ class Renderer {
       std::fill_n(stepOf.begin() + x, width, static_cast<std::uint8_t>(seg));
       x += width;
     }
-    const std::uint8_t* row = picture_.Row(p_.windowStart + line);
-    ChooseRegisters(line, row, firstStep, stepOf, converted.LineIndices);
-    ShowLine(line, row, firstStep, stepOf, converted.LineIndices);
+    ChooseRegisters(line, firstStep, stepOf, converted.LineIndices);
+    ShowLine(line, firstStep, stepOf, converted.LineIndices);
     last_ = AppendLineRecords(context_, schedule_.sets[firstStep], converted, out_.raster);
     std::array<std::uint8_t, kBytesPerLine> bytes;
     PackLine(converted.LineIndices, p_.colorCount, bytes);
     out_.bitmap.insert(out_.bitmap.end(), bytes.begin(), bytes.end());
   }
 
-  // Every Atari pixel takes a register of the step its stored (first) pixel lies in.
-  void ChooseRegisters(int line, const std::uint8_t* row, std::size_t firstStep,
+  // Every Atari pixel takes a register of the step its stored (first) pixel lies in: the one
+  // nearest to its source pixels' own colours (their summed distance), or the dither's pick
+  // for their mean colour.
+  void ChooseRegisters(int line, std::size_t firstStep,
                        const std::array<std::uint8_t, kSourceWidth>& stepOf,
                        LineIndexRow& indices) {
+    const std::uint8_t* own = picture_.RowAsRead(p_.windowStart + line);
     const int width = p_.pixelWidth;
+    const bool dithered = p_.settings.ditherRegisters != kDitherNone;
     std::array<ColorVector, 16> vectors{};
+    std::array<ColourId, 16> ids{};
     int loaded = -1;
     for (const int g : ditherer_.StartLine(line)) {
       const int x = g * width;
@@ -223,29 +227,52 @@ class Renderer {
         loaded = stepOf[x];
         const RegisterSet& set = schedule_.sets[firstStep + static_cast<std::size_t>(loaded)];
         for (int k = 0; k < p_.colorCount; ++k) {
-          vectors[k] = p_.pool.Vector(p_.pool.IdOfSource(set[k]));
+          ids[k] = p_.pool.IdOfSource(set[k]);
+          vectors[k] = p_.pool.Vector(ids[k]);
         }
       }
-      const ColorVector& own = p_.pool.Vector(p_.pool.IdOfSource(row[x]));
-      const auto r =
-          static_cast<std::uint8_t>(ditherer_.Choose(g, own, vectors.data(), p_.colorCount));
+      const auto r = static_cast<std::uint8_t>(
+          dithered ? ditherer_.Choose(g, MeanVector(own + x), vectors.data(), p_.colorCount)
+                   : Nearest(own + x, ids.data()));
       std::fill_n(indices.begin() + x, width, r);
     }
   }
 
+  int Nearest(const std::uint8_t* own, const ColourId* ids) const {
+    int best = 0;
+    double bestCost = 0;
+    for (int k = 0; k < p_.colorCount; ++k) {
+      double cost = 0;
+      for (int i = 0; i < p_.pixelWidth; ++i) cost += p_.OwnDistance(own[i], ids[k]);
+      if (k == 0 || cost < bestCost) best = k, bestCost = cost;
+    }
+    return best;
+  }
+
+  ColorVector MeanVector(const std::uint8_t* own) const {
+    ColorVector sum{};
+    for (int i = 0; i < p_.pixelWidth; ++i) {
+      const ColorVector& v = p_.OwnVector(own[i]);
+      sum.c1 += v.c1, sum.c2 += v.c2, sum.c3 += v.c3;
+    }
+    const double n = p_.pixelWidth;
+    return {sum.c1 / n, sum.c2 / n, sum.c3 / n};
+  }
+
   // Every source pixel shows its Atari pixel's register in the step the pixel lies in.
-  void ShowLine(int line, const std::uint8_t* row, std::size_t firstStep,
+  void ShowLine(int line, std::size_t firstStep,
                 const std::array<std::uint8_t, kSourceWidth>& stepOf, const LineIndexRow& indices) {
+    const std::uint8_t* row = picture_.Row(p_.windowStart + line);
+    const std::uint8_t* own = picture_.RowAsRead(p_.windowStart + line);
     ColorValue* shown = out_.rows.data() + static_cast<std::size_t>(line) * kSourceWidth;
     ColourId* shownIds = out_.shownIds.data() + static_cast<std::size_t>(line) * kSourceWidth;
     for (int x = 0; x < kSourceWidth; ++x) {
       const RegisterSet& set = schedule_.sets[firstStep + stepOf[x]];
-      const ColourId own = p_.pool.IdOfSource(row[x]);
       const ColourId show = p_.pool.IdOfSource(set[indices[x]]);
       shown[x] = p_.pool.Rgb(show);
       shownIds[x] = show;
-      out_.cost += p_.pool.Distance(own, show);
-      if (p_.pool.Rgb(show) == p_.pool.Rgb(own)) ++out_.matchedPixels;
+      out_.cost += p_.OwnDistance(own[x], show);
+      if (show == p_.pool.IdOfSource(row[x])) ++out_.matchedPixels;
     }
   }
 
@@ -281,14 +308,14 @@ Rendering Render(const Problem& problem, const SourcePicture& picture,
 double BlurredCost(const Problem& p, const SourcePicture& picture,
                    const std::vector<ColourId>& shownIds) {
   const int lines = p.windowEnd - p.windowStart;
-  const auto blurred = [&](const auto& idAt, int x, int y) {
+  const auto blurred = [&](const auto& vectorAt, int x, int y) {
     ColorVector sum{};
     for (int dy = -1; dy <= 1; ++dy) {
       const int yy = std::clamp(y + dy, 0, lines - 1);
       for (int dx = -1; dx <= 1; ++dx) {
         const int xx = std::clamp(x + dx, 0, kSourceWidth - 1);
         const double w = (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1) / 16.0;
-        const ColorVector& v = p.pool.Vector(idAt(xx, yy));
+        const ColorVector& v = vectorAt(xx, yy);
         sum.c1 += v.c1 * w;
         sum.c2 += v.c2 * w;
         sum.c3 += v.c3 * w;
@@ -296,10 +323,12 @@ double BlurredCost(const Problem& p, const SourcePicture& picture,
     }
     return sum;
   };
-  const auto own = [&](int x, int y) {
-    return p.pool.IdOfSource(picture.Row(p.windowStart + y)[x]);
+  const auto own = [&](int x, int y) -> const ColorVector& {
+    return p.OwnVector(picture.RowAsRead(p.windowStart + y)[x]);
   };
-  const auto shown = [&](int x, int y) { return shownIds[std::size_t(y) * kSourceWidth + x]; };
+  const auto shown = [&](int x, int y) -> const ColorVector& {
+    return p.pool.Vector(shownIds[std::size_t(y) * kSourceWidth + x]);
+  };
   double total = 0;
   for (int y = 0; y < lines; ++y) {
     for (int x = 0; x < kSourceWidth; ++x) {
@@ -317,14 +346,14 @@ double ShownCost(const Problem& p, const SourcePicture& picture, const PreviewBi
   std::sort(ids.begin(), ids.end());
   double total = 0;
   for (int y = p.windowStart; y < p.windowEnd; ++y) {
-    const std::uint8_t* row = picture.Row(y);
+    const std::uint8_t* own = picture.RowAsRead(y);
     for (int x = 0; x < kSourceWidth; ++x) {
       const ColorValue c = preview.Pixel(x, y);
       const auto it = std::lower_bound(ids.begin(), ids.end(), std::make_pair(c, ColourId{0}));
       const ColorVector v = (it != ids.end() && it->first == c)
                                 ? p.pool.Vector(it->second)
                                 : VectorOf(c, p.settings.DistanceMode);
-      total += std::sqrt(Distance(p.pool.Vector(p.pool.IdOfSource(row[x])), v));
+      total += std::sqrt(Distance(p.OwnVector(own[x]), v));
     }
   }
   return total;

@@ -41,23 +41,25 @@ struct Rendering {
   std::vector<ColorValue> rows;      // the converted rows, 320 colours each
   std::vector<ColourId> shownIds;    // the same as colour ids
   std::uint32_t matchedPixels = 0;   // pixels shown in exactly their own colour
-  double cost = 0;                   // summed distance of every pixel to its shown colour
+  double cost = 0;                   // summed distance of every pixel's own colour to its shown one
 };
 
-// Renders `schedule`: each Atari pixel takes the register nearest to its colour (the lowest on
-// a tie), or the one the run's dithering picks, among the registers of the segment its stored
-// pixel lies in, and every source pixel shows that register's colour in its own segment, as the
-// display does.
+// Renders `schedule`: each Atari pixel takes the register nearest to its source pixels' own
+// colours (the least summed distance, the lowest on a tie), or the one the run's dithering picks
+// for their mean, among the registers of the segment its stored pixel lies in, and every source
+// pixel shows that register's colour in its own segment, as the display does.
 Rendering Render(const Problem& problem, const SourcePicture& picture,
                  const RegisterSchedule& schedule);
 
-// Summed distance between the window's pixels and the colours shown for them (`shownIds`, as
-// Rendering holds them), both seen through a 3 x 3 binomial blur (weights 1 2 1 by 1 2 1,
-// clamped at the window's edges), so that a dither is scored by what it looks like from afar.
+// Summed distance between the window's pixels (their own colours) and the colours shown for
+// them (`shownIds`, as Rendering holds them), both seen through a 3 x 3 binomial blur (weights 1 2
+// 1 by 1 2 1, clamped at the window's edges), so that a dither is scored by what it looks like from
+// afar.
 double BlurredCost(const Problem& problem, const SourcePicture& picture,
                    const std::vector<ColourId>& shownIds);
 
-// Summed distance between the window's pixels and the colours `preview` shows for them.
+// Summed distance between the window's pixels (their own colours) and the colours `preview`
+// shows for them.
 double ShownCost(const Problem& problem, const SourcePicture& picture,
                  const PreviewBitmap& preview);
 

@@ -49,16 +49,19 @@ struct StateHash {
   }
 };
 
-// What every beam entry of one step needs: the step's colours, their weights and distances.
+// What every beam entry of one step needs: the step's pixel kinds, their weights and distances.
 struct StepData {
-  std::vector<ColourId> colours;
+  std::vector<KindId> kinds;
   std::vector<double> weights;
   std::vector<double> fixedDistance;  // to register 0's colour, or kInfinity
   std::vector<ColourId> candidates;
-  std::vector<double> candidateDistance;  // candidates x colours
-  int straddleColour = -1;
+  std::vector<double> candidateDistance;  // candidates x kinds
+  // The straddling group: `choose` picks its register (the whole group), `tail` scores its
+  // pixels in this step; both null when the step starts a group.
+  const double* straddleChoose = nullptr;
+  const double* straddleTail = nullptr;
   double straddlePixels = 0;
-  double straddleFixed = kInfinity;  // the straddling colour's distance to register 0's colour
+  double straddleFixed = kInfinity;  // the straddling group's distance to register 0's colour
 };
 
 std::vector<ColourId> Candidates(const Problem& p, std::size_t t) {
@@ -87,22 +90,20 @@ StepData MakeStepData(const Problem& p, std::size_t t) {
   StepData d;
   const Step& step = p.steps[t];
   for (std::size_t i = step.countsBegin; i < step.countsEnd; ++i) {
-    d.colours.push_back(p.counts[i].colour);
+    d.kinds.push_back(p.counts[i].kind);
     d.weights.push_back(p.counts[i].pixels);
-    d.fixedDistance.push_back(
-        p.fixedColour >= 0
-            ? p.pool.Distance(p.counts[i].colour, static_cast<ColourId>(p.fixedColour))
-            : kInfinity);
+    d.fixedDistance.push_back(p.fixedColour >= 0 ? p.KindRow(p.counts[i].kind)[p.fixedColour]
+                                                 : kInfinity);
   }
-  d.straddleColour = step.straddleColour;
-  d.straddlePixels = step.straddlePixels;
-  if (step.straddleColour >= 0 && p.fixedColour >= 0) {
-    d.straddleFixed = p.pool.Distance(static_cast<ColourId>(step.straddleColour),
-                                      static_cast<ColourId>(p.fixedColour));
+  if (step.straddleKind >= 0) {
+    d.straddleChoose = p.KindRow(static_cast<KindId>(step.straddleKind));
+    d.straddleTail = p.KindRow(static_cast<KindId>(step.straddleTail));
+    d.straddlePixels = step.straddlePixels;
+    if (p.fixedColour >= 0) d.straddleFixed = d.straddleChoose[p.fixedColour];
   }
   d.candidates = Candidates(p, t);
   for (ColourId c : d.candidates) {
-    for (ColourId x : d.colours) d.candidateDistance.push_back(p.pool.Distance(c, x));
+    for (KindId x : d.kinds) d.candidateDistance.push_back(p.KindRow(x)[c]);
   }
   return d;
 }
@@ -117,14 +118,14 @@ struct Scratch {
 void Expand(const Problem& p, const StepData& d, const Entry& entry, int source, Scratch& s,
             std::vector<Expansion>& out) {
   const int f = p.freeRegisters;
-  const std::size_t n = d.colours.size();
+  const std::size_t n = d.kinds.size();
   s.best1.assign(n, 0);
   s.best2.assign(n, 0);
   s.base.assign(n, 0);
   s.bestAt.assign(n, -1);
   double keep = 0;
   for (std::size_t x = 0; x < n; ++x) {
-    const double* row = p.pool.DistanceRow(d.colours[x]);
+    const double* row = p.KindRow(d.kinds[x]);
     double b1 = d.fixedDistance[x], b2 = kInfinity;
     int at = -1;
     for (int i = 0; i < f; ++i) {
@@ -147,13 +148,11 @@ void Expand(const Problem& p, const StepData& d, const Entry& entry, int source,
   // The straddling group keeps the register it took in the step before (whose set is the
   // entry's): when that register is the one replaced, its pixels here show the new colour.
   int straddleAt = -1;
-  const double* straddleRow = nullptr;
-  if (d.straddleColour >= 0) {
-    straddleRow = p.pool.DistanceRow(static_cast<ColourId>(d.straddleColour));
+  if (d.straddleChoose != nullptr) {
     double best = d.straddleFixed;
     for (int i = 0; i < f; ++i) {
-      if (straddleRow[set[i]] < best) {
-        best = straddleRow[set[i]];
+      if (d.straddleChoose[set[i]] < best) {
+        best = d.straddleChoose[set[i]];
         straddleAt = i;
       }
     }
@@ -170,7 +169,7 @@ void Expand(const Problem& p, const StepData& d, const Entry& entry, int source,
       double cost = 0;
       for (std::size_t x = 0; x < n; ++x) cost += d.weights[x] * std::min(dist[x], s.base[x]);
       if (i == straddleAt) {
-        cost += d.straddlePixels * (straddleRow[d.candidates[j]] - straddleRow[set[i]]);
+        cost += d.straddlePixels * (d.straddleTail[d.candidates[j]] - d.straddleTail[set[i]]);
       }
       out.push_back(
           {entry.cost + cost, source, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j)});
@@ -178,29 +177,33 @@ void Expand(const Problem& p, const StepData& d, const Entry& entry, int source,
   }
 }
 
-// Merged colour counts of steps [from, to).
-void MergeCounts(const Problem& p, std::size_t from, std::size_t to, std::vector<ColourId>& colours,
-                 std::vector<double>& weights) {
-  std::vector<double> w(p.pool.size(), 0.0);
-  for (std::size_t t = from; t < to; ++t) {
-    const Step& step = p.steps[t];
-    for (std::size_t i = step.countsBegin; i < step.countsEnd; ++i) {
-      w[p.counts[i].colour] += p.counts[i].pixels;
+// Merged kind counts of steps [from, to), by kind, and the colours those kinds ask for.
+void MergeCounts(const Problem& p, std::size_t from, std::size_t to, std::vector<KindId>& kinds,
+                 std::vector<double>& weights, std::vector<ColourId>& colours) {
+  std::vector<ColourCount> all(
+      p.counts.begin() + static_cast<std::ptrdiff_t>(p.steps[from].countsBegin),
+      p.counts.begin() + static_cast<std::ptrdiff_t>(p.steps[to - 1].countsEnd));
+  std::sort(all.begin(), all.end(),
+            [](const ColourCount& a, const ColourCount& b) { return a.kind < b.kind; });
+  std::vector<bool> asked(p.pool.size(), false);
+  for (const ColourCount& c : all) {
+    if (kinds.empty() || kinds.back() != c.kind) {
+      kinds.push_back(c.kind);
+      weights.push_back(0);
     }
+    weights.back() += c.pixels;
+    asked[c.colour] = true;
   }
   for (int c = 0; c < p.pool.size(); ++c) {
-    if (w[c] > 0) {
-      colours.push_back(static_cast<ColourId>(c));
-      weights.push_back(w[c]);
-    }
+    if (asked[c]) colours.push_back(static_cast<ColourId>(c));
   }
 }
 
-double SetCost(const Problem& p, const std::vector<ColourId>& colours,
+double SetCost(const Problem& p, const std::vector<KindId>& kinds,
                const std::vector<double>& weights, const StateSet& s) {
   double total = 0;
-  for (std::size_t x = 0; x < colours.size(); ++x) {
-    const double* row = p.pool.DistanceRow(colours[x]);
+  for (std::size_t x = 0; x < kinds.size(); ++x) {
+    const double* row = p.KindRow(kinds[x]);
     double best = p.fixedColour >= 0 ? row[p.fixedColour] : kInfinity;
     for (int i = 0; i < p.freeRegisters; ++i) best = std::min(best, row[s.colours[i]]);
     total += weights[x] * best;
@@ -211,9 +214,10 @@ double SetCost(const Problem& p, const std::vector<ColourId>& colours,
 }  // namespace
 
 StateSet GreedySet(const Problem& p, std::size_t from, std::size_t to) {
-  std::vector<ColourId> colours;
+  std::vector<KindId> kinds;
   std::vector<double> weights;
-  MergeCounts(p, from, to, colours, weights);
+  std::vector<ColourId> colours;
+  MergeCounts(p, from, to, kinds, weights, colours);
   std::vector<ColourId> options;
   for (ColourId c : colours) {
     if (c != p.fixedColour) options.push_back(c);
@@ -232,7 +236,7 @@ StateSet GreedySet(const Problem& p, std::size_t from, std::size_t to) {
       }
       StateSet trial = s;
       std::fill(trial.colours.begin() + k, trial.colours.begin() + f, c);
-      const double cost = SetCost(p, colours, weights, trial);
+      const double cost = SetCost(p, kinds, weights, trial);
       if (cost < best) {
         best = cost;
         pick = c;
@@ -240,13 +244,13 @@ StateSet GreedySet(const Problem& p, std::size_t from, std::size_t to) {
     }
     std::fill(s.colours.begin() + k, s.colours.begin() + f, pick);
   }
-  double current = SetCost(p, colours, weights, s);
+  double current = SetCost(p, kinds, weights, s);
   for (int pass = 0; pass < 2; ++pass) {
     for (int i = 0; i < f; ++i) {
       for (ColourId c : options) {
         StateSet trial = s;
         trial.colours[i] = c;
-        const double cost = SetCost(p, colours, weights, trial);
+        const double cost = SetCost(p, kinds, weights, trial);
         if (cost < current) {
           current = cost;
           s = trial;
@@ -448,27 +452,30 @@ double StateCost(const Problem& problem, const Step& step, const StateSet& state
 
 namespace {
 
-// The register index a colour takes among a hue's sixteen colours.
-int NearestInHue(const Problem& p, ColourId colour, int hue) {
+// The register index that pixels with distances `row` take among a hue's sixteen colours (the
+// lowest on a tie).
+int NearestInHue(const Problem& p, const double* row, int hue) {
   const auto ids = HueColours(p, hue);
-  std::array<ColorVector, 16> vectors;
-  for (int k = 0; k < 16; ++k) vectors[k] = p.pool.Vector(ids[k]);
-  return NearestRegisterVector(p.pool.Vector(colour), vectors.data(), 16);
+  int best = 0;
+  for (int k = 1; k < 16; ++k) {
+    if (row[ids[k]] < row[ids[best]]) best = k;
+  }
+  return best;
 }
 
 }  // namespace
 
 double MoveCost(const Problem& p, const Step& step, const StateSet& from, const StateSet& to) {
   double cost = StateCost(p, step, to);
-  if (step.straddleColour < 0) return cost;
-  const auto s = static_cast<ColourId>(step.straddleColour);
-  const double* row = p.pool.DistanceRow(s);
+  if (step.straddleKind < 0) return cost;
+  const double* row = p.KindRow(static_cast<KindId>(step.straddleKind));
+  const double* tail = p.KindRow(static_cast<KindId>(step.straddleTail));
   if (p.colorCount == 16) {
     if (from.colours[0] == to.colours[0]) return cost;
-    const int r = NearestInHue(p, s, from.colours[0]);
+    const int r = NearestInHue(p, row, from.colours[0]);
     const ColourId was = HueColours(p, from.colours[0])[r];
     const ColourId now = HueColours(p, to.colours[0])[r];
-    return cost + step.straddlePixels * (row[now] - row[was]);
+    return cost + step.straddlePixels * (tail[now] - tail[was]);
   }
   // The one colour replaced (multisets, both sorted).
   const int f = p.freeRegisters;
@@ -492,7 +499,7 @@ double MoveCost(const Problem& p, const Step& step, const StateSet& from, const 
     }
   }
   if (nearest != removed) return cost;
-  return cost + step.straddlePixels * (row[added] - row[removed]);
+  return cost + step.straddlePixels * (tail[added] - tail[removed]);
 }
 
 SearchResult SearchRegisterSets(const Problem& problem, const std::vector<StateSet>& guide,
@@ -514,11 +521,10 @@ SearchResult SearchHues(const Problem& problem) {
     for (int h = 0; h < 16; ++h) own[h] = problem.StepCost(step, hues[h].data(), 16);
     std::array<int, 16> straddleAt{};  // the straddling group's register under each hue
     const double* row = nullptr;
-    if (step.straddleColour >= 0) {
-      row = problem.pool.DistanceRow(static_cast<ColourId>(step.straddleColour));
-      for (int h = 0; h < 16; ++h) {
-        straddleAt[h] = NearestInHue(problem, static_cast<ColourId>(step.straddleColour), h);
-      }
+    if (step.straddleKind >= 0) {
+      const double* whole = problem.KindRow(static_cast<KindId>(step.straddleKind));
+      row = problem.KindRow(static_cast<KindId>(step.straddleTail));
+      for (int h = 0; h < 16; ++h) straddleAt[h] = NearestInHue(problem, whole, h);
     }
     for (int hue = 0; hue < 16; ++hue) {
       double bestPath = kInfinity;

@@ -66,6 +66,7 @@ void Accept(PngPicture png, const std::filesystem::path& file, const Settings& s
   SourcePicture loaded;
   loaded.height = static_cast<int>(png.header.height);
   loaded.pixels = std::move(png.pixels);
+  loaded.pixelsAsRead = loaded.pixels;
   loaded.palette = std::move(png.palette);
   loaded.RemappedPalette = RemapPalette(loaded.palette, settings);
   loaded.fileName = file.filename().string();

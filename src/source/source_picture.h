@@ -27,8 +27,11 @@ enum class LoadStatus { Loaded, NotPng, Unsupported };
 struct SourcePicture {
   int height = 0;
   std::vector<std::uint8_t> pixels;  // kSourceWidth * height source indices
-  std::vector<ColorValue> palette;   // as the reader delivered it (at most 256 entries)
-  Palette RemappedPalette{};         // Atari colour of every source index (flags byte 0)
+  // The same before grouping: what each source pixel itself shows (empty when the picture was
+  // built in memory already grouped).
+  std::vector<std::uint8_t> pixelsAsRead;
+  std::vector<ColorValue> palette;  // as the reader delivered it (at most 256 entries)
+  Palette RemappedPalette{};        // Atari colour of every source index (flags byte 0)
   std::array<std::uint32_t, 256> ColorHistogram{};
   int UsedColors = 0;
   std::uint8_t BackgroundIndex = 0;
@@ -37,6 +40,16 @@ struct SourcePicture {
   std::uint8_t* Row(int y) { return pixels.data() + static_cast<std::size_t>(y) * kSourceWidth; }
   const std::uint8_t* Row(int y) const {
     return pixels.data() + static_cast<std::size_t>(y) * kSourceWidth;
+  }
+  const std::uint8_t* RowAsRead(int y) const {
+    return pixelsAsRead.size() == pixels.size()
+               ? pixelsAsRead.data() + static_cast<std::size_t>(y) * kSourceWidth
+               : Row(y);
+  }
+  // The colour a source index itself stands for: its palette entry, or its remapped colour when
+  // the palette has no such entry.
+  ColorValue OwnColour(std::uint8_t index) const {
+    return index < palette.size() ? RgbOnly(palette[index]) : RgbOnly(RemappedPalette[index]);
   }
 };
 

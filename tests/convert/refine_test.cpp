@@ -12,6 +12,9 @@
 
 #include "convert/conversion_run.h"
 #include "convert/refine_dither.h"
+#include "convert/refine_problem.h"
+#include "convert/refine_render.h"
+#include "convert/refine_search.h"
 #include "convert/window_converter.h"
 #include "output/intermediate_files.h"
 #include "output/target_file.h"
@@ -351,6 +354,35 @@ TEST(RefineWindowTest, KeepsTheOnePassResultWhenNothingIsBetter) {
   EXPECT_FALSE(r.report.replaced);
   EXPECT_EQ(r.RasterBytes, r.onePassRaster);
   EXPECT_EQ(r.BitmapBytes, r.onePassBitmap);
+}
+
+// Refine scores every source pixel of a group in its own colour. Pairs of greys 140 and 250 with
+// registers 100 and 200 to choose from: the left pixel alone is nearer 100, the pair is served
+// far better by 200.
+TEST(RefineRenderTest, AGroupShowsTheRegisterNearestToAllItsPixels) {
+  Settings s;
+  const auto grey = [](std::uint8_t v) { return MakeColor(v, v, v); };
+  const std::vector<ColorValue> palette{grey(0),   grey(100), grey(200),
+                                        grey(140), grey(250), grey(50)};
+  test::TempDir dir;
+  test::WritePng(dir / "pairs.png",
+                 test::IndexedSpec(320, 1, palette, [](std::uint32_t x, std::uint32_t, int) {
+                   return x >= 200 ? 0 : x % 2 == 0 ? 3 : 4;  // black is the background
+                 }));
+  SourcePicture picture;
+  auto preview = std::make_unique<PreviewBitmap>();
+  ASSERT_EQ(LoadSourcePicture(dir / "pairs.png", s, *preview, picture), LoadStatus::Loaded);
+  const refine::Problem problem(s, picture, 0, 1, UniformLayouts(s, 1));
+  refine::StateSet set;
+  for (int i = 0; i < 3; ++i)
+    set.colours[i] = problem.pool.IdOfSource(std::uint8_t(i == 2 ? 5 : i + 1));
+  refine::SortColours(set, 3);
+  const std::vector<refine::StateSet> states(problem.steps.size(), set);
+  const refine::Rendering r = refine::Render(
+      problem, picture, refine::PlaceRegisters(problem, states, picture.BackgroundIndex));
+  for (int x = 0; x < 200; ++x) {
+    ASSERT_EQ(r.rows[std::size_t(x)], RgbOnly(picture.RemappedPalette[2])) << "x " << x;
+  }
 }
 
 // A front end's control: the progress rises to the whole search and the result is the one
