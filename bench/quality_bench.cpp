@@ -3,15 +3,21 @@
 // window shows, for the one-pass result, for "Auto", for Refine, and for the palette floor (every
 // Atari pixel showing the palette colour nearest to its source pixels, no register limits); the
 // ratios to the floor and the refine time (one core). Also: the one-pass result as its files
-// show it ("1p files", which differs from its window where that shows what no register can),
-// and "free", the error with a best register set for every segment and no limit on changes
-// between segments (how much the one-change rule itself costs). Then the time of one refined
-// window per mode on one core and on every core, as benchmarks. REFINE_EVALS=N in the
-// environment sets another effort.
+// show it ("1p files", which differs from its window where that shows what no register can);
+// "rec", every pixel group showing the nearest colour a register can hold (a colour of the
+// picture's own remapped palette); "free", a best register set for every segment with no limit
+// on changes between segments (exact with three free registers, greedy otherwise); and "opt",
+// the exact optimum of the chain under the real limits (three free registers only). The
+// pictures come twice: as drawn, and drawn for the mode (each Atari pixel's source pixels
+// alike, as the preparation step and artists deliver them). Then the time of one refined
+// window per mode on one core and on every core, as benchmarks. In the environment,
+// REFINE_EVALS=N sets another effort and QUALITY_MODE=NAME measures only the modes whose name
+// starts with NAME.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -251,6 +257,76 @@ double BestTripleCost(const refine::Problem& p, const refine::Step& step) {
   return best;
 }
 
+// The least summed difference any schedule of three free registers can reach under the chain's
+// own rule (at most one colour replaced between steps), over every colour a register can hold:
+// an exact dynamic programme over all sets of three colours, without a record of the path.
+double ChainOptimum(const refine::Problem& p) {
+  std::vector<refine::ColourId> ids;
+  for (int c = 0; c < p.pool.size(); ++c) {
+    if (c != p.fixedColour) ids.push_back(static_cast<refine::ColourId>(c));
+  }
+  const std::size_t k = ids.size();
+  if (k < 3) return 0;
+  std::vector<int> pairAt(k * k, -1);
+  int pairs = 0;
+  for (std::size_t a = 0; a < k; ++a) {
+    for (std::size_t b = a + 1; b < k; ++b) pairAt[a * k + b] = pairs++;
+  }
+  std::vector<std::array<int, 3>> pairsOf;
+  for (std::size_t a = 0; a < k; ++a) {
+    for (std::size_t b = a + 1; b < k; ++b) {
+      for (std::size_t c = b + 1; c < k; ++c) {
+        pairsOf.push_back({pairAt[a * k + b], pairAt[a * k + c], pairAt[b * k + c]});
+      }
+    }
+  }
+  const std::size_t sets = pairsOf.size();
+  std::vector<double> previous(sets, 0), current(sets), cost(sets), pairBest(pairs);
+  std::vector<double> pair;
+  for (std::size_t t = 0; t < p.steps.size(); ++t) {
+    const refine::Step& step = p.steps[t];
+    const std::size_t n = step.countsEnd - step.countsBegin;
+    std::vector<const double*> rows(n);
+    std::vector<double> weights(n), fixed(n, 1e300);
+    for (std::size_t x = 0; x < n; ++x) {
+      rows[x] = p.KindRow(p.counts[step.countsBegin + x].kind);
+      weights[x] = p.counts[step.countsBegin + x].pixels;
+      if (p.fixedColour >= 0) fixed[x] = rows[x][p.fixedColour];
+    }
+    pair.resize(n);
+    std::size_t s = 0;
+    for (std::size_t a = 0; a < k; ++a) {
+      for (std::size_t b = a + 1; b < k; ++b) {
+        for (std::size_t x = 0; x < n; ++x) {
+          pair[x] = std::min({fixed[x], rows[x][ids[a]], rows[x][ids[b]]});
+        }
+        for (std::size_t c = b + 1; c < k; ++c) {
+          double total = 0;
+          for (std::size_t x = 0; x < n; ++x)
+            total += weights[x] * std::min(pair[x], rows[x][ids[c]]);
+          cost[s++] = total;
+        }
+      }
+    }
+    if (step.freeStart) {
+      const double best = t == 0 ? 0 : *std::min_element(previous.begin(), previous.end());
+      for (std::size_t i = 0; i < sets; ++i) current[i] = best + cost[i];
+    } else {
+      std::fill(pairBest.begin(), pairBest.end(), 1e300);
+      for (std::size_t i = 0; i < sets; ++i) {
+        for (int q : pairsOf[i]) pairBest[q] = std::min(pairBest[q], previous[i]);
+      }
+      for (std::size_t i = 0; i < sets; ++i) {
+        double best = previous[i];
+        for (int q : pairsOf[i]) best = std::min(best, pairBest[q]);
+        current[i] = best + cost[i];
+      }
+    }
+    std::swap(previous, current);
+  }
+  return *std::min_element(previous.begin(), previous.end());
+}
+
 // What the window would show if every segment had its own best register set with no limit on
 // the changes between segments: how much the one-change rule itself costs. With three free
 // registers every set is tried (in CIE76, each pixel showing its best register), so no schedule
@@ -289,6 +365,14 @@ double RecordableFloorError(Settings s, Converted& c) {
   return total / (320 * 240);
 }
 
+// The chain's optimum as a mean difference in CIE76, for three free registers (0 otherwise).
+double OptimumError(Settings s, Converted& c) {
+  s.DistanceMode = 2;
+  const refine::Problem problem(s, c.source, 0, c.windowEnd, UniformLayouts(s, c.windowEnd));
+  if (problem.colorCount == 16 || problem.freeRegisters != 3) return 0;
+  return ChainOptimum(problem) / (320 * 240);
+}
+
 // The one-pass result as its files show it (differs from its window where the window shows
 // what no register can: the ranked first set of the 16-shade mode, the far half of a 4x1 pixel
 // on a segment border).
@@ -304,7 +388,7 @@ double RecordedError(const QualityPicture& p, const Settings& s, Converted& c) {
 }
 
 struct Row {
-  double onePass, recorded, autoTuned, refined, floor, recordable, unchained, seconds;
+  double onePass, recorded, autoTuned, refined, floor, recordable, unchained, optimum, seconds;
 };
 
 Row Measure(const Mode& mode, std::size_t picture, Drawing drawing) {
@@ -318,6 +402,7 @@ Row Measure(const Mode& mode, std::size_t picture, Drawing drawing) {
   row.floor = FloorError(p, s);
   row.unchained = UnchainedError(p, s, *one);
   row.recordable = RecordableFloorError(s, *one);
+  row.optimum = OptimumError(s, *one);
   row.recorded = RecordedError(p, s, *one);
   Settings tuned = s;
   command::automatic(tuned);
@@ -329,48 +414,59 @@ Row Measure(const Mode& mode, std::size_t picture, Drawing drawing) {
   return row;
 }
 
+// A ratio to the floor as a column, "-" where the measure does not apply.
+std::string Ratio(double value, double floor) {
+  if (value <= 0) return "-";
+  char text[16];
+  std::snprintf(text, sizeof text, "%.3f", value / floor);
+  return text;
+}
+
+// How much closer to the floor `refined` is than `before`, as a fraction (1 when `before` is
+// at the floor already).
+double Closer(double refined, double before, double floor) {
+  return before > floor ? 1 - (refined - floor) / (before - floor) : 1;
+}
+
 void PrintQualityTable(Drawing drawing) {
   std::printf("%s\n", drawing == Drawing::Fine
                           ? "Pictures as drawn, detail in every source pixel:"
                           : "Pictures drawn for the mode, each Atari pixel's source pixels alike:");
-  std::printf("%-14s %-12s %8s %8s %8s %8s %8s %7s %7s %7s %7s %7s %7s %8s\n", "picture", "mode",
-              "one-pass", "1p files", "auto", "refine", "floor", "1p/fl", "auto/fl", "ref/fl",
-              "rec/fl", "free/fl", "closer", "refine s");
+  std::printf("%-14s %-12s %8s %8s %8s %8s %8s %7s %7s %7s %7s %7s %7s %7s %8s\n", "picture",
+              "mode", "one-pass", "1p files", "auto", "refine", "floor", "1p/fl", "auto/fl",
+              "ref/fl", "rec/fl", "free/fl", "opt/fl", "closer", "refine s");
+  const char* only = std::getenv("QUALITY_MODE");
   for (const Mode& mode : Modes()) {
-    double sumOne = 0, sumRefined = 0, sumRecordable = 0, sumFree = 0;
-    double worstCloser = 1, worstCloserToFiles = 1;
-    double maxSeconds = 0;
+    if (only != nullptr && !mode.name.starts_with(only)) continue;
+    double sumOne = 0, sumRefined = 0, sumOptimum = 0;
+    double worstCloser = 1, worstCloserToFiles = 1, maxSeconds = 0;
     bool neverWorse = true, neverWorseFiles = true;
     const std::size_t n = ThePictures().size();
     for (std::size_t i = 0; i < n; ++i) {
       const Row r = Measure(mode, i, drawing);
-      const double closer =
-          r.onePass > r.floor ? 1 - (r.refined - r.floor) / (r.onePass - r.floor) : 1;
-      const std::string unchained =
-          r.unchained > 0 ? std::to_string(r.unchained / r.floor).substr(0, 5) : "-";
+      const double closer = Closer(r.refined, r.onePass, r.floor);
       std::printf(
-          "%-14s %-12s %8.3f %8.3f %8.3f %8.3f %8.3f %7.3f %7.3f %7.3f %7.3f %7s %6.0f%% %8.3f\n",
+          "%-14s %-12s %8.3f %8.3f %8.3f %8.3f %8.3f %7.3f %7.3f %7.3f %7s %7s %7s %6.0f%% %8.3f\n",
           ThePictures().Picture(i, Drawing::Fine, 1).name.c_str(), mode.name.c_str(), r.onePass,
           r.recorded, r.autoTuned, r.refined, r.floor, r.onePass / r.floor, r.autoTuned / r.floor,
-          r.refined / r.floor, r.recordable / r.floor, unchained.c_str(), closer * 100, r.seconds);
-      const double closerToFiles =
-          r.recorded > r.floor ? 1 - (r.refined - r.floor) / (r.recorded - r.floor) : 1;
-      worstCloserToFiles = std::min(worstCloserToFiles, closerToFiles);
+          r.refined / r.floor, Ratio(mode.atariOrdered ? 0 : r.recordable, r.floor).c_str(),
+          Ratio(r.unchained, r.floor).c_str(), Ratio(r.optimum, r.floor).c_str(), closer * 100,
+          r.seconds);
+      worstCloserToFiles = std::min(worstCloserToFiles, Closer(r.refined, r.recorded, r.floor));
       sumOne += r.onePass / r.floor;
       sumRefined += r.refined / r.floor;
-      sumFree += r.unchained / r.floor;
-      sumRecordable += r.recordable / r.floor;
+      sumOptimum += r.optimum / r.floor;
       worstCloser = std::min(worstCloser, closer);
       maxSeconds = std::max(maxSeconds, r.seconds);
       neverWorse = neverWorse && r.refined <= r.onePass;
       neverWorseFiles = neverWorseFiles && r.refined <= r.recorded + 1e-9;
     }
+    std::printf("%-14s %-12s mean ratio one-pass %.3f, refine %.3f", "summary", mode.name.c_str(),
+                sumOne / n, sumRefined / n);
+    if (sumOptimum > 0) std::printf(", optimum %.3f", sumOptimum / n);
     std::printf(
-        "%-14s %-12s mean ratio one-pass %.3f, refine %.3f, recordable %.3f, free %.3f; least "
-        "closer %.0f%% "
-        "(to the files %.0f%%); never worse than the window: %s, than its files: %s; "
-        "slowest %.3f s\n\n",
-        "summary", mode.name.c_str(), sumOne / n, sumRefined / n, sumRecordable / n, sumFree / n,
+        "; least closer %.0f%% (to the files %.0f%%); never worse than the window: %s, than its "
+        "files: %s; slowest %.3f s\n\n",
         worstCloser * 100, worstCloserToFiles * 100, neverWorse ? "yes" : "NO",
         neverWorseFiles ? "yes" : "NO", maxSeconds);
   }
