@@ -78,7 +78,7 @@ struct Workspace {
 class WindowCommands {
  public:
   void Apply(Settings& s, std::uint8_t command, std::uint8_t argument) {
-    switch (command % 13) {
+    switch (command % 15) {
       case 0:
         reloadEnabled_ = true;
         command::gr15(s);
@@ -124,6 +124,13 @@ class WindowCommands {
         break;
       case 12:
         command::automatic(s);
+        break;
+      case 13:  // a small effort keeps a case fast; the search's paths are the same
+        s.refine = !s.refine;
+        s.refineEffort = 1000 + std::uint64_t{argument} * 200;
+        break;
+      case 14:
+        s.ditherRegisters = static_cast<std::uint8_t>(argument % 4);
         break;
     }
   }
