@@ -54,6 +54,7 @@ struct Mode {
 const std::vector<Mode>& Modes() {
   static const std::vector<Mode> modes{
       {"6502 4c", [](Settings& s) { command::distance(s, 2); }},
+      {"6502 4c loose", [](Settings& s) { command::bkg_const(s), command::distance(s, 2); }},
       {"6502 4c YUV", [](Settings&) {}},
       {"6502 9c", [](Settings& s) { command::gr10(s), command::distance(s, 2); }},
       {"6502 16c", [](Settings& s) { command::gr9(s), command::distance(s, 2); }, true},
