@@ -19,6 +19,9 @@ constexpr int kLookAheadPixels = 96;
 constexpr int kMaxCandidates = 24;
 constexpr std::uint8_t kKeep = 0xFF;
 constexpr int kMaxBeam = 20000;
+// A step with fewer children than this is expanded on the calling thread: waking the workers
+// for it would cost more than the step itself (a beam of the default effort stays below).
+constexpr std::size_t kParallelChildren = 100'000;
 
 // One register set carried from a step to the next, with the cost of the path that led to it.
 struct Entry {
@@ -344,9 +347,14 @@ class BeamSearch {
     return sources;
   }
 
+  // The children in the order of their sources, however the work is cut.
   std::vector<Expansion> ExpandAll(const StepData& d, const std::vector<Entry>& sources) {
+    const std::size_t children =
+        sources.size() * (1 + std::size_t(p_.freeRegisters) * d.candidates.size());
     const int tasks =
-        std::max(1, std::min<int>(static_cast<int>(sources.size()), workers_.threads() * 4));
+        children < kParallelChildren
+            ? 1
+            : std::max(1, std::min<int>(static_cast<int>(sources.size()), workers_.threads() * 4));
     std::vector<std::vector<Expansion>> parts(tasks);
     workers_.Run(tasks, [&](int task) {
       Scratch scratch;
