@@ -7,7 +7,8 @@
 // "rec", every pixel group showing the nearest colour a register can hold (a colour of the
 // picture's own remapped palette); "free", a best register set for every segment with no limit
 // on changes between segments (exact with three free registers, greedy otherwise); and "opt",
-// the exact optimum of the chain under the real limits (three free registers only). The
+// the exact optimum of the chain under the real limits (three free registers only); "any", the
+// same optimum with any Atari colour in a register (only with QUALITY_ANY_COLOUR set). The
 // pictures come twice: as drawn, and drawn for the mode (each Atari pixel's source pixels
 // alike, as the preparation step and artists deliver them). Then the time of one refined
 // window per mode on one core and on every core, as benchmarks. In the environment,
@@ -374,6 +375,24 @@ double OptimumError(Settings s, Converted& c) {
   return ChainOptimum(problem) / (320 * 240);
 }
 
+// The chain's optimum when a register may hold any Atari colour, not only the colours of the
+// picture's own remapped palette (the background keeps its own): whether the register sets'
+// being source indices costs anything. Slow (every set of three of 127 colours), so only with
+// QUALITY_ANY_COLOUR in the environment; 0 otherwise.
+double AnyColourOptimumError(Settings s, Converted& c) {
+  if (std::getenv("QUALITY_ANY_COLOUR") == nullptr) return 0;
+  SourcePicture any = c.source;
+  int next = 0;
+  for (int i = 0; i < 256; ++i) {
+    if (i == any.BackgroundIndex) continue;
+    any.RemappedPalette[i] = RgbOnly(s.CurrentPalette[(2 * next++) & 0xFE]);
+  }
+  s.DistanceMode = 2;
+  const refine::Problem problem(s, any, 0, c.windowEnd, UniformLayouts(s, c.windowEnd));
+  if (problem.colorCount == 16 || problem.freeRegisters != 3) return 0;
+  return ChainOptimum(problem) / (320 * 240);
+}
+
 // The one-pass result as its files show it (differs from its window where the window shows
 // what no register can: the ranked first set of the 16-shade mode, the far half of a 4x1 pixel
 // on a segment border).
@@ -389,7 +408,8 @@ double RecordedError(const QualityPicture& p, const Settings& s, Converted& c) {
 }
 
 struct Row {
-  double onePass, recorded, autoTuned, refined, floor, recordable, unchained, optimum, seconds;
+  double onePass, recorded, autoTuned, refined, floor, recordable, unchained, optimum, anyColour,
+      seconds;
 };
 
 Row Measure(const Mode& mode, std::size_t picture, Drawing drawing) {
@@ -404,6 +424,7 @@ Row Measure(const Mode& mode, std::size_t picture, Drawing drawing) {
   row.unchained = UnchainedError(p, s, *one);
   row.recordable = RecordableFloorError(s, *one);
   row.optimum = OptimumError(s, *one);
+  row.anyColour = AnyColourOptimumError(s, *one);
   row.recorded = RecordedError(p, s, *one);
   Settings tuned = s;
   command::automatic(tuned);
@@ -433,13 +454,13 @@ void PrintQualityTable(Drawing drawing) {
   std::printf("%s\n", drawing == Drawing::Fine
                           ? "Pictures as drawn, detail in every source pixel:"
                           : "Pictures drawn for the mode, each Atari pixel's source pixels alike:");
-  std::printf("%-14s %-12s %8s %8s %8s %8s %8s %7s %7s %7s %7s %7s %7s %7s %8s\n", "picture",
+  std::printf("%-14s %-12s %8s %8s %8s %8s %8s %7s %7s %7s %7s %7s %7s %7s %7s %8s\n", "picture",
               "mode", "one-pass", "1p files", "auto", "refine", "floor", "1p/fl", "auto/fl",
-              "ref/fl", "rec/fl", "free/fl", "opt/fl", "closer", "refine s");
+              "ref/fl", "rec/fl", "free/fl", "opt/fl", "any/fl", "closer", "refine s");
   const char* only = std::getenv("QUALITY_MODE");
   for (const Mode& mode : Modes()) {
     if (only != nullptr && !mode.name.starts_with(only)) continue;
-    double sumOne = 0, sumRefined = 0, sumOptimum = 0;
+    double sumOne = 0, sumRefined = 0, sumOptimum = 0, sumAny = 0;
     double worstCloser = 1, worstCloserToFiles = 1, maxSeconds = 0;
     bool neverWorse = true, neverWorseFiles = true;
     const std::size_t n = ThePictures().size();
@@ -447,16 +468,18 @@ void PrintQualityTable(Drawing drawing) {
       const Row r = Measure(mode, i, drawing);
       const double closer = Closer(r.refined, r.onePass, r.floor);
       std::printf(
-          "%-14s %-12s %8.3f %8.3f %8.3f %8.3f %8.3f %7.3f %7.3f %7.3f %7s %7s %7s %6.0f%% %8.3f\n",
+          "%-14s %-12s %8.3f %8.3f %8.3f %8.3f %8.3f %7.3f %7.3f %7.3f %7s %7s %7s %7s %6.0f%% "
+          "%8.3f\n",
           ThePictures().Picture(i, Drawing::Fine, 1).name.c_str(), mode.name.c_str(), r.onePass,
           r.recorded, r.autoTuned, r.refined, r.floor, r.onePass / r.floor, r.autoTuned / r.floor,
           r.refined / r.floor, Ratio(mode.atariOrdered ? 0 : r.recordable, r.floor).c_str(),
-          Ratio(r.unchained, r.floor).c_str(), Ratio(r.optimum, r.floor).c_str(), closer * 100,
-          r.seconds);
+          Ratio(r.unchained, r.floor).c_str(), Ratio(r.optimum, r.floor).c_str(),
+          Ratio(r.anyColour, r.floor).c_str(), closer * 100, r.seconds);
       worstCloserToFiles = std::min(worstCloserToFiles, Closer(r.refined, r.recorded, r.floor));
       sumOne += r.onePass / r.floor;
       sumRefined += r.refined / r.floor;
       sumOptimum += r.optimum / r.floor;
+      sumAny += r.anyColour / r.floor;
       worstCloser = std::min(worstCloser, closer);
       maxSeconds = std::max(maxSeconds, r.seconds);
       neverWorse = neverWorse && r.refined <= r.onePass;
@@ -465,6 +488,7 @@ void PrintQualityTable(Drawing drawing) {
     std::printf("%-14s %-12s mean ratio one-pass %.3f, refine %.3f", "summary", mode.name.c_str(),
                 sumOne / n, sumRefined / n);
     if (sumOptimum > 0) std::printf(", optimum %.3f", sumOptimum / n);
+    if (sumAny > 0) std::printf(", with any colour %.3f", sumAny / n);
     std::printf(
         "; least closer %.0f%% (to the files %.0f%%); never worse than the window: %s, than its "
         "files: %s; slowest %.3f s\n\n",
