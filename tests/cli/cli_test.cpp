@@ -172,15 +172,6 @@ TEST_F(CliTest, FileErrorsNameTheFile) {
   EXPECT_NE(r.err.find("missing.png"), std::string::npos);
 }
 
-// Every file below `where`, by name, with its bytes.
-std::map<std::string, std::vector<unsigned char>> Files(const fs::path& where) {
-  std::map<std::string, std::vector<unsigned char>> files;
-  for (const auto& entry : fs::directory_iterator(where)) {
-    files[entry.path().filename().string()] = test::ReadFileBytes(entry.path());
-  }
-  return files;
-}
-
 TEST_F(CliTest, SeveralPicturesRunOnAndGiveTheSameFilesAtOnceAsOneByOne) {
   const fs::path a = Picture(240, "a.png"), c = Picture(120, "c.png");
   const fs::path bad = dir / "bad.png";
@@ -202,7 +193,7 @@ TEST_F(CliTest, SeveralPicturesRunOnAndGiveTheSameFilesAtOnceAsOneByOne) {
     EXPECT_EQ(lines[3], "==> " + bad.string());
     EXPECT_EQ(lines[4], "==> " + c.string());
     EXPECT_EQ(lines[6].rfind("Colors: ", 0), 0u);
-    const auto files = Files(out);
+    const auto files = test::FilesIn(out);
     std::vector<std::string> names;
     for (const auto& [name, bytes] : files) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"a.mch", "a.mic", "a.png", "a.rcl", "a_diff.bmp",
@@ -287,7 +278,7 @@ TEST_F(CliTest, PaletteFileIsUsedAndNamedAndSaved) {
   const Outcome builtin = RunTool({"-o", b.string(), "--palette", "brennet", pic.string()});
   ASSERT_EQ(own.code, kExitOk) << own.err;
   EXPECT_NE(own.out.find("Remap to 'brennet.act' palette (YUV)"), std::string::npos) << own.out;
-  EXPECT_TRUE(Files(a) == Files(b));
+  EXPECT_TRUE(test::FilesIn(a) == test::FilesIn(b));
 
   Outcome r = RunTool(
       {"--save-palette", "--palette-file", (dir / "brennet.act").string(), "-o", a.string()});

@@ -37,15 +37,6 @@ Outcome RunTool(const std::vector<std::string>& args) {
   return {code, out.str(), err.str()};
 }
 
-// Every file in `dir`, by name, with its bytes.
-std::map<std::string, Bytes> Files(const fs::path& dir) {
-  std::map<std::string, Bytes> files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    files[entry.path().filename().string()] = test::ReadFileBytes(entry.path());
-  }
-  return files;
-}
-
 vips::VImage WithAlpha(const vips::VImage& rgb) {
   const vips::VImage alpha =
       vips::VImage::xyz(rgb.width(), rgb.height())[0] * (255.0 / rgb.width());
@@ -116,10 +107,10 @@ TEST_F(PrepareCliTest, PrepareWritesAnIndexedPngThatConvertsAsItStandsAndAsInOne
   ASSERT_EQ(oneStep.code, kExitOk) << oneStep.err;
   EXPECT_EQ(oneStep.out, twoSteps.out);
   EXPECT_EQ(oneStep.err, "");
-  auto kept = Files(b);
+  auto kept = test::FilesIn(b);
   EXPECT_EQ(kept["kept.png"], test::ReadFileBytes(prepared));
   kept.erase("kept.png");
-  EXPECT_TRUE(kept == Files(a));
+  EXPECT_TRUE(kept == test::FilesIn(a));
 }
 
 struct Kind {
@@ -160,7 +151,7 @@ TEST_F(PrepareCliTest, EveryKindOfPictureConvertsInOneCommandAtOnceAsOneByOne) {
       // The difference picture is 320 x the picture's height, 24-bit, after a 54-byte header.
       EXPECT_EQ(fs::file_size(out / (stem + "_diff.bmp")), 54u + 960u * k.lines) << k.name;
     }
-    const auto files = Files(out);
+    const auto files = test::FilesIn(out);
     EXPECT_EQ(files.size(), 4 * kinds.size());
     if (first.empty()) {
       first = files;
@@ -184,7 +175,7 @@ TEST_F(PrepareCliTest, ARefusedPicturePointsToPrepareOnceARun) {
                        ": PNG file supported: 320 x 1600 x 8 bpp\n"
                        "chromaline-cli: " +
                        text.string() + ": This is not PNG file\n" + hint);
-  EXPECT_EQ(Files(dir.path()).size(), 2u);
+  EXPECT_EQ(test::FilesIn(dir.path()).size(), 2u);
 
   r = RunTool({"--check", "--prepare", rgb.string()});
   EXPECT_EQ(r.code, kExitOk) << r.err;
@@ -229,7 +220,8 @@ TEST_F(PrepareCliTest, BadPicturesAreErrorsNamingTheFileAndNothingIsWritten) {
       EXPECT_EQ(r.err.rfind("chromaline-cli: " + file.string() + ": " + p.problem, 0), 0u) << r.err;
       EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line, no hint
       EXPECT_EQ(r.out, "");
-      EXPECT_TRUE(Files(out) == (std::map<std::string, Bytes>{{"old.png", {'o', 'l', 'd'}}}));
+      EXPECT_TRUE(test::FilesIn(out) ==
+                  (std::map<std::string, Bytes>{{"old.png", {'o', 'l', 'd'}}}));
     }
   }
 }
@@ -279,13 +271,13 @@ TEST_F(PrepareCliTest, NoPictureToConvertIsReplacedAndPlacesAreCheckedFirst) {
        kExitWindowBelowPicture,
        p + ": the window starts at row 201, below the picture's last row"},
   };
-  const auto before = Files(dir.path());
+  const auto before = test::FilesIn(dir.path());
   for (const PlaceCase& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome r = RunTool(c.args);
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.err.rfind("chromaline-cli: " + c.err, 0), 0u) << r.err;
-    EXPECT_TRUE(Files(dir.path()) == before);
+    EXPECT_TRUE(test::FilesIn(dir.path()) == before);
   }
   // The window that starts on the last row converts and keeps the prepared picture.
   const Outcome r = RunTool({"--prepare", "-o", d, "--row", "199", "--keep-prepared", kept, p});

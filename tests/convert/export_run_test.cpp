@@ -20,15 +20,6 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 using test::ReadFileBytes;
 
-std::vector<std::string> Entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class ExportRunTest : public ::testing::Test {
  protected:
   ExportRunTest() { test::WritePng(picture, test::PhotoLikeSpec(300)); }
@@ -52,7 +43,7 @@ TEST_F(ExportRunTest, WritesWhatARunAndItsPreviewWriteUnderTheBaseName) {
       RunExport(settings, picture, 30, ExportNamesFor(output.path(), "sunset"));
   EXPECT_TRUE(exported.filesWritten());
   EXPECT_EQ(exported.matchedPixels, plain.matchedPixels);
-  EXPECT_EQ(Entries(output.path()),
+  EXPECT_EQ(test::EntryNames(output.path()),
             (std::vector<std::string>{"sunset.mch", "sunset.mic", "sunset.png", "sunset.rcl",
                                       "sunset_diff.bmp"}));
   const std::pair<const char*, const char*> pairs[] = {{"sunset.mic", "output.mic"},
@@ -75,8 +66,8 @@ TEST_F(ExportRunTest, APictureInMemoryExportsAsItsFileDoes) {
       RunExport(settings, decoded, "pic.png", 30, ExportNamesFor(fromMemory.path(), "sunset"));
   EXPECT_TRUE(exported.filesWritten());
   EXPECT_EQ(exported.fileName, "pic.png");
-  ASSERT_EQ(Entries(fromMemory.path()), Entries(output.path()));
-  for (const std::string& name : Entries(output.path())) {
+  ASSERT_EQ(test::EntryNames(fromMemory.path()), test::EntryNames(output.path()));
+  for (const std::string& name : test::EntryNames(output.path())) {
     EXPECT_EQ(ReadFileBytes(fromMemory / name), ReadFileBytes(output / name)) << name;
   }
   // Refused in memory as from a file: nothing written.
@@ -84,7 +75,7 @@ TEST_F(ExportRunTest, APictureInMemoryExportsAsItsFileDoes) {
   test::TempDir refused;
   EXPECT_EQ(RunExport(settings, decoded, "pic.png", 0, ExportNamesFor(refused.path(), "x")).status,
             RunStatus::PictureRefused);
-  EXPECT_TRUE(Entries(refused.path()).empty());
+  EXPECT_TRUE(test::EntryNames(refused.path()).empty());
 }
 
 TEST_F(ExportRunTest, ARunThatWritesNothingLeavesEveryTargetAsItWas) {
@@ -98,7 +89,7 @@ TEST_F(ExportRunTest, ARunThatWritesNothingLeavesEveryTargetAsItWas) {
   for (const fs::path& file : names.all()) {
     EXPECT_EQ(ReadFileBytes(file), Bytes({'o', 'l', 'd'})) << file;
   }
-  EXPECT_EQ(Entries(output.path()).size(), 5u);  // no temporary folder left behind
+  EXPECT_EQ(test::EntryNames(output.path()).size(), 5u);  // no temporary folder left behind
 }
 
 TEST_F(ExportRunTest, AFolderWhereAFileGoesIsFoundBeforeAnythingIsWritten) {
@@ -110,7 +101,7 @@ TEST_F(ExportRunTest, AFolderWhereAFileGoesIsFoundBeforeAnythingIsWritten) {
   } catch (const FileError& error) {
     EXPECT_EQ(error.file(), names.outputs.target);
   }
-  EXPECT_EQ(Entries(output.path()), std::vector<std::string>{"pic.mch"});
+  EXPECT_EQ(test::EntryNames(output.path()), std::vector<std::string>{"pic.mch"});
   EXPECT_THROW(CheckExportTargets(ExportNamesFor(output / "missing", "pic")), FileError);
 }
 

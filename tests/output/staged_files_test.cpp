@@ -27,16 +27,6 @@ std::string ReadText(const std::filesystem::path& file) {
   return {bytes.begin(), bytes.end()};
 }
 
-// The names in `dir`, so that a test sees any temporary folder left behind.
-std::vector<std::string> Entries(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(StagedFilesTest, CommitReplacesAndCreatesTargetsAndLeavesNoTemporaryFolder) {
   TempDir dir;
   WriteText(dir / "a.mic", "old a");
@@ -54,7 +44,7 @@ TEST(StagedFilesTest, CommitReplacesAndCreatesTargetsAndLeavesNoTemporaryFolder)
   }
   EXPECT_EQ(ReadText(dir / "a.mic"), "new a");
   EXPECT_EQ(ReadText(dir / "b.rcl"), "new b");
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"a.mic", "b.rcl"}));
+  EXPECT_EQ(test::EntryNames(dir.path()), (std::vector<std::string>{"a.mic", "b.rcl"}));
 }
 
 TEST(StagedFilesTest, AbandonedOrIncompleteSetsReplaceNothing) {
@@ -79,7 +69,7 @@ TEST(StagedFilesTest, AbandonedOrIncompleteSetsReplaceNothing) {
   }
   EXPECT_EQ(ReadText(dir / "a.mic"), "old a");
   EXPECT_EQ(ReadText(dir / "b.rcl"), "old b");
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"a.mic", "b.rcl"}));
+  EXPECT_EQ(test::EntryNames(dir.path()), (std::vector<std::string>{"a.mic", "b.rcl"}));
 }
 
 TEST(StagedFilesTest, RefusesAMissingFolderAndATargetStagedTwice) {

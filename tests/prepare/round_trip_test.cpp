@@ -136,11 +136,7 @@ TEST(RoundTripTest, AFailedWriteLeavesNothingBehindAndTheOldFileAsItWas) {
   std::filesystem::create_directories(dir / "taken.png" / "inside");
   EXPECT_THROW(WritePreparedPng(dir / "taken.png", p), FileError);
   EXPECT_THROW(WritePreparedPng(dir / "missing" / "out.png", p), FileError);
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-    names.push_back(e.path().filename().string());
-  }
-  EXPECT_EQ(names, std::vector<std::string>{"taken.png"});
+  EXPECT_EQ(test::EntryNames(dir.path()), std::vector<std::string>{"taken.png"});
   EXPECT_TRUE(std::filesystem::exists(dir / "taken.png" / "inside"));
   // A successful write replaces an older file whole.
   test::WriteBytes(dir / "out.png", {1, 2, 3});

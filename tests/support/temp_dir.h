@@ -3,6 +3,7 @@
 // the object goes away.
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,11 @@ class TempDir {
 
 // The whole content of a file; empty when it cannot be read.
 std::vector<unsigned char> ReadFileBytes(const std::filesystem::path& file);
+
+// The names of the entries of `dir`, sorted: a test sees any temporary folder left behind.
+std::vector<std::string> EntryNames(const std::filesystem::path& dir);
+
+// Every file of `dir`, by name, with its bytes.
+std::map<std::string, std::vector<unsigned char>> FilesIn(const std::filesystem::path& dir);
 
 }  // namespace chromaline::test

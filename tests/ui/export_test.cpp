@@ -33,15 +33,6 @@ const char* const kRunFiles[] = {"output.mic", "output.rcl", "output.mch", "outp
 
 QString PathOf(const fs::path& file) { return QString::fromStdString(file.string()); }
 
-std::vector<std::string> Entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The window's own files with their bytes and times, to show that an export leaves them alone.
 struct RunFiles {
   explicit RunFiles(const fs::path& dir) {
@@ -100,7 +91,7 @@ void ExportTest::writesTheViewUnderTheNameAndLeavesTheWorkingFolderAlone() {
     }
     QVERIFY2(ReadFileBytes(out / (base + ".png")).size() > 8, c.answer);
   }
-  QCOMPARE(Entries(h.dir() / "out").size(), std::size(cases) * 5);
+  QCOMPARE(test::EntryNames(h.dir() / "out").size(), std::size(cases) * 5);
   QVERIFY(window.unchanged(h.dir().path()));
   QCOMPARE(h.form().conversionCount(), runs);
   QCOMPARE(h.labelText("Label2"), label);
@@ -128,14 +119,15 @@ void ExportTest::asksBeforeReplacing() {
   QCOMPARE(h.dialogs().replaceQuestions[0], (QStringList{PathOf(mic), PathOf(png)}));
   QCOMPARE(ReadFileBytes(mic), Bytes({'o', 'l', 'd'}));
   QCOMPARE(ReadFileBytes(png), Bytes({'o', 'l', 'd'}));
-  QCOMPARE(Entries(h.dir() / "out"), (std::vector<std::string>{"sunset.mic", "sunset.png"}));
+  QCOMPARE(test::EntryNames(h.dir() / "out"),
+           (std::vector<std::string>{"sunset.mic", "sunset.png"}));
 
   h.dialogs().replaceAnswer = true;
   Export(h, h.dir() / "out" / "sunset");
   QCOMPARE(h.dialogs().replaceQuestions.size(), std::size_t{2});
   QCOMPARE(ReadFileBytes(mic), ReadFileBytes(h.dir() / "output.mic"));
   QVERIFY(ReadFileBytes(png) != Bytes({'o', 'l', 'd'}));
-  QCOMPARE(Entries(h.dir() / "out").size(), std::size_t{5});
+  QCOMPARE(test::EntryNames(h.dir() / "out").size(), std::size_t{5});
   QVERIFY(h.dialogs().errors.empty());
 }
 
@@ -144,7 +136,7 @@ void ExportTest::refusesNamesItMayNotUse() {
   h.openFile(h.writePicture("photo.png", 300));
   const Bytes picture = ReadFileBytes(h.dir() / "photo.png");
   const RunFiles window(h.dir().path());
-  const std::vector<std::string> before = Entries(h.dir().path());
+  const std::vector<std::string> before = test::EntryNames(h.dir().path());
   fs::create_directory(h.dir() / "out");
   fs::create_directory(h.dir() / "out" / "dusk.mch");
 
@@ -177,8 +169,8 @@ void ExportTest::refusesNamesItMayNotUse() {
   QVERIFY(h.dialogs().replaceQuestions.empty());
   QCOMPARE(ReadFileBytes(h.dir() / "photo.png"), picture);
   QVERIFY(window.unchanged(h.dir().path()));
-  QCOMPARE(Entries(h.dir().path()).size(), before.size() + 1);  // only "out"
-  QCOMPARE(Entries(h.dir() / "out"), std::vector<std::string>{"dusk.mch"});
+  QCOMPARE(test::EntryNames(h.dir().path()).size(), before.size() + 1);  // only "out"
+  QCOMPARE(test::EntryNames(h.dir() / "out"), std::vector<std::string>{"dusk.mch"});
 }
 
 void ExportTest::usableOnlyWithAPicture() {
@@ -205,7 +197,7 @@ void ExportTest::viewBelowThePictureExportsNothing() {
   QCOMPARE(h.dialogs().errors,
            std::vector<QString>{picture + ": the view starts at row 101, below the picture's "
                                           "last row; nothing was exported"});
-  QVERIFY(Entries(h.dir() / "out").empty());
+  QVERIFY(test::EntryNames(h.dir() / "out").empty());
 }
 
 int RunExportTests(int argc, char** argv) {
