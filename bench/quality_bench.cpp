@@ -226,47 +226,64 @@ double RowsError(const QualityPicture& p, const refine::Rendering& r, int end) {
   return total / (320 * 240);
 }
 
-// The least summed difference of one step's pixels over every set of three free-register
-// colours a register can hold, found exhaustively.
-double BestTripleCost(const refine::Problem& p, const refine::Step& step) {
+// The window's problem with the distance the table measures in (CIE76), whatever the run's.
+refine::Problem CieProblem(Settings s, const SourcePicture& source, int end) {
+  s.DistanceMode = 2;
+  return refine::Problem(s, source, 0, end, UniformLayouts(s, end));
+}
+
+// The colours a free register can hold: the pool without register 0's colour.
+std::vector<refine::ColourId> FreeColours(const refine::Problem& p) {
   std::vector<refine::ColourId> ids;
   for (int c = 0; c < p.pool.size(); ++c) {
     if (c != p.fixedColour) ids.push_back(static_cast<refine::ColourId>(c));
   }
-  while (ids.size() < 3) ids.push_back(ids.empty() ? 0 : ids.back());
-  const std::size_t n = step.countsEnd - step.countsBegin;
+  return ids;
+}
+
+// The summed difference of one step's pixels under every set of three of `ids` (positions
+// a < b < c, in that order), each pixel showing its best register.
+void TripleCosts(const refine::Problem& p, const refine::Step& step,
+                 const std::vector<refine::ColourId>& ids, std::vector<double>& cost) {
+  const std::size_t n = step.countsEnd - step.countsBegin, k = ids.size();
   std::vector<const double*> rows(n);
-  std::vector<double> weights(n), pair(n);
+  std::vector<double> weights(n), fixed(n, 1e300), pair(n);
   for (std::size_t x = 0; x < n; ++x) {
     rows[x] = p.KindRow(p.counts[step.countsBegin + x].kind);
     weights[x] = p.counts[step.countsBegin + x].pixels;
+    if (p.fixedColour >= 0) fixed[x] = rows[x][p.fixedColour];
   }
-  double best = 1e300;
-  for (std::size_t a = 0; a < ids.size(); ++a) {
-    for (std::size_t b = a + 1; b < ids.size(); ++b) {
+  cost.clear();
+  for (std::size_t a = 0; a < k; ++a) {
+    for (std::size_t b = a + 1; b < k; ++b) {
       for (std::size_t x = 0; x < n; ++x) {
-        pair[x] = std::min(rows[x][ids[a]], rows[x][ids[b]]);
-        if (p.fixedColour >= 0) pair[x] = std::min(pair[x], rows[x][p.fixedColour]);
+        pair[x] = std::min({fixed[x], rows[x][ids[a]], rows[x][ids[b]]});
       }
-      for (std::size_t c = b + 1; c < ids.size(); ++c) {
+      for (std::size_t c = b + 1; c < k; ++c) {
         double total = 0;
         for (std::size_t x = 0; x < n; ++x)
           total += weights[x] * std::min(pair[x], rows[x][ids[c]]);
-        best = std::min(best, total);
+        cost.push_back(total);
       }
     }
   }
-  return best;
+}
+
+// The least summed difference of one step's pixels over every set of three free-register
+// colours a register can hold, found exhaustively.
+double BestTripleCost(const refine::Problem& p, const refine::Step& step) {
+  std::vector<refine::ColourId> ids = FreeColours(p);
+  while (ids.size() < 3) ids.push_back(ids.empty() ? 0 : ids.back());
+  std::vector<double> cost;
+  TripleCosts(p, step, ids, cost);
+  return *std::min_element(cost.begin(), cost.end());
 }
 
 // The least summed difference any schedule of three free registers can reach under the chain's
 // own rule (at most one colour replaced between steps), over every colour a register can hold:
 // an exact dynamic programme over all sets of three colours, without a record of the path.
 double ChainOptimum(const refine::Problem& p) {
-  std::vector<refine::ColourId> ids;
-  for (int c = 0; c < p.pool.size(); ++c) {
-    if (c != p.fixedColour) ids.push_back(static_cast<refine::ColourId>(c));
-  }
+  const std::vector<refine::ColourId> ids = FreeColours(p);
   const std::size_t k = ids.size();
   if (k < 3) return 0;
   std::vector<int> pairAt(k * k, -1);
@@ -283,33 +300,10 @@ double ChainOptimum(const refine::Problem& p) {
     }
   }
   const std::size_t sets = pairsOf.size();
-  std::vector<double> previous(sets, 0), current(sets), cost(sets), pairBest(pairs);
-  std::vector<double> pair;
+  std::vector<double> previous(sets, 0), current(sets), cost, pairBest(pairs);
   for (std::size_t t = 0; t < p.steps.size(); ++t) {
     const refine::Step& step = p.steps[t];
-    const std::size_t n = step.countsEnd - step.countsBegin;
-    std::vector<const double*> rows(n);
-    std::vector<double> weights(n), fixed(n, 1e300);
-    for (std::size_t x = 0; x < n; ++x) {
-      rows[x] = p.KindRow(p.counts[step.countsBegin + x].kind);
-      weights[x] = p.counts[step.countsBegin + x].pixels;
-      if (p.fixedColour >= 0) fixed[x] = rows[x][p.fixedColour];
-    }
-    pair.resize(n);
-    std::size_t s = 0;
-    for (std::size_t a = 0; a < k; ++a) {
-      for (std::size_t b = a + 1; b < k; ++b) {
-        for (std::size_t x = 0; x < n; ++x) {
-          pair[x] = std::min({fixed[x], rows[x][ids[a]], rows[x][ids[b]]});
-        }
-        for (std::size_t c = b + 1; c < k; ++c) {
-          double total = 0;
-          for (std::size_t x = 0; x < n; ++x)
-            total += weights[x] * std::min(pair[x], rows[x][ids[c]]);
-          cost[s++] = total;
-        }
-      }
-    }
+    TripleCosts(p, step, ids, cost);
     if (step.freeStart) {
       const double best = t == 0 ? 0 : *std::min_element(previous.begin(), previous.end());
       for (std::size_t i = 0; i < sets; ++i) current[i] = best + cost[i];
@@ -333,10 +327,9 @@ double ChainOptimum(const refine::Problem& p) {
 // the changes between segments: how much the one-change rule itself costs. With three free
 // registers every set is tried (in CIE76, each pixel showing its best register), so no schedule
 // with this layout, refined or not, can come below it; with more, the set is a greedy one.
-double UnchainedError(const QualityPicture& p, Settings s, Converted& c) {
+double UnchainedError(const QualityPicture& p, const Settings& s, Converted& c) {
   const int end = c.windowEnd;
-  s.DistanceMode = 2;
-  const refine::Problem problem(s, c.source, 0, end, UniformLayouts(s, end));
+  const refine::Problem problem = CieProblem(s, c.source, end);
   if (problem.colorCount == 16) return 0;
   if (problem.freeRegisters == 3) {
     double total = 0;
@@ -356,9 +349,8 @@ double UnchainedError(const QualityPicture& p, Settings s, Converted& c) {
 
 // Every Atari pixel shows the nearest colour a register can hold (a colour some source index of
 // the picture remaps to), with no register limits: the floor of what any schedule can show.
-double RecordableFloorError(Settings s, Converted& c) {
-  s.DistanceMode = 2;
-  const refine::Problem problem(s, c.source, 0, c.windowEnd, UniformLayouts(s, c.windowEnd));
+double RecordableFloorError(const Settings& s, Converted& c) {
+  const refine::Problem problem = CieProblem(s, c.source, c.windowEnd);
   double total = 0;
   for (const refine::ColourCount& count : problem.counts) {
     const double* row = problem.KindRow(count.kind);
@@ -368,9 +360,8 @@ double RecordableFloorError(Settings s, Converted& c) {
 }
 
 // The chain's optimum as a mean difference in CIE76, for three free registers (0 otherwise).
-double OptimumError(Settings s, Converted& c) {
-  s.DistanceMode = 2;
-  const refine::Problem problem(s, c.source, 0, c.windowEnd, UniformLayouts(s, c.windowEnd));
+double OptimumError(const Settings& s, Converted& c) {
+  const refine::Problem problem = CieProblem(s, c.source, c.windowEnd);
   if (problem.colorCount == 16 || problem.freeRegisters != 3) return 0;
   return ChainOptimum(problem) / (320 * 240);
 }
@@ -379,7 +370,7 @@ double OptimumError(Settings s, Converted& c) {
 // picture's own remapped palette (the background keeps its own): whether the register sets'
 // being source indices costs anything. Slow (every set of three of 127 colours), so only with
 // QUALITY_ANY_COLOUR in the environment; 0 otherwise.
-double AnyColourOptimumError(Settings s, Converted& c) {
+double AnyColourOptimumError(const Settings& s, Converted& c) {
   if (std::getenv("QUALITY_ANY_COLOUR") == nullptr) return 0;
   SourcePicture any = c.source;
   int next = 0;
@@ -387,8 +378,7 @@ double AnyColourOptimumError(Settings s, Converted& c) {
     if (i == any.BackgroundIndex) continue;
     any.RemappedPalette[i] = RgbOnly(s.CurrentPalette[(2 * next++) & 0xFE]);
   }
-  s.DistanceMode = 2;
-  const refine::Problem problem(s, any, 0, c.windowEnd, UniformLayouts(s, c.windowEnd));
+  const refine::Problem problem = CieProblem(s, any, c.windowEnd);
   if (problem.colorCount == 16 || problem.freeRegisters != 3) return 0;
   return ChainOptimum(problem) / (320 * 240);
 }
