@@ -21,13 +21,6 @@ ColourPool::ColourPool(const Palette& remapped, std::uint8_t distanceMode) {
     vectors_.push_back(VectorOf(rgb, distanceMode));
     sourceIndex_.push_back(static_cast<std::uint8_t>(i));
   }
-  const std::size_t n = rgb_.size();
-  distance_.resize(n * n);
-  for (std::size_t a = 0; a < n; ++a) {
-    for (std::size_t b = 0; b < n; ++b) {
-      distance_[a * n + b] = std::sqrt(chromaline::Distance(vectors_[a], vectors_[b]));
-    }
-  }
 }
 
 int ColourPool::IdOfRgb(ColorValue rgb) const {

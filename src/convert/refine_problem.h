@@ -1,9 +1,9 @@
 #pragma once
-// What the refining search works on: the colours a register can hold, the distances between
-// them, and the window cut into a chain of steps (one per segment, or one per line in DLI mode)
-// with the pixels of each step, grouped to the pixel width. Pixels are scored by their own
-// colours in the picture (every source pixel of a group, before remapping), so a group whose
-// pixels differ shows the register that serves all of them best.
+// What the refining search works on: the colours a register can hold, the distances of the
+// picture's pixels to them, and the window cut into a chain of steps (one per segment, or one per
+// line in DLI mode) with the pixels of each step, grouped to the pixel width. Pixels are scored by
+// their own colours in the picture (every source pixel of a group, before remapping), so a group
+// whose pixels differ shows the register that serves all of them best.
 
 #include <array>
 #include <cstdint>
@@ -23,7 +23,7 @@ namespace chromaline::refine {
 using ColourId = std::uint8_t;
 
 // The distinct remapped colours of the 256 source indices (at most 128, the even Atari colours)
-// and their squared distances under the run's distance mode.
+// with their vectors under the run's distance mode: the colours a register can hold.
 class ColourPool {
  public:
   ColourPool(const Palette& remapped, std::uint8_t distanceMode);
@@ -36,15 +36,12 @@ class ColourPool {
   ColourId IdOfSource(std::uint8_t sourceIndex) const { return idOfSource_[sourceIndex]; }
   // The id of `rgb`, or -1 when no source index shows it.
   int IdOfRgb(ColorValue rgb) const;
-  double Distance(ColourId a, ColourId b) const { return distance_[a * rgb_.size() + b]; }
-  const double* DistanceRow(ColourId a) const { return distance_.data() + a * rgb_.size(); }
 
  private:
   std::vector<ColorValue> rgb_;
   std::vector<ColorVector> vectors_;
   std::vector<std::uint8_t> sourceIndex_;
   std::array<ColourId, 256> idOfSource_{};
-  std::vector<double> distance_;
 };
 
 // A pixel kind: the own colours of the source pixels that one Atari pixel (or the part of one
