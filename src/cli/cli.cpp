@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/run_request.h"
 #include "base/file_error.h"
 #include "cli/options.h"
 #include "cli/ordered_jobs.h"
@@ -110,35 +111,28 @@ void ListFiles(const Options& o, const PictureOutputs& outputs, std::ostream& ou
   if (o.keepPrepared) out << o.keepPrepared->string() << "\n";
 }
 
-// One run over `picture`, or over the picture prepared from it.
-RunResult RunOne(const Options& o, Settings& s, const fs::path& picture,
-                 const std::optional<PngPicture>& prepared, const PictureOutputs& outputs,
-                 PreviewBitmap& preview, RunObserver* observer) {
-  // The fixed names go through the folder's own check, whose errors name the folder as given.
-  const bool fixed = outputs.base == kFixedBase;
-  if (prepared) {
-    return fixed ? RunConversion(s, *prepared, picture, o.row, o.outputDir, preview, observer)
-                 : RunConversion(s, *prepared, picture, o.row, outputs.files, preview, observer);
-  }
-  return fixed ? RunConversion(s, picture, o.row, o.outputDir, preview, observer)
-               : RunConversion(s, picture, o.row, outputs.files, preview, observer);
+// Where a picture's files go: the fixed names through the folder's own check, whose errors
+// name the folder as given, or the picture's own names.
+RunTargets TargetsOf(const Options& o, const PictureOutputs& outputs) {
+  if (outputs.base == kFixedBase) return RunTargets(o.outputDir);
+  return RunTargets(outputs.files);
 }
 
 int Convert(const Options& o, const Settings& settings, const fs::path& picture, std::ostream& out,
             std::ostream& err) {
-  Settings s = settings;
   const PictureOutputs outputs = OutputsOf(o, picture);
   std::optional<PreparedPicture> prepared;
-  std::optional<PngPicture> png;
+  app::RunRequest request{picture, settings, o.row, TargetsOf(o, outputs)};
   if (o.prepare) {
     prepared = PrepareForRun(o, settings, picture, err);
-    png = ToPngPicture(*prepared);
+    request.source = app::PictureSource(ToPngPicture(*prepared), picture);
   }
   auto preview = std::make_unique<PreviewBitmap>();
   std::optional<PlaceCheck> check;
   if (outputs.preview || o.keepPrepared) check.emplace(o, outputs.preview, picture);
   RunObserver* observer = check ? &*check : nullptr;
-  const RunResult r = RunOne(o, s, picture, png, outputs, *preview, observer);
+  const RunResult r = app::Run(request, *preview, observer);
+  const Settings& s = request.settings;
   switch (r.status) {
     case RunStatus::PictureRefused:
       err << kTool << ": " << picture.string() << ": " << LoadWarningText(r.loadStatus) << "\n";
@@ -168,13 +162,13 @@ int Check(const Options& o, const Settings& s, const fs::path& picture, std::ost
   LoadStatus status = LoadStatus::Loaded;
   if (o.prepare) {
     const PreparedPicture prepared = PrepareForRun(o, s, picture, err);
-    status = LoadSourcePicture(ToPngPicture(prepared), picture, s, *preview, loaded);
+    status = app::PictureSource(ToPngPicture(prepared), picture).Load(s, *preview, loaded);
     if (status == LoadStatus::Loaded && o.keepPrepared) {
       CheckPreparedPlace(*o.keepPrepared, picture);
       WritePreparedPng(*o.keepPrepared, prepared);
     }
   } else {
-    status = LoadSourcePicture(picture, s, *preview, loaded);
+    status = app::PictureSource(picture).Load(s, *preview, loaded);
   }
   if (status != LoadStatus::Loaded) {
     err << kTool << ": " << picture.string() << ": " << LoadWarningText(status) << "\n";

@@ -241,10 +241,11 @@ void AddSettingOptions(CLI::App& app, Options& o) {
       ->expected(0, 1)
       ->default_str(kRefineWithoutEffort)
       ->option_text("[N]");
-  AddValue(
-      app, "--dither-registers", WordList(kDitherChoices, &DitherChoice::word, "|"),
-      "dither each segment's pixels among its registers (default none)",
-      [&o](const std::string& v) { o.ditherRegisters = Word(kDitherChoices, v, "dither").value; });
+  AddValue(app, "--dither-registers", WordList(kRegisterDithers, &RegisterDitherChoice::word, "|"),
+           "dither each segment's pixels among its registers (default none)",
+           [&o](const std::string& v) {
+             o.ditherRegisters = Word(kRegisterDithers, v, "dither").value;
+           });
 }
 
 // "a|b|c" from a table of preparation words.

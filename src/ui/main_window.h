@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/run_request.h"
 #include "convert/conversion_run.h"
 #include "prepare/live_preparation.h"
 #include "settings/enabling_rules.h"
@@ -156,6 +157,8 @@ class TForm1 : public QMainWindow, private RunObserver {
   // The one local file that `data` carries, if that is all it carries.
   static std::optional<QString> DroppedFile(const QMimeData* data);
   // The run of the current picture: the file as it stands, or the prepared picture.
+  // The picture of the next run: the file, or the prepared picture brought up to date.
+  app::PictureSource CurrentSource();
   RunResult RunCurrentPicture(Settings& settings);
   // `settings` are those the run converted with, for the texts.
   void ShowResult(const RunResult& result, const Settings& settings);

@@ -29,6 +29,7 @@
 #include "source/png_reader.h"
 #include "source/source_picture.h"
 #include "support/png_chunks.h"
+#include "support/run_picture.h"
 #include "support/temp_dir.h"
 
 namespace chromaline::fuzz {
@@ -291,7 +292,7 @@ inline void ConversionCase(std::span<const std::uint8_t> data, Workspace& work) 
   work.preview.Clear();
   RunResult result;
   try {
-    result = RunConversion(settings, file, windowStart, outDir, work.preview);
+    result = test::RunPicture(settings, file, windowStart, outDir, work.preview);
   } catch (const FileError& e) {
     // Only a damaged picture may fail; the output folder is healthy.
     Require(rawPng && e.file() == file, std::string("unexpected error: ") + e.what());

@@ -1,4 +1,4 @@
-#include "convert/refine.h"
+#include "refine/refine.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +11,17 @@
 #include <vector>
 
 #include "convert/conversion_run.h"
-#include "convert/refine_dither.h"
-#include "convert/refine_problem.h"
-#include "convert/refine_render.h"
-#include "convert/refine_search.h"
 #include "convert/window_converter.h"
 #include "output/intermediate_files.h"
 #include "output/target_file.h"
+#include "refine/refine_dither.h"
+#include "refine/refine_problem.h"
+#include "refine/refine_render.h"
+#include "refine/refine_search.h"
 #include "report/status_texts.h"
 #include "support/editor_file_renderer.h"
 #include "support/png_fixtures.h"
+#include "support/run_picture.h"
 #include "support/temp_dir.h"
 
 namespace chromaline {
@@ -51,7 +52,7 @@ struct Config {
 
 void PrintTo(const Config& c, std::ostream* os) { *os << c.name; }
 
-const std::vector<Config>& Configs() {
+const std::vector<Config>& AllConfigs() {
   static const std::vector<Config> configs{
       {"6502_4", [](Settings&) {}},
       {"6502_4_restart", [](Settings& s) { command::raster_reload(s); }},
@@ -93,10 +94,28 @@ const std::vector<Config>& Configs() {
   return configs;
 }
 
+// The configurations whose settings pass `applies`.
+std::vector<Config> Configs(bool (*applies)(const Settings&)) {
+  std::vector<Config> chosen;
+  for (const Config& config : AllConfigs()) {
+    Settings s;
+    config.apply(s);
+    if (applies(s)) chosen.push_back(config);
+  }
+  return chosen;
+}
+
+bool Every(const Settings&) { return true; }
+// A 16-shade record is one colour.
+bool SeveralColoursARecord(const Settings& s) { return s.ColorCount != 16; }
+// The editor file holds the 6502 layout of 4 and 9 colours only.
+bool EditorLayout(const Settings& s) { return s.cpu6502 && s.ColorCount != 16; }
+
 // The colour number of register k in a colour record.
 std::uint8_t RegisterColour(const Settings& s, const std::uint8_t* record, int k) {
-  if (s.ColorCount == 4) return k == 0 ? record[3] : record[k - 1];
-  return record[k];
+  for (int position = 0;; ++position) {
+    if (RegisterAtRecordPosition(s.ColorCount, position) == k) return record[position];
+  }
 }
 
 // What output.mic and output.rcl show: for every pixel, the register its Atari pixel stores, in
@@ -128,7 +147,7 @@ class RefineRunTest : public ::testing::TestWithParam<Config> {
     settings.refine = true;
     settings.refineEffort = kEffort;
     GetParam().apply(settings);
-    result = RunConversion(settings, input / "pic.png", 0, output.path(), *preview);
+    result = test::RunPicture(settings, input / "pic.png", 0, output.path(), *preview);
     ASSERT_TRUE(result.filesWritten());
     mic = test::ReadFileBytes(output / "output.mic");
     rcl = test::ReadFileBytes(output / "output.rcl");
@@ -141,8 +160,7 @@ class RefineRunTest : public ::testing::TestWithParam<Config> {
   std::size_t Segments() const { return std::size_t(settings.ChangesPerLine) + 1; }
   // The first colour record of line `line`.
   const std::uint8_t* LineRecords(int line) const {
-    return rcl.data() + kRasterHeaderSize + RecordSize() +
-           std::size_t(line) * (Restart() + Segments() * RecordSize()) + Restart();
+    return rcl.data() + RasterRecordOffset(settings, line, 0);
   }
 
   test::TempDir input, output;
@@ -164,8 +182,9 @@ TEST_P(RefineRunTest, FilesKeepTheirShapeAndTheStatusSaysRefined) {
   EXPECT_EQ(status.ends_with(" ; refined"), settings.refine) << status;
 }
 
-TEST_P(RefineRunTest, NoRecordChangesMoreThanOneColour) {
-  if (settings.ColorCount == 16) GTEST_SKIP() << "a 16-shade record is one colour";
+class RefineRecordTest : public RefineRunTest {};
+
+TEST_P(RefineRecordTest, NoRecordChangesMoreThanOneColour) {
   const std::size_t size = RecordSize();
   std::vector<std::uint8_t> before(rcl.begin() + kRasterHeaderSize,
                                    rcl.begin() + kRasterHeaderSize + std::ptrdiff_t(size));
@@ -195,10 +214,9 @@ TEST_P(RefineRunTest, PreviewIsWhatTheFilesShow) {
 
 // The editor file's register image and line programs, played back, give every colour record of
 // output.rcl: each change slot stores the one colour its record changes.
-TEST_P(RefineRunTest, EditorProgramsReproduceTheRecords) {
-  if (!settings.cpu6502 || settings.ColorCount == 16) {
-    GTEST_SKIP() << "the editor file holds the 6502 layout of 4 and 9 colours only";
-  }
+class RefineEditorFileTest : public RefineRunTest {};
+
+TEST_P(RefineEditorFileTest, EditorProgramsReproduceTheRecords) {
   const std::size_t size = RecordSize();
   const auto positionOf = [&](int reg) {
     if (settings.ColorCount == 9) return reg - 18;
@@ -235,10 +253,7 @@ TEST_P(RefineRunTest, EditorProgramsReproduceTheRecords) {
 
 // The editor shows the refined window pixel for pixel: the far half of a 4x1 pixel on a
 // segment border included, since the refined window shows it as the display does.
-TEST_P(RefineRunTest, EditorFileShowsThePreview) {
-  if (!settings.cpu6502 || settings.ColorCount == 16) {
-    GTEST_SKIP() << "the editor file holds the 6502 layout of 4 and 9 colours only";
-  }
+TEST_P(RefineEditorFileTest, EditorFileShowsThePreview) {
   const std::vector<std::uint8_t> shown =
       test::RenderEditorFile(mch, test::TableReading::kReloadedEveryLine);
   for (int line = 0; line < kRows; ++line) {
@@ -249,8 +264,13 @@ TEST_P(RefineRunTest, EditorFileShowsThePreview) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryModeAndCpu, RefineRunTest, ::testing::ValuesIn(Configs()),
-                         [](const auto& info) { return info.param.name; });
+const auto kConfigName = [](const auto& info) { return info.param.name; };
+INSTANTIATE_TEST_SUITE_P(EveryModeAndCpu, RefineRunTest, ::testing::ValuesIn(Configs(Every)),
+                         kConfigName);
+INSTANTIATE_TEST_SUITE_P(SeveralColoursARecord, RefineRecordTest,
+                         ::testing::ValuesIn(Configs(SeveralColoursARecord)), kConfigName);
+INSTANTIATE_TEST_SUITE_P(EditorLayout, RefineEditorFileTest,
+                         ::testing::ValuesIn(Configs(EditorLayout)), kConfigName);
 
 // A window converted in memory, then refined.
 struct Refined {
@@ -263,7 +283,8 @@ struct Refined {
     onePassBitmap = BitmapBytes = window.BitmapBytes();
     RunMatchedPixels = window.RunMatchedPixels();
     report =
-        RefineWindow(s, picture, 0, window.WindowEnd(), UniformLayouts(s, window.WindowEnd()),
+        RefineWindow({s, picture, 0, window.WindowEnd(), window.Schedule()},
+                     UniformLayouts(s, window.WindowEnd()),
                      {BitmapBytes, RasterBytes, *preview, RunMatchedPixels}, {effort, threads});
   }
   SourcePicture picture;
@@ -283,11 +304,13 @@ SourcePicture LoadedPicture(const Settings& s, const test::PngSpec& spec) {
 }
 
 TEST(RefineWindowTest, SameBytesOnAnyNumberOfThreads) {
-  for (const auto& apply : std::vector<std::function<void(Settings&)>>{
-           [](Settings&) {}, [](Settings& s) { command::gr10(s); },
-           [](Settings& s) { command::cpu65816(s); }}) {
+  for (const Config& config :
+       std::vector<Config>{{"6502_4", [](Settings&) {}},
+                           {"6502_9", [](Settings& s) { command::gr10(s); }},
+                           {"65816_4", [](Settings& s) { command::cpu65816(s); }}}) {
+    SCOPED_TRACE(config.name);
     Settings s;
-    apply(s);
+    config.apply(s);
     const SourcePicture picture = LoadedPicture(s, test::PhotoLikeSpec(40));
     const Refined one(s, picture, 1), two(s, picture, 2), three(s, picture, 3);
     EXPECT_TRUE(one.report.replaced);
@@ -300,12 +323,15 @@ TEST(RefineWindowTest, SameBytesOnAnyNumberOfThreads) {
 }
 
 TEST(RefineWindowTest, NeverWorseThanTheOnePassFiles) {
-  for (const auto& apply : std::vector<std::function<void(Settings&)>>{
-           [](Settings&) {}, [](Settings& s) { command::raster_reload(s); },
-           [](Settings& s) { command::gr10(s); }, [](Settings& s) { command::gr9(s); },
-           [](Settings& s) { command::targetMode(s, kDli); }}) {
+  for (const Config& config :
+       std::vector<Config>{{"6502_4", [](Settings&) {}},
+                           {"6502_4_restart", [](Settings& s) { command::raster_reload(s); }},
+                           {"6502_9", [](Settings& s) { command::gr10(s); }},
+                           {"6502_16", [](Settings& s) { command::gr9(s); }},
+                           {"dli_4", [](Settings& s) { command::targetMode(s, kDli); }}}) {
+    SCOPED_TRACE(config.name);
     Settings s;
-    apply(s);
+    config.apply(s);
     const Refined r(s, LoadedPicture(s, test::PhotoLikeSpec(30, 3)), 0, 100'000);
     EXPECT_LE(r.report.refinedCost, r.report.recordedCost);
   }
@@ -388,10 +414,11 @@ TEST(RefineRenderTest, AGroupShowsTheRegisterNearestToAllItsPixels) {
 // A front end's control: the progress rises to the whole search and the result is the one
 // found without a control; a cancel in the middle throws and leaves the one-pass result alone.
 TEST(RefineWindowTest, ControlReportsProgressAndCancels) {
-  for (const auto& apply : std::vector<std::function<void(Settings&)>>{
-           [](Settings&) {}, [](Settings& s) { command::gr10(s); }}) {
+  for (const Config& config : std::vector<Config>{
+           {"6502_4", [](Settings&) {}}, {"6502_9", [](Settings& s) { command::gr10(s); }}}) {
+    SCOPED_TRACE(config.name);
     Settings s;
-    apply(s);
+    config.apply(s);
     s.refine = true;
     const SourcePicture picture = LoadedPicture(s, test::PhotoLikeSpec(30, 3));
     const Refined plain(s, picture, 2, 100'000);
@@ -412,8 +439,9 @@ TEST(RefineWindowTest, ControlReportsProgressAndCancels) {
         if (cancelAt >= 0 && done >= cancelAt) control.cancelled = true;
       };
       const auto refine = [&] {
-        RefineWindow(s, own, 0, window.WindowEnd(), UniformLayouts(s, window.WindowEnd()),
-                     {bitmap, raster, *preview, matched}, {100'000, 2, &control});
+        RefineWindow({s, own, 0, window.WindowEnd(), window.Schedule()},
+                     UniformLayouts(s, window.WindowEnd()), {bitmap, raster, *preview, matched},
+                     {100'000, 2, &control});
       };
       if (cancelAt < 0) {
         refine();

@@ -1,0 +1,45 @@
+#include "app/export_run.h"
+
+#include <memory>
+#include <string>
+
+#include "base/picture_size.h"
+#include "output/output_file.h"
+#include "output/staged_files.h"
+#include "source/png_reader.h"
+#include "source/preview_bitmap.h"
+
+namespace chromaline::app {
+
+std::vector<std::filesystem::path> ExportNames::all() const {
+  return {outputs.bitmap, outputs.raster, outputs.target, outputs.difference, preview};
+}
+
+ExportNames ExportNamesFor(const std::filesystem::path& dir, std::string_view base) {
+  return {OutputNamesFor(dir, base), dir / (std::string(base) + ".png")};
+}
+
+void CheckExportTargets(const ExportNames& names) {
+  const OutputNames& o = names.outputs;
+  CheckOutputPaths({o.bitmap, o.raster, o.target, o.difference, names.preview});
+}
+
+RunResult RunExport(RunRequest request, const ExportNames& names) {
+  CheckExportTargets(names);
+  const std::filesystem::path dir = names.preview.parent_path();
+  StagedFiles staged(dir.empty() ? std::filesystem::path(".") : dir);
+  request.targets =
+      OutputNames{staged.Stage(names.outputs.bitmap), staged.Stage(names.outputs.raster),
+                  staged.Stage(names.outputs.target), staged.Stage(names.outputs.difference)};
+  const std::filesystem::path tempPreview = staged.Stage(names.preview);
+
+  auto preview = std::make_unique<PreviewBitmap>();
+  const RunResult result = Run(request, *preview);
+  if (!result.filesWritten()) return result;
+  WriteRgbPng(tempPreview, kSourceWidth, result.pictureHeight, preview->Row(0),
+              PreviewBitmap::kRowBytes);
+  staged.Commit();
+  return result;
+}
+
+}  // namespace chromaline::app
