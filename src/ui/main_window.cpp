@@ -25,6 +25,7 @@
 #include "app/run_request.h"
 #include "colour/palette_file.h"
 #include "colour/palettes.h"
+#include "output/atari_executable.h"
 #include "output/palette_export.h"
 #include "prepare/picture_header.h"
 #include "report/status_texts.h"
@@ -688,15 +689,21 @@ void TForm1::picture_exportExecute(QObject* /*caller*/) {
     const QStringList existing = ExistingTargets(names);
     if (!existing.isEmpty() && !dialogs_->confirmReplace(this, existing)) return;
     exportFolder_ = names.preview.parent_path();
-    ShowExportResult(app::RunExport({CurrentSource(), settings_, WindowStart()}, names));
+    ShowExportResult(app::RunExport({CurrentSource(), settings_, WindowStart()}, names), names);
   } catch (const std::exception& error) {
     ReportError(error);
   }
 }
 
-void TForm1::ShowExportResult(const RunResult& result) {
+void TForm1::ShowExportResult(const RunResult& result, const app::ExportNames& names) {
   switch (result.status) {
     case RunStatus::Converted:
+      if (const auto refusal = ExecutableRefusal(settings_)) {
+        dialogs_->warning(this,
+                          FromPath(names.executable) + QStringLiteral(" was not written: ") +
+                              QString::fromStdString(*refusal),
+                          QStringLiteral("Export"));
+      }
       break;
     case RunStatus::PictureRefused:
       dialogs_->warning(this, ToQString(LoadWarningText(result.loadStatus)),
