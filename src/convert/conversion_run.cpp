@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/conversion_context.h"
+#include "convert/files_view.h"
 #include "convert/window_converter.h"
 #include "output/difference_image.h"
 #include "output/file_names.h"
@@ -31,6 +32,18 @@ void WriteConversion(const Settings& settings, const SourcePicture& picture, int
   if (refiner) {
     refiner->Refine({settings, picture, windowStart, window.WindowEnd(), window.Schedule()},
                     {bitmap, raster, preview, matched});
+  }
+  if (settings.ColorCount == 16) {
+    // The display shades each segment's hue by the stored bits; the view shows just that.
+    matched = ShowFilesInView(settings, picture, windowStart, window.WindowEnd(), bitmap, raster,
+                              preview);
+    result.shadesReadTruly = PaletteInAtariOrder(settings, picture);
+  }
+  if (settings.automatic) {
+    const FilesAgreement agreement = CompareWithFiles(settings, picture, windowStart,
+                                                      window.WindowEnd(), bitmap, raster, preview);
+    result.windowPixels = agreement.pixels;
+    result.filesShownAsView = agreement.shownAsView;
   }
   mic.Write(bitmap);
   rcl.Write(raster);

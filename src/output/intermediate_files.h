@@ -30,6 +30,10 @@ inline int ColorRecordSize(const Settings& settings) {
 constexpr int RegisterAtRecordPosition(int colorCount, int position) {
   return colorCount == 4 ? (position + 1) & 3 : position;
 }
+// The inverse: where a colour record holds register `reg`'s colour.
+constexpr int RecordPositionOfRegister(int colorCount, int reg) {
+  return colorCount == 4 ? (reg + 3) & 3 : reg;
+}
 
 // Bytes of one line group of output.rcl: the restart record, if any, and ChangesPerLine + 1
 // colour records.
