@@ -127,7 +127,7 @@ class WindowCommands {
         break;
       case 13:  // a small effort keeps a case fast; the search's paths are the same
         s.refine = !s.refine;
-        s.refineEffort = 1000 + std::uint64_t{argument} * 200;
+        s.refineEffort = 200 + std::uint64_t{argument} * 8;
         break;
       case 14:
         s.ditherRegisters = static_cast<std::uint8_t>(argument % 4);
