@@ -1,6 +1,8 @@
 #include "cli/cli.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -16,6 +18,7 @@
 #include "output/output_file.h"
 #include "output/palette_export.h"
 #include "report/status_texts.h"
+#include "source/picture_description.h"
 #include "source/png_reader.h"
 #include "source/source_picture.h"
 
@@ -124,6 +127,13 @@ RunResult RunOne(const Options& o, Settings& s, const fs::path& picture,
                : RunConversion(s, picture, o.row, outputs.files, preview, observer);
 }
 
+// The refusal's own message, then what the picture is, so the refusal says why.
+int Refused(const fs::path& picture, LoadStatus status, std::ostream& err) {
+  err << kTool << ": " << picture.string() << ": " << LoadWarningText(status) << "\n";
+  err << kTool << ": " << DescribePicture(picture) << "\n";
+  return kExitRefused;
+}
+
 // The places a run with --prepare writes to, checked before the picture is decoded: a missing
 // folder is told at once, not after seconds of decoding. The run checks them again.
 void CheckPlacesBeforePreparing(const Options& o, const PictureOutputs& outputs,
@@ -157,8 +167,7 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
   const RunResult r = RunOne(o, s, picture, png, outputs, *preview, observer);
   switch (r.status) {
     case RunStatus::PictureRefused:
-      err << kTool << ": " << picture.string() << ": " << LoadWarningText(r.loadStatus) << "\n";
-      return kExitRefused;
+      return Refused(picture, r.loadStatus, err);
     case RunStatus::WindowBelowPicture:
       err << kTool << ": " << picture.string() << ": the window starts at row " << o.row
           << ", below the picture's last row\n";
@@ -193,19 +202,19 @@ int Check(const Options& o, const Settings& s, const fs::path& picture, std::ost
   } else {
     status = LoadSourcePicture(picture, s, *preview, loaded);
   }
-  if (status != LoadStatus::Loaded) {
-    err << kTool << ": " << picture.string() << ": " << LoadWarningText(status) << "\n";
-    return kExitRefused;
-  }
+  if (status != LoadStatus::Loaded) return Refused(picture, status, err);
   out << SourceStatusText(loaded, s) << "\n";
   return kExitOk;
 }
 
 // One picture's whole share: its header when there are several, its lines, its exit status.
 // A failure ends this picture only.
-JobReport PictureJob(const Options& o, const Settings& s, const fs::path& picture) {
+JobReport PictureJob(const Options& o, const Settings& s, std::size_t index) {
+  const fs::path& picture = o.pictures[index];
   std::ostringstream out, err;
-  if (o.pictures.size() > 1) out << "==> " << picture.string() << "\n";
+  if (o.pictures.size() > 1) {
+    out << "==> [" << index + 1 << "/" << o.pictures.size() << "] " << picture.string() << "\n";
+  }
   JobReport report;
   try {
     report.code = o.action == Action::Check ? Check(o, s, picture, out, err)
@@ -224,25 +233,64 @@ int Jobs(const Options& o) {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// How the pictures of a batch went, counted by their exit status.
+struct BatchCounts {
+  int done = 0;
+  int refused = 0;  // refused, or the window starts below the picture
+  int failed = 0;
+  void Count(int code) {
+    if (code == kExitOk) {
+      ++done;
+    } else if (code == kExitError) {
+      ++failed;
+    } else {
+      ++refused;
+    }
+  }
+};
+
+// "3 pictures: 2 converted, 1 refused, 0 failed, 0.42 s"
+std::string BatchSummary(const Options& o, const BatchCounts& counts, double seconds) {
+  char time[32];
+  std::snprintf(time, sizeof time, "%.2f s", seconds);
+  return std::to_string(o.pictures.size()) + " pictures: " + std::to_string(counts.done) +
+         (o.action == Action::Check ? " checked, " : " converted, ") +
+         std::to_string(counts.refused) + " refused, " + std::to_string(counts.failed) +
+         " failed, " + time;
+}
+
 int RunPictures(const Options& o, std::ostream& out, std::ostream& err) {
   const Settings s = RunSettings(o);
-  bool refused = false;
+  const bool batch = o.pictures.size() > 1;
+  // A missing output folder fails every picture alike: said once, before the first.
+  if (batch && o.action == Action::Convert) CheckOutputTargets(o.outputDir, {});
+  if (o.action == Action::Convert && s.TargetMode == kGedPlus) {
+    err << kTool << ": note: " << kGedPlusText << "\n";
+  }
+  const auto start = std::chrono::steady_clock::now();
+  BatchCounts counts;
   const int code = RunOrderedJobs(
-      o.pictures.size(), Jobs(o), [&](std::size_t i) { return PictureJob(o, s, o.pictures[i]); },
+      o.pictures.size(), Jobs(o), [&](std::size_t i) { return PictureJob(o, s, i); },
       [&](const JobReport& report) {
         out << report.out << std::flush;
         err << report.err << std::flush;
-        refused = refused || report.code == kExitRefused;
+        counts.Count(report.code);
       });
   // Once a run, after its refusals: the way to the pictures this tool does not take as they are.
+  const bool refused = counts.refused > 0;
   if (refused && !o.prepare) err << kTool << ": try --prepare to convert any picture\n";
+  if (batch) {
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    out << BatchSummary(o, counts, seconds.count()) << "\n";
+  }
   return code;
 }
 
 int SavePalette(const Options& o, std::ostream& out) {
   const Settings s = RunSettings(o);
-  SavePaletteFile(o.outputDir, s.CurrentPalette);
-  out << (o.outputDir / kPaletteFileName).string() << "\n";
+  const std::string file = o.name ? *o.name + ".pal" : std::string(kPaletteFileName);
+  SavePaletteFile(o.outputDir, s.CurrentPalette, file);
+  out << (o.outputDir / file).string() << "\n";
   return kExitOk;
 }
 

@@ -45,8 +45,6 @@ const QColor kGrayText(0x80, 0x80, 0x80);
 constexpr std::string_view kReloadRefusedText = "Enable solid background color first";
 constexpr std::string_view kReloadRefusedCaption =
     "Raster: Restart all color register at next line";
-constexpr std::string_view kGedPlusText =
-    "Tilewright -> Special -> Options -> Mode -> GED+ -> Disable badlines";
 constexpr std::string_view kGedPlusCaption = "GED+";
 
 QString ToQString(std::string_view text) {
