@@ -18,6 +18,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/file_error.h"
@@ -34,8 +35,9 @@
 
 namespace chromaline::fuzz {
 
-inline void Require(bool condition, const std::string& what) {
-  if (!condition) throw std::logic_error("broken invariant: " + what);
+// `what` is a view, so a check in a loop over every pixel makes no string unless it fails.
+inline void Require(bool condition, std::string_view what) {
+  if (!condition) throw std::logic_error("broken invariant: " + std::string(what));
 }
 
 // Reads the fuzz input front to back; past its end every byte reads as 0.
@@ -72,6 +74,13 @@ inline std::uintmax_t FileSize(const std::filesystem::path& file) {
 struct Workspace {
   test::TempDir dir;
   PreviewBitmap preview;
+  int drawnRows = kMaxSourceHeight;  // rows of `preview` the last case may have drawn
+
+  // Black again where the last case drew, which is all a run needs.
+  void ClearPreview() {
+    for (int y = 0; y < drawnRows; ++y) std::fill_n(preview.Row(y), PreviewBitmap::kRowBytes, 0);
+    drawnRows = kMaxSourceHeight;  // until a case tells how much it drew
+  }
 };
 
 // The settings commands with the enabling rules of the window's menus, so that the fuzzer
@@ -128,7 +137,7 @@ class WindowCommands {
         break;
       case 13:  // a small effort keeps a case fast; the search's paths are the same
         s.refine = !s.refine;
-        s.refineEffort = 1000 + std::uint64_t{argument} * 200;
+        s.refineEffort = 200 + std::uint64_t{argument} * 8;
         break;
       case 14:
         s.ditherRegisters = static_cast<std::uint8_t>(argument % 4);
@@ -289,10 +298,12 @@ inline void ConversionCase(std::span<const std::uint8_t> data, Workspace& work) 
     std::filesystem::remove(outDir / name);  // so that a file the run fails to write shows
   }
 
-  work.preview.Clear();
+  work.ClearPreview();
   RunResult result;
   try {
     result = test::RunPicture(settings, file, windowStart, outDir, work.preview);
+    // A run draws the picture's rows and nothing below them; a refused one draws nothing.
+    work.drawnRows = result.status == RunStatus::PictureRefused ? 0 : result.pictureHeight;
   } catch (const FileError& e) {
     // Only a damaged picture may fail; the output folder is healthy.
     Require(rawPng && e.file() == file, std::string("unexpected error: ") + e.what());
