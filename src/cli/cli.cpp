@@ -15,6 +15,7 @@
 #include "cli/preparation_module_loader.h"
 #include "colour/palette_file.h"
 #include "convert/conversion_run.h"
+#include "output/atari_executable.h"
 #include "output/file_names.h"
 #include "output/output_file.h"
 #include "output/palette_export.h"
@@ -36,13 +37,21 @@ struct PictureOutputs {
   std::string base;
   OutputNames files;
   std::optional<fs::path> preview;
+  std::optional<fs::path> executable;
 };
 
 PictureOutputs OutputsOf(const Options& o, const fs::path& picture) {
   const std::string base =
       o.pictures.size() > 1 ? picture.stem().string() : o.name.value_or(kFixedBase);
-  PictureOutputs outputs{base, OutputNamesFor(o.outputDir, base), o.previewFile};
+  PictureOutputs outputs{base, OutputNamesFor(o.outputDir, base), o.previewFile, std::nullopt};
   if (o.previewBesideOutputs) outputs.preview = o.outputDir / (base + ".png");
+  if (o.xexFile) {
+    // A bare file name goes beside the other files, like them.
+    const fs::path& given = *o.xexFile;
+    outputs.executable = base != kFixedBase        ? o.outputDir / (base + ".xex")
+                         : given.has_parent_path() ? given
+                                                   : o.outputDir / given;
+  }
   return outputs;
 }
 
@@ -80,10 +89,12 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 // every output as it was.
 class PlaceCheck : public RunObserver {
  public:
-  PlaceCheck(const Options& o, const std::optional<fs::path>& preview, const fs::path& picture)
-      : o_(o), preview_(preview), picture_(picture) {}
+  PlaceCheck(const Options& o, const std::optional<fs::path>& preview, const fs::path& picture,
+             const std::optional<fs::path>& executable)
+      : o_(o), preview_(preview), picture_(picture), executable_(executable) {}
   void SourceLoaded(const SourcePicture& picture, const PreviewBitmap&) override {
     if (picture.height < o_.row) return;  // nothing will be written
+    if (executable_) CheckOutputPaths({*executable_});
     if (preview_) {
       CheckOutputPaths({*preview_});
       if (IsSourcePicture(*preview_)) {
@@ -103,6 +114,7 @@ class PlaceCheck : public RunObserver {
   const Options& o_;
   const std::optional<fs::path>& preview_;
   const fs::path& picture_;
+  const std::optional<fs::path>& executable_;
 };
 
 void ListFiles(const Options& o, const PictureOutputs& outputs, std::ostream& out) {
@@ -111,6 +123,7 @@ void ListFiles(const Options& o, const PictureOutputs& outputs, std::ostream& ou
     out << file.string() << "\n";
   }
   if (outputs.preview) out << outputs.preview->string() << "\n";
+  if (outputs.executable) out << outputs.executable->string() << "\n";
   if (o.keepPrepared) out << o.keepPrepared->string() << "\n";
 }
 
@@ -163,7 +176,9 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
   }
   auto preview = std::make_unique<PreviewBitmap>();
   std::optional<PlaceCheck> check;
-  if (outputs.preview || o.keepPrepared) check.emplace(o, outputs.preview, picture);
+  if (outputs.preview || o.keepPrepared || outputs.executable) {
+    check.emplace(o, outputs.preview, picture, outputs.executable);
+  }
   RunObserver* observer = check ? &*check : nullptr;
   const RunResult r = RunOne(o, s, picture, png, outputs, *preview, observer);
   switch (r.status) {
@@ -181,6 +196,7 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
                 PreviewBitmap::kRowBytes);
   }
   if (o.keepPrepared) Preparation().writePng(*o.keepPrepared, *prepared);
+  if (outputs.executable) WriteAtariExecutable(s, outputs.files, *outputs.executable);
   const RunTexts texts = RunTextsOf(r, s);
   out << texts.sourceStatus << "\n" << texts.runStatus << "\n";
   if (o.verbose) ListFiles(o, outputs, out);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "colour/palettes.h"
+#include "output/atari_executable.h"
 #include "output/file_names.h"
 #include "settings/enabling_rules.h"
 
@@ -196,6 +197,16 @@ void AddOutputOptions(CLI::App& app, Options& o) {
                        o.previewFile = v;
                      }
                    });
+  AddValue(app, "--xex", "FILE.xex",
+           "also write an Atari executable showing the window (BASE.xex with --name or several "
+           "pictures)",
+           [&o](const std::string& v) {
+             std::string suffix = std::filesystem::path(v).extension().string();
+             for (char& c : suffix)
+               c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+             if (suffix != ".xex") Invalid("executable", v, "a file name ending in .xex");
+             o.xexFile = v;
+           });
   AddValue(app, "-j,--jobs", "N", "pictures converted at once (default: one per core)",
            [&o](const std::string& v) {
              o.jobs = IntInRange(v, 1, 1024, "job count", "a whole number from 1 to 1024");
@@ -675,6 +686,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   if (error.empty() && command) error = TakePreparedFile(o);
   if (error.empty()) error = CheckPictures(o);
   if (error.empty()) error = CheckCombinations(*app, o);
+  if (error.empty() && o.xexFile && o.action == Action::Convert) {
+    if (const auto refusal = ExecutableRefusal(SettingsFromOptions(o)))
+      error = "--xex: " + *refusal;
+  }
   if (!error.empty()) return std::nullopt;
   return o;
 }

@@ -25,6 +25,7 @@
 #include "colour/palette_file.h"
 #include "colour/palettes.h"
 #include "convert/export_run.h"
+#include "output/atari_executable.h"
 #include "output/palette_export.h"
 #include "prepare/picture_header.h"
 #include "report/status_texts.h"
@@ -732,10 +733,20 @@ void TForm1::picture_exportExecute(QObject* /*caller*/) {
 void TForm1::ShowExportResult(const RunResult& result, const ExportNames& names) {
   switch (result.status) {
     case RunStatus::Converted:
-      StatusBar1->showMessage(QStringLiteral("Exported %1.mic, .rcl, .mch, _diff.bmp and .png")
-                                  .arg(QDir::toNativeSeparators(FromPath(
-                                      names.preview.parent_path() / names.preview.stem()))),
+    {
+      const auto refusal = ExecutableRefusal(settings_);
+      if (refusal) {
+        dialogs_->warning(this,
+                          FromPath(names.executable) + QStringLiteral(" was not written: ") +
+                              QString::fromStdString(*refusal),
+                          QStringLiteral("Export"));
+      }
+      const QString base = QDir::toNativeSeparators(
+          FromPath(names.preview.parent_path() / names.preview.stem()));
+      StatusBar1->showMessage(QStringLiteral("Exported %1.mic, .rcl, .mch, _diff.bmp, .png%2")
+                                  .arg(base, refusal ? QString() : QStringLiteral(", .xex")),
                               kExportMessageMs);
+    }
       break;
     case RunStatus::PictureRefused:
       dialogs_->warning(this, ToQString(LoadWarningText(result.loadStatus)),

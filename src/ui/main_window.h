@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "convert/conversion_run.h"
+#include "convert/export_run.h"
 #include "prepare/live_preparation.h"
 #include "settings/enabling_rules.h"
 #include "settings/settings.h"

@@ -268,6 +268,56 @@ TEST_F(CliTest, PreviewPlaceIsCheckedBeforeAnyFileIsWritten) {
   EXPECT_TRUE(NoOutputs(dir.path()));
 }
 
+// The executable goes beside the other files and is named like them.
+TEST_F(CliTest, ExecutableIsWrittenBesideTheOtherFilesUnderTheirName) {
+  const fs::path out = dir / "out";
+  fs::create_directory(out);
+  const fs::path pic = Picture(20);
+  struct Case {
+    std::vector<std::string> args;
+    fs::path written;
+  };
+  const Case cases[] = {
+      {{"--xex", "show.xex", pic.string()}, out / "show.xex"},
+      {{"--xex", (dir / "elsewhere.XEX").string(), pic.string()}, dir / "elsewhere.XEX"},
+      {{"--xex", "show.xex", "--name", "sunset", pic.string()}, out / "sunset.xex"},
+      {{"--xex", "show.xex", pic.string(), Picture(30, "two.png").string()}, out / "two.xex"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-o", out.string(), "--verbose"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome r = RunTool(args);
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    const auto bytes = test::ReadFileBytes(c.written);
+    ASSERT_GT(bytes.size(), 9600u) << c.written;
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_NE(r.out.find(c.written.string() + "\n"), std::string::npos) << r.out;
+  }
+}
+
+// Settings the executable cannot show are refused before anything is written.
+TEST_F(CliTest, ExecutableOfSettingsItCannotShowIsAUsageError) {
+  const fs::path pic = Picture(20);
+  for (const std::vector<std::string>& extra :
+       {std::vector<std::string>{"--cpu", "65816"}, {"--colors", "9"}, {"--mode", "ged+"}}) {
+    std::vector<std::string> args = {"-o", dir.path().string(), "--xex", "a.xex", pic.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Outcome r = RunTool(args);
+    EXPECT_EQ(r.code, kExitUsage) << extra[0];
+    EXPECT_NE(r.err.find("--xex: the executable"), std::string::npos) << r.err;
+    EXPECT_TRUE(NoOutputs(dir.path()));
+    EXPECT_FALSE(fs::exists(dir / "a.xex"));
+  }
+  const Outcome r = RunTool({"-o", dir.path().string(), "--xex", "a.bin", pic.string()});
+  EXPECT_EQ(r.code, kExitUsage);
+  EXPECT_NE(r.err.find(".xex"), std::string::npos) << r.err;
+  // Its place is checked with the others, before any file is written.
+  const Outcome missing =
+      RunTool({"-o", dir.path().string(), "--xex", (dir / "no" / "a.xex").string(), pic.string()});
+  EXPECT_EQ(missing.code, kExitError);
+  EXPECT_TRUE(NoOutputs(dir.path()));
+}
+
 TEST_F(CliTest, PaletteFileIsUsedAndNamedAndSaved) {
   const fs::path pic = Picture(30);
   std::vector<std::uint8_t> raw;
