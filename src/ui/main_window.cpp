@@ -732,8 +732,7 @@ void TForm1::picture_exportExecute(QObject* /*caller*/) {
 
 void TForm1::ShowExportResult(const RunResult& result, const ExportNames& names) {
   switch (result.status) {
-    case RunStatus::Converted:
-    {
+    case RunStatus::Converted: {
       const auto refusal = ExecutableRefusal(settings_);
       if (refusal) {
         dialogs_->warning(this,
@@ -741,13 +740,12 @@ void TForm1::ShowExportResult(const RunResult& result, const ExportNames& names)
                               QString::fromStdString(*refusal),
                           QStringLiteral("Export"));
       }
-      const QString base = QDir::toNativeSeparators(
-          FromPath(names.preview.parent_path() / names.preview.stem()));
+      const QString base =
+          QDir::toNativeSeparators(FromPath(names.preview.parent_path() / names.preview.stem()));
       StatusBar1->showMessage(QStringLiteral("Exported %1.mic, .rcl, .mch, _diff.bmp, .png%2")
                                   .arg(base, refusal ? QString() : QStringLiteral(", .xex")),
                               kExportMessageMs);
-    }
-      break;
+    } break;
     case RunStatus::PictureRefused:
       dialogs_->warning(this, ToQString(LoadWarningText(result.loadStatus)),
                         ToQString(kPngCaption));
