@@ -161,7 +161,7 @@ TEST(AtariExecutableTest, RefusesWhatItCannotShowWithAReason) {
   const Case cases[] = {
       {"65816", command::cpu65816, "6502"},
       {"9 colours", command::gr10, "half a pixel right"},
-      {"16 shades", command::gr9, "half a pixel right"},
+      {"16 shades", command::gr9, "16-shade"},
       {"GED+", [](Settings& s) { command::targetMode(s, kGedPlus); }, "GED+"},
       {"Auto", command::automatic, "\"Auto\""},
   };
