@@ -144,10 +144,6 @@ std::optional<std::string> ExecutableRefusal(const Settings& s) {
     return "the executable cannot show the 9-colour mode: the Atari draws its 4x1 pixels half "
            "a pixel right of the preview";
   }
-  // The program shows the 16-shade files as the machine does (mode F, GTIA's shades of the
-  // background's hue, the one record byte stored into COLBK at each border); the preview does
-  // not draw that mode from its files yet, so there is nothing to check the screen against.
-  if (s.ColorCount == 16) return "the executable does not show the 16-shade mode yet";
   // GED+ moves every border 4 pixels (one CPU cycle) right, between the places where a store
   // can change a colour early in the line on a bitmap screen (every 16 pixels up to x = 142).
   if (s.TargetMode == kGedPlus) {
