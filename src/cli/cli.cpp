@@ -13,6 +13,7 @@
 #include "cli/options.h"
 #include "cli/ordered_jobs.h"
 #include "cli/preparation.h"
+#include "cli/preparation_module_loader.h"
 #include "colour/palette_file.h"
 #include "convert/conversion_run.h"
 #include "output/atari_executable.h"
@@ -158,7 +159,7 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
   if (o.prepare) {
     CheckPlacesBeforePreparing(o, outputs, picture);
     prepared = PrepareForRun(o, settings, picture, err);
-    request.source = app::PictureSource(ToPngPicture(*prepared), picture);
+    request.source = app::PictureSource(Preparation().toPng(*prepared), picture);
   }
   auto preview = std::make_unique<PreviewBitmap>();
   std::optional<PlaceCheck> check;
@@ -182,7 +183,7 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
     WriteRgbPng(*outputs.preview, kSourceWidth, r.pictureHeight, preview->Row(0),
                 PreviewBitmap::kRowBytes);
   }
-  if (o.keepPrepared) WritePreparedPng(*o.keepPrepared, *prepared);
+  if (o.keepPrepared) Preparation().writePng(*o.keepPrepared, *prepared);
   if (outputs.executable) WriteAtariExecutable(s, outputs.files, *outputs.executable);
   const RunTexts texts = RunTextsOf(r, s);
   out << texts.sourceStatus << "\n" << texts.runStatus << "\n";
@@ -202,10 +203,10 @@ int Check(const Options& o, const Settings& s, const fs::path& picture, std::ost
   if (o.prepare) {
     if (o.keepPrepared) CheckPreparedPlace(*o.keepPrepared, picture);  // before decoding
     const PreparedPicture prepared = PrepareForRun(o, s, picture, err);
-    status = app::PictureSource(ToPngPicture(prepared), picture).Load(s, *preview, loaded);
+    status = app::PictureSource(Preparation().toPng(prepared), picture).Load(s, *preview, loaded);
     if (status == LoadStatus::Loaded && o.keepPrepared) {
       CheckPreparedPlace(*o.keepPrepared, picture);
-      WritePreparedPng(*o.keepPrepared, prepared);
+      Preparation().writePng(*o.keepPrepared, prepared);
     }
   } else {
     status = app::PictureSource(picture).Load(s, *preview, loaded);

@@ -8,6 +8,7 @@
 
 #include "base/file_error.h"
 #include "cli/cli.h"
+#include "cli/preparation_module_loader.h"
 #include "output/output_file.h"
 #include "prepare/picture_header.h"
 #include "source/picture_description.h"
@@ -20,7 +21,7 @@ namespace {
 
 bool IsPictureOfAnotherFormat(const fs::path& file) {
   try {
-    return ReadPictureHeader(file).format != "PNG";
+    return Preparation().readHeader(PictureInput::File(file)).format != "PNG";
   } catch (const FileError&) {
     return false;  // no picture we read
   }
@@ -41,7 +42,7 @@ PreparedPicture PrepareForRun(const Options& o, const Settings& settings, const 
                               std::ostream& err) {
   PictureInput input = PictureInput::File(picture);
   input.decodeBudget = DecodeBudgetOf(o);
-  PreparedPicture prepared = PreparePicture(input, o.preparation, settings);
+  PreparedPicture prepared = Preparation().prepare(input, o.preparation, settings);
   for (const std::string& note : prepared.notes) {
     err << kTool << ": " << picture.string() << ": " << note << "\n";
   }
@@ -70,11 +71,10 @@ std::string DescribePicture(const fs::path& picture) {
   if (const std::optional<PngHeader> png = ReadPngHeader(picture))
     return PngDescription(name, *png);
   try {
-    const PictureHeader header = ReadPictureHeader(picture);
-    return name + " is a " + header.format + " picture, " + std::to_string(header.shownWidth()) +
-           " x " + std::to_string(header.shownHeight());
+    const PictureHeader header = Preparation().readHeader(PictureInput::File(picture));
+    return OtherPictureDescription(name, header.format, header.shownWidth(), header.shownHeight());
   } catch (const FileError&) {
-    return name + " is not a picture this tool reads";
+    return NoPictureDescription(name);
   }
 }
 
@@ -83,7 +83,7 @@ int PrepareCommand(const Options& o, const Settings& settings, std::ostream& out
   const fs::path& input = o.pictures.front();
   CheckPreparedPlace(o.preparedFile, input);  // before the picture is decoded
   const PreparedPicture prepared = PrepareForRun(o, settings, input, err);
-  WritePreparedPng(o.preparedFile, prepared);
+  Preparation().writePng(o.preparedFile, prepared);
   if (o.verbose) out << o.preparedFile.string() << "\n";
   return kExitOk;
 }

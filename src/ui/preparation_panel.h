@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 class QComboBox;
 class QFormLayout;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QSlider;
@@ -56,7 +58,13 @@ class PreparationPanel : public QDialog {
   void ShowBackground();
   // Line count and strength are usable only where they mean something.
   void UpdateEnabled();
+  // Brightness, contrast, saturation and gamma to no change, reported as one change.
+  void ResetTone();
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
   Dialogs& dialogs_;
   PrepareSettings settings_;
   bool showing_ = false;  // set while setSettings fills the controls
@@ -74,6 +82,7 @@ class PreparationPanel : public QDialog {
   QToolButton* swatch_ = nullptr;
   QLabel* source_ = nullptr;
   QLabel* notes_ = nullptr;
+  std::vector<std::function<void()>> valueShowers_;  // each slider's value text, refreshed
 };
 
 }  // namespace chromaline::ui
