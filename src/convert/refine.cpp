@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "convert/refine_bands.h"
+#include "convert/refine_error_beam.h"
 #include "convert/refine_problem.h"
 #include "convert/refine_render.h"
 #include "convert/refine_search.h"
@@ -54,7 +55,22 @@ RefineReport RefineWindow(const Settings& settings, const SourcePicture& picture
       dithered ? refine::BlurredCost(problem, picture, recorded.shownIds) : recorded.cost;
   const refine::Rendering* chosen = dithered ? &recorded : nullptr;
   refine::Rendering refined;
-  if (settings.refine) {
+  if (settings.refine && settings.ditherRegisters == kDitherFloyd && problem.colorCount != 16) {
+    // Dithered by error diffusion, the schedule is chosen for the dither itself, and the
+    // window is shown as it was scored (never worse than the one-pass schedule so dithered).
+    refine::ErrorBeamResult found = refine::SearchWithLiveError(
+        problem, picture, refine::StatesFromRaster(problem, output.raster), options.evaluations,
+        options.control);
+    if (options.control && options.control->Cancelled()) throw RefineCancelled();
+    report.evaluations = found.evaluations;
+    report.recordedCost = found.guideCost;
+    report.refinedCost = found.cost;
+    refine::RegisterSchedule schedule =
+        refine::PlaceRegisters(problem, found.states, picture.BackgroundIndex);
+    schedule.shown = std::move(found.shown);
+    refined = refine::Render(problem, picture, schedule);
+    chosen = &refined;
+  } else if (settings.refine) {
     const refine::SearchResult found =
         Search(problem, refine::StatesFromRaster(problem, output.raster), options);
     if (options.control && options.control->Cancelled()) throw RefineCancelled();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -12,6 +13,7 @@
 
 #include "convert/conversion_run.h"
 #include "convert/refine_dither.h"
+#include "convert/refine_error_beam.h"
 #include "convert/refine_problem.h"
 #include "convert/refine_render.h"
 #include "convert/refine_search.h"
@@ -85,6 +87,20 @@ const std::vector<Config>& Configs() {
          command::gr10(s), s.refine = false, s.ditherRegisters = kDitherAtkinson;
        }},
       {"6502_16_floyd", [](Settings& s) { command::gr9(s), s.ditherRegisters = kDitherFloyd; }},
+      // Floyd-Steinberg with Refine chooses the schedule for the dither itself.
+      {"6502_4_restart_floyd",
+       [](Settings& s) { command::raster_reload(s), s.ditherRegisters = kDitherFloyd; }},
+      {"6502_4_solid_off_floyd",
+       [](Settings& s) { command::bkg_const(s), s.ditherRegisters = kDitherFloyd; }},
+      {"dli_4_floyd",
+       [](Settings& s) { command::targetMode(s, kDli), s.ditherRegisters = kDitherFloyd; }},
+      {"6502_9_gedplus_offset5_floyd",
+       [](Settings& s) {
+         command::gr10(s), command::targetMode(s, kGedPlus), command::tune(s, 6);
+         s.ditherRegisters = kDitherFloyd;
+       }},
+      {"65816_4_floyd",
+       [](Settings& s) { command::cpu65816(s), s.ditherRegisters = kDitherFloyd; }},
       {"65816_4_bayer4_unrefined",
        [](Settings& s) {
          command::cpu65816(s), s.refine = false, s.ditherRegisters = kDitherBayer4;
@@ -285,7 +301,8 @@ SourcePicture LoadedPicture(const Settings& s, const test::PngSpec& spec) {
 TEST(RefineWindowTest, SameBytesOnAnyNumberOfThreads) {
   for (const auto& apply : std::vector<std::function<void(Settings&)>>{
            [](Settings&) {}, [](Settings& s) { command::gr10(s); },
-           [](Settings& s) { command::cpu65816(s); }}) {
+           [](Settings& s) { command::cpu65816(s); },
+           [](Settings& s) { s.ditherRegisters = kDitherFloyd; }}) {
     Settings s;
     apply(s);
     const SourcePicture picture = LoadedPicture(s, test::PhotoLikeSpec(40));
@@ -303,7 +320,11 @@ TEST(RefineWindowTest, NeverWorseThanTheOnePassFiles) {
   for (const auto& apply : std::vector<std::function<void(Settings&)>>{
            [](Settings&) {}, [](Settings& s) { command::raster_reload(s); },
            [](Settings& s) { command::gr10(s); }, [](Settings& s) { command::gr9(s); },
-           [](Settings& s) { command::targetMode(s, kDli); }}) {
+           [](Settings& s) { command::targetMode(s, kDli); },
+           // Dithered, the costs are those of the dither the schedule was chosen for.
+           [](Settings& s) { s.ditherRegisters = kDitherFloyd; },
+           [](Settings& s) { command::gr10(s), s.ditherRegisters = kDitherFloyd; },
+           [](Settings& s) { command::raster_reload(s), s.ditherRegisters = kDitherFloyd; }}) {
     Settings s;
     apply(s);
     const Refined r(s, LoadedPicture(s, test::PhotoLikeSpec(30, 3)), 0, 100'000);
@@ -387,6 +408,31 @@ TEST(RefineRenderTest, AGroupShowsTheRegisterNearestToAllItsPixels) {
 
 // A front end's control: the progress rises to the whole search and the result is the one
 // found without a control; a cancel in the middle throws and leaves the one-pass result alone.
+// A prepared picture keeps the colours it stood for before its reduction: a flat grey between two
+// Atari greys, reduced to the nearer one everywhere, comes back dithered from both.
+TEST(RefineWindowTest, ADitheredRefineReproducesThePictureBeforeItsReduction) {
+  Settings s;
+  s.ditherRegisters = kDitherFloyd;
+  const Palette atari = BuiltinPalette(kDefaultPalette);
+  SourcePicture flat =
+      LoadedPicture(s, test::IndexedSpec(320, 8, {atari.begin(), atari.end()},
+                                         [](std::uint32_t, std::uint32_t, int) { return 0x06u; }));
+  const ColorValue dark = RgbOnly(atari[0x06]), light = RgbOnly(atari[0x08]);
+  const auto mid = [&](auto part) {
+    return static_cast<std::uint8_t>((3 * part(dark) + part(light)) / 4);
+  };
+  flat.fullColour.assign(flat.pixels.size(), MakeColor(mid(RedOf), mid(GreenOf), mid(BlueOf)));
+  const Refined r(s, flat, 1);
+  // About a quarter of the window shows the lighter grey (the dither goes by whole lines at
+  // first, so the count is over the window).
+  int shownLight = 0;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 320; ++x) shownLight += RgbOnly(r.preview->Pixel(x, y)) == light;
+  }
+  EXPECT_GT(shownLight, 8 * 320 / 8);
+  EXPECT_LT(shownLight, 8 * 320 / 2);
+}
+
 TEST(RefineWindowTest, ControlReportsProgressAndCancels) {
   for (const auto& apply : std::vector<std::function<void(Settings&)>>{
            [](Settings&) {}, [](Settings& s) { command::gr10(s); }}) {
@@ -457,6 +503,41 @@ TEST(DithererTest, MixesTwoRegistersInProportion) {
     EXPECT_GE(far, least) << "mode " << int(mode);
     EXPECT_LE(far, most) << "mode " << int(mode);
   }
+}
+
+// A grey ramp 64, 96, 160, 192 on one line, dithered from no error (errors in Y; 0.9 of each
+// passed on, 7/16 of it to the right):
+//   registers 64 and 192: |e| = 0, 32 (carry 12.6), 19.4 (172.6 shows 192; carry -7.63875),
+//     7.63875: 59.03875;
+//   registers 112 and 144: 48 (carry -18.9), 34.9 (carry -13.741875), 2.258125 (carry
+//     0.88913671875), 48.88913671875: 134.04726171875.
+// The ends win, as a dither can mix every shade between them. On a finer ramp (8 shades, 64 to
+// 192) the ends still win dithered, where the nearest register alone would pick the middle.
+TEST(LiveErrorTest, RegistersAtTheEndsOfARampBeatRegistersAtItsMiddle) {
+  const auto grey = [](double y) { return Yuv{y, 0, 0}; };
+  const std::vector<Yuv> ramp{grey(64), grey(96), grey(160), grey(192)};
+  const Yuv ends[2] = {grey(64), grey(192)}, middle[2] = {grey(112), grey(144)};
+  const LiveError fresh(4);
+  EXPECT_NEAR(fresh.Score(ramp.data(), 0, 4, ends, 2), 59.03875, 1e-9);
+  EXPECT_NEAR(fresh.Score(ramp.data(), 0, 4, middle, 2), 134.04726171875, 1e-9);
+
+  std::vector<Yuv> fine;
+  for (int i = 0; i < 8; ++i) fine.push_back(grey(64 + 128.0 * i / 7));
+  double nearestEnds = 0, nearestMiddle = 0;
+  for (const Yuv& t : fine) {
+    nearestEnds += std::min(std::abs(t.y - 64), std::abs(t.y - 192));
+    nearestMiddle += std::min(std::abs(t.y - 112), std::abs(t.y - 144));
+  }
+  ASSERT_GT(nearestEnds, nearestMiddle);
+  EXPECT_LT(fresh.Score(fine.data(), 0, 8, ends, 2), fresh.Score(fine.data(), 0, 8, middle, 2));
+
+  // Scoring leaves the path's error as it was; committing moves it on and says what shows.
+  LiveError path(4);
+  std::uint8_t chosen[4];
+  EXPECT_EQ(path.Commit(ramp.data(), 0, 4, ends, 2, chosen),
+            fresh.Score(ramp.data(), 0, 4, ends, 2));
+  EXPECT_EQ((std::vector<int>{chosen[0], chosen[1], chosen[2], chosen[3]}),
+            (std::vector<int>{0, 0, 1, 1}));
 }
 
 }  // namespace
