@@ -131,7 +131,7 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
   std::optional<PreparedPicture> prepared;
   std::optional<PngPicture> png;
   if (o.prepare) {
-    prepared = PrepareForRun(o, settings, picture, err);
+    prepared = PrepareForRun(o, s, picture, err);
     png = ToPngPicture(*prepared);
   }
   auto preview = std::make_unique<PreviewBitmap>();
@@ -167,7 +167,8 @@ int Check(const Options& o, const Settings& s, const fs::path& picture, std::ost
   SourcePicture loaded;
   LoadStatus status = LoadStatus::Loaded;
   if (o.prepare) {
-    const PreparedPicture prepared = PrepareForRun(o, s, picture, err);
+    Settings looked = s;
+    const PreparedPicture prepared = PrepareForRun(o, looked, picture, err);
     status = LoadSourcePicture(ToPngPicture(prepared), picture, s, *preview, loaded);
     if (status == LoadStatus::Loaded && o.keepPrepared) {
       CheckPreparedPlace(*o.keepPrepared, picture);

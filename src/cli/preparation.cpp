@@ -25,9 +25,17 @@ bool IsPictureOfAnotherFormat(const fs::path& file) {
 
 }  // namespace
 
-PreparedPicture PrepareForRun(const Options& o, const Settings& settings, const fs::path& picture,
+PreparedPicture PrepareForRun(const Options& o, Settings& settings, const fs::path& picture,
                               std::ostream& err) {
-  PreparedPicture prepared = PreparePicture(picture, o.preparation, settings);
+  const Look look =
+      ResolveLook(o.look, PictureInput::File(picture), o.preparation, settings.PixelMask);
+  PrepareSettings preparation = o.preparation;
+  ApplyLook(look, o.lookOverrides, preparation, settings);
+  if (o.verbose) {
+    err << kTool << ": " << picture.string() << ": prepared as a " << WordOf(kLookWords, look)
+        << (o.look == Look::Auto ? " (auto)" : "") << "\n";
+  }
+  PreparedPicture prepared = PreparePicture(picture, preparation, settings);
   for (const std::string& note : prepared.notes) {
     err << kTool << ": " << picture.string() << ": " << note << "\n";
   }
@@ -54,7 +62,8 @@ void CheckPreparedPlace(const fs::path& file, const fs::path& picture) {
 int PrepareCommand(const Options& o, const Settings& settings, std::ostream& out,
                    std::ostream& err) {
   const fs::path& input = o.pictures.front();
-  const PreparedPicture prepared = PrepareForRun(o, settings, input, err);
+  Settings looked = settings;
+  const PreparedPicture prepared = PrepareForRun(o, looked, input, err);
   CheckPreparedPlace(o.preparedFile, input);
   WritePreparedPng(o.preparedFile, prepared);
   if (o.verbose) out << o.preparedFile.string() << "\n";
