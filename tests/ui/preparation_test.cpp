@@ -28,6 +28,8 @@ class PreparationTest : public QObject {
   void importedPictureIsConvertedLiveAndKeptWithOk();
   void cancelReturnsToThePictureShownBefore();
   void preparationOfThePictureInViewStartsFromItsSettings();
+  void acceptedPictureKeepsItsPixelsWithOk();
+  void lookIsShownAndChosenInThePanel();
   void picturesThatCannotBePreparedAreReported();
   void droppedPictureTheLoaderRefusesGoesThroughThePanel();
 };
@@ -121,7 +123,10 @@ void PreparationTest::importedPictureIsConvertedLiveAndKeptWithOk() {
   QCOMPARE(h.labelText("Label1"), QStringLiteral("photo.png"));
   QCOMPARE(Control<QLabel>(panel, "prepare_source")->text(),
            QStringLiteral("photo.png: PNG, 640 x 400 pixels, prepared to 320 x 200"));
+  // A photo: smooth resize and a dither into the palette (the window's Refine and dither menus
+  // stay as they are).
   PrepareSettings prep;
+  prep.dither = DitherKind::FloydSteinberg;
   QVERIFY(OutputFiles(h.dir().path()) == Expected(file, prep, h.form().settings(), 0));
 
   const std::pair<const char*, const char*> shownValues[] = {
@@ -144,8 +149,8 @@ void PreparationTest::importedPictureIsConvertedLiveAndKeptWithOk() {
   prep.brightness = 40;
   QVERIFY(panel->settings() == prep);
   QVERIFY(OutputFiles(h.dir().path()) == Expected(file, prep, h.form().settings(), 0));
-  Control<QComboBox>(panel, "prepare_dither")->setCurrentIndex(1);
-  prep.dither = DitherKind::FloydSteinberg;
+  Control<QComboBox>(panel, "prepare_dither")->setCurrentIndex(0);
+  prep.dither = DitherKind::None;
   QCOMPARE(h.form().conversionCount(), 3);
   QVERIFY(OutputFiles(h.dir().path()) == Expected(file, prep, h.form().settings(), 0));
 
@@ -207,13 +212,13 @@ void PreparationTest::preparationOfThePictureInViewStartsFromItsSettings() {
   h.action("picture_preparation")->trigger();
   ui::PreparationPanel* panel = h.panel();
   QVERIFY(panel);
-  QVERIFY(panel->settings() == PrepareSettings{});
+  QVERIFY(panel->settings() == IdentityPrepareSettings());
   QCOMPARE(h.scrollBox()->verticalScrollBar()->value(), 2);  // the view stays where it was
   QVERIFY(OutputFiles(h.dir().path()) ==
-          Expected(plain, PrepareSettings{}, h.form().settings(), 1));
+          Expected(plain, IdentityPrepareSettings(), h.form().settings(), 1));
   // A picture made shorter than the view's start is shown from the top.
   Control<QComboBox>(panel, "prepare_fit")->setCurrentIndex(2);  // crop to 240 lines
-  PrepareSettings prep;
+  PrepareSettings prep = IdentityPrepareSettings();
   prep.fit = {FitKind::Crop, 240};
   QVERIFY(panel->settings() == prep);
   h.scrollBox()->verticalScrollBar()->setValue(600);
@@ -229,6 +234,47 @@ void PreparationTest::preparationOfThePictureInViewStartsFromItsSettings() {
   h.panel()->reject();  // back to the prepared picture, not to the file as it stands
   QVERIFY(OutputFiles(h.dir().path()) == Expected(plain, prep, h.form().settings(), 0));
   QVERIFY(h.dialogs().errors.empty());
+}
+
+void PreparationTest::acceptedPictureKeepsItsPixelsWithOk() {
+  WindowHarness h;
+  // 320 wide with a palette of its own colours, few of them Atari colours.
+  h.openFile(h.writePicture("plain.png", 200));
+  const Files before = OutputFiles(h.dir().path());
+  const QImage source = h.view("src_img"), output = h.view("Image1");
+  h.action("picture_preparation")->trigger();
+  QVERIFY(h.panel());
+  QCOMPARE(Control<QComboBox>(h.panel(), "prepare_columns")->currentText(),
+           QStringLiteral("320 columns"));
+  QCOMPARE(Control<QComboBox>(h.panel(), "prepare_filter")->currentText(),
+           QStringLiteral("Nearest"));
+  QCOMPARE(Control<QComboBox>(h.panel(), "prepare_dither")->currentText(), QStringLiteral("None"));
+  h.panel()->accept();
+  QVERIFY(OutputFiles(h.dir().path()) == before);
+  QCOMPARE(h.view("src_img"), source);
+  QCOMPARE(h.view("Image1"), output);
+  QVERIFY(h.dialogs().errors.empty());
+}
+
+void PreparationTest::lookIsShownAndChosenInThePanel() {
+  WindowHarness h;
+  h.importFile(WritePicture(h, "photo.png", 640, 400));
+  ui::PreparationPanel* panel = h.panel();
+  QVERIFY(panel);
+  auto* look = Control<QComboBox>(panel, "prepare_look");
+  QCOMPARE(look->currentText(), QStringLiteral("Auto (photo)"));
+  QCOMPARE(Control<QComboBox>(panel, "prepare_filter")->currentText(), QStringLiteral("Lanczos 3"));
+  QCOMPARE(Control<QComboBox>(panel, "prepare_dither")->currentText(),
+           QStringLiteral("Floyd-Steinberg"));
+  const int runs = h.form().conversionCount();
+  look->setCurrentIndex(look->findText(QStringLiteral("Drawing")));
+  QCOMPARE(Control<QComboBox>(panel, "prepare_filter")->currentText(), QStringLiteral("Nearest"));
+  QCOMPARE(Control<QComboBox>(panel, "prepare_dither")->currentText(), QStringLiteral("None"));
+  QCOMPARE(h.form().conversionCount(), runs + 1);
+  PrepareSettings drawing;
+  drawing.filter = ResampleFilter::Nearest;
+  QVERIFY(panel->settings() == drawing);
+  panel->reject();
 }
 
 void PreparationTest::picturesThatCannotBePreparedAreReported() {
@@ -271,7 +317,9 @@ void PreparationTest::droppedPictureTheLoaderRefusesGoesThroughThePanel() {
   QTRY_VERIFY(h.panel());
   QCOMPARE(h.form().conversionCount(), 1);
   QCOMPARE(h.labelText("Label1"), QStringLiteral("photo.jpg"));
-  QVERIFY(OutputFiles(h.dir().path()) == Expected(jpeg, PrepareSettings{}, h.form().settings(), 0));
+  PrepareSettings photo;  // the look of a photo
+  photo.dither = DitherKind::FloydSteinberg;
+  QVERIFY(OutputFiles(h.dir().path()) == Expected(jpeg, photo, h.form().settings(), 0));
   QCOMPARE(h.dialogs().openCount, 0);
 
   // One the loader takes opens as File opens it, and ends the panel.
