@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace chromaline::refine {
@@ -83,11 +86,11 @@ Yuv YuvOf(ColorValue rgb) { return FromRgb(RedOf(rgb), GreenOf(rgb), BlueOf(rgb)
 
 LiveError::LiveError(int groups) : groups_(groups), row_(groups), next_(groups) {}
 
-double LiveError::Score(const Yuv* targets, int from, int to, const Yuv* registers,
-                        int count) const {
+double LiveError::Score(const Yuv* targets, int from, int to, const Yuv* registers, int count,
+                        double limit) const {
   Yuv carry = carry_;
   double total = 0;
-  for (int g = from; g < to; ++g) {
+  for (int g = from; g < to && total <= limit; ++g) {
     const Yuv in{row_[g].y + carry.y, row_[g].u + carry.u, row_[g].v + carry.v};
     const PixelStep s = DitherPixel(targets[g], in, registers, count);
     total += s.length;
@@ -230,12 +233,13 @@ class ErrorBeam {
     return n;
   }
 
-  double Score(const LiveError& error, const StateSet& set, int line, int from, int to) const {
+  double Score(const LiveError& error, const StateSet& set, int line, int from, int to,
+               double limit) const {
     std::array<Yuv, 17> registers;
     std::array<ColourId, 17> ids;
     const int n = Registers(set, registers.data(), ids.data());
     return error.Score(targets_.data() + std::size_t(line) * groups_, from, to, registers.data(),
-                       n);
+                       n, limit);
   }
 
   double Commit(LiveError& error, const StateSet& set, int line, int from, int to,
@@ -253,11 +257,25 @@ class ErrorBeam {
                            std::uint64_t& evaluations) {
     const Step& step = p_.steps[t];
     std::map<std::array<ColourId, 16>, Child> best;
+    // The best cost of every set offered so far: a child already dearer than the paths'th of
+    // them cannot be kept, so its scoring stops there (which changes no result).
+    std::multiset<double> costs;
     const auto offer = [&](int parent, const StateSet& set, const LiveError& error, double base) {
       ++evaluations;
-      const Child child{base + Score(error, set, step.line, from, to), parent, set};
+      const double limit = costs.size() < static_cast<std::size_t>(paths_)
+                               ? std::numeric_limits<double>::infinity()
+                               : *std::next(costs.begin(), paths_ - 1) - base;
+      const double cost = Score(error, set, step.line, from, to, limit);
+      if (cost > limit) return;
+      const Child child{base + cost, parent, set};
       const auto [it, added] = best.try_emplace(set.colours, child);
-      if (!added && Before(child, it->second)) it->second = child;
+      if (added) {
+        costs.insert(child.cost);
+      } else if (Before(child, it->second)) {
+        costs.erase(costs.find(it->second.cost));
+        costs.insert(child.cost);
+        it->second = child;
+      }
     };
     const LiveError fresh(groups_);
     if (beam.empty()) {

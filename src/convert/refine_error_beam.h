@@ -14,6 +14,7 @@
 // never worse than it under this cost. The window is then dithered exactly as it was scored.
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "colour/colour_value.h"
@@ -41,8 +42,10 @@ class LiveError {
 
   // Dithers the groups [from, to) of the current line, whose targets are `targets` (indexed by
   // group), among `registers`; returns the summed length of the errors. Score leaves the state
-  // as it is; Commit moves it on and writes each group's register into `chosen` (by group).
-  double Score(const Yuv* targets, int from, int to, const Yuv* registers, int count) const;
+  // as it is, and stops early with a sum above `limit` once the sum passes it; Commit moves the
+  // state on and writes each group's register into `chosen` (by group).
+  double Score(const Yuv* targets, int from, int to, const Yuv* registers, int count,
+               double limit = std::numeric_limits<double>::infinity()) const;
   double Commit(const Yuv* targets, int from, int to, const Yuv* registers, int count,
                 std::uint8_t* chosen);
   // The error row gathered for the next line becomes the incoming one.
