@@ -184,12 +184,14 @@ Outcome Convert(const fs::path& file, const Variant& v) {
   Settings s;
   PrepareSettings prep;
   Outcome o;
-  if (v.look) {
-    o.look = ResolveLook(*v.look, PictureInput::File(file), prep, s.PixelMask);
-    ApplyLook(o.look, {}, prep, s);
-  }
   v.apply(s, prep);
-  o.prepared = PreparePicture(file, prep, s);
+  if (v.look) {
+    LookedPicture looked = PrepareWithLook(PictureInput::File(file), *v.look, {}, prep, s);
+    o.look = looked.look;
+    o.prepared = std::move(looked.picture);
+  } else {
+    o.prepared = PreparePicture(file, prep, s);
+  }
   test::TempDir out;
   auto preview = std::make_unique<PreviewBitmap>();
   const double start = CpuSeconds();

@@ -205,6 +205,36 @@ def prepare_seeds():
     yield "text.txt", plain + b"no picture here\n"
 
 
+def palette_seeds():
+    colours = [(i, 255 - i, (i * 7) % 256) for i in range(256)]
+    lines = "".join(f"{r} {g} {b}\r\n" for r, g, b in colours)
+    yield "jasc_256.pal", ("JASC-PAL\r\n0100\r\n256\r\n" + lines).encode()
+    yield "jasc_257_lf.pal", ("JASC-PAL\n0100\n257\n" + lines.replace("\r", "") + "1 2 3\n").encode()
+    gimp = "".join(f"{r}\t{g} {b}\tcolour {i}\n" for i, (r, g, b) in enumerate(colours))
+    yield "gimp_256.gpl", ("GIMP Palette\nName: Monitor\nColumns: 16\n# a comment\n" + gimp).encode()
+    raw = bytes(c for rgb in colours for c in rgb)
+    yield "raw_768.pal", raw
+    yield "act_772.act", raw + b"\x01\x00\xff\xff"
+
+
+def options_seeds():
+    # Arguments separated by NUL bytes, as tests/fuzz/options_case.h reads them.
+    for name, args in (
+            ("convert_defaults", ["photo.png"]),
+            ("convert_everything", ["--colors", "9", "--mode", "pgr", "--cpu", "65816", "--palette",
+                                    "real", "--distance", "cie76", "--row", "40", "--no-solid",
+                                    "-o", "out", "--name", "pic", "--preview", "photo.png"]),
+            ("prepare_command", ["prepare", "--fit", "height:200", "--dither", "bayer4",
+                                 "photo.jpg", "out.png"]),
+            ("prepare_flag", ["--prepare", "--columns", "full", "--brightness", "-20",
+                              "--keep-prepared", "k.png", "a.jpg", "b.gif", "-j", "2"]),
+            ("check", ["--check", "--palette-file", "monitor.pal", "photo.png"]),
+            ("save_palette", ["--save-palette", "-o", "pal"]),
+            ("refine", ["--refine", "50000", "photo.png"]),
+            ("help", ["--help"])):
+        yield name, b"\0".join(a.encode() for a in args)
+
+
 def write(folder, seeds):
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)
@@ -213,7 +243,7 @@ def write(folder, seeds):
 
 
 SEEDS = {"png_loader": loader_seeds, "conversion_run": conversion_seeds,
-         "prepare": prepare_seeds}
+         "prepare": prepare_seeds, "palette_file": palette_seeds, "options": options_seeds}
 
 if __name__ == "__main__":
     # With names, only those corpora are written again: python3 make_fuzz_corpus.py prepare

@@ -124,6 +124,21 @@ RunResult RunOne(const Options& o, Settings& s, const fs::path& picture,
                : RunConversion(s, picture, o.row, outputs.files, preview, observer);
 }
 
+// The places a run with --prepare writes to, checked before the picture is decoded: a missing
+// folder is told at once, not after seconds of decoding. The run checks them again.
+void CheckPlacesBeforePreparing(const Options& o, const PictureOutputs& outputs,
+                                const fs::path& picture) {
+  if (outputs.base == kFixedBase) {
+    CheckOutputTargets(o.outputDir,
+                       {kBitmapFileName, kRasterFileName, kTargetFileName, kDifferenceFileName});
+  } else {
+    CheckOutputPaths({outputs.files.bitmap, outputs.files.raster, outputs.files.target,
+                      outputs.files.difference});
+  }
+  if (outputs.preview) CheckOutputPaths({*outputs.preview});
+  if (o.keepPrepared) CheckPreparedPlace(*o.keepPrepared, picture);
+}
+
 int Convert(const Options& o, const Settings& settings, const fs::path& picture, std::ostream& out,
             std::ostream& err) {
   Settings s = settings;
@@ -131,6 +146,7 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
   std::optional<PreparedPicture> prepared;
   std::optional<PngPicture> png;
   if (o.prepare) {
+    CheckPlacesBeforePreparing(o, outputs, picture);
     prepared = PrepareForRun(o, s, picture, err);
     png = ToPngPicture(*prepared);
   }
@@ -167,6 +183,7 @@ int Check(const Options& o, const Settings& s, const fs::path& picture, std::ost
   SourcePicture loaded;
   LoadStatus status = LoadStatus::Loaded;
   if (o.prepare) {
+    if (o.keepPrepared) CheckPreparedPlace(*o.keepPrepared, picture);  // before decoding
     Settings looked = s;
     const PreparedPicture prepared = PrepareForRun(o, looked, picture, err);
     status = LoadSourcePicture(ToPngPicture(prepared), picture, s, *preview, loaded);

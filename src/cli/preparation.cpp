@@ -1,8 +1,10 @@
 #include "cli/preparation.h"
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "base/file_error.h"
 #include "cli/cli.h"
@@ -23,19 +25,27 @@ bool IsPictureOfAnotherFormat(const fs::path& file) {
   }
 }
 
+// Pictures prepared at once share the memory that one picture alone may take, down to a floor
+// that still takes any ordinary photo.
+std::uint64_t DecodeBudgetOf(const Options& o) {
+  const std::size_t jobs =
+      o.jobs > 0 ? std::size_t(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t atOnce = std::max<std::size_t>(1, std::min(jobs, o.pictures.size()));
+  return std::max(kDefaultDecodeBudget / atOnce, kSmallestDecodeBudget);
+}
+
 }  // namespace
 
 PreparedPicture PrepareForRun(const Options& o, Settings& settings, const fs::path& picture,
                               std::ostream& err) {
-  const Look look =
-      ResolveLook(o.look, PictureInput::File(picture), o.preparation, settings.PixelMask);
-  PrepareSettings preparation = o.preparation;
-  ApplyLook(look, o.lookOverrides, preparation, settings);
+  PictureInput input = PictureInput::File(picture);
+  input.decodeBudget = DecodeBudgetOf(o);
+  LookedPicture looked = PrepareWithLook(input, o.look, o.lookOverrides, o.preparation, settings);
   if (o.verbose) {
-    err << kTool << ": " << picture.string() << ": prepared as a " << WordOf(kLookWords, look)
-        << (o.look == Look::Auto ? " (auto)" : "") << "\n";
+    err << kTool << ": " << picture.string() << ": prepared as a "
+        << WordOf(kLookWords, looked.look) << (o.look == Look::Auto ? " (auto)" : "") << "\n";
   }
-  PreparedPicture prepared = PreparePicture(picture, preparation, settings);
+  PreparedPicture prepared = std::move(looked.picture);
   for (const std::string& note : prepared.notes) {
     err << kTool << ": " << picture.string() << ": " << note << "\n";
   }
@@ -62,9 +72,9 @@ void CheckPreparedPlace(const fs::path& file, const fs::path& picture) {
 int PrepareCommand(const Options& o, const Settings& settings, std::ostream& out,
                    std::ostream& err) {
   const fs::path& input = o.pictures.front();
+  CheckPreparedPlace(o.preparedFile, input);  // before the picture is decoded
   Settings looked = settings;
   const PreparedPicture prepared = PrepareForRun(o, looked, input, err);
-  CheckPreparedPlace(o.preparedFile, input);
   WritePreparedPng(o.preparedFile, prepared);
   if (o.verbose) out << o.preparedFile.string() << "\n";
   return kExitOk;

@@ -23,6 +23,9 @@ constexpr long kMaxFileSize = 1 << 20;          // far above any palette; bounds
 
 constexpr std::string_view kJascHeader = "JASC-PAL";
 constexpr std::string_view kGimpHeader = "GIMP Palette";
+constexpr std::string_view kJascVersion = "0100";
+// No JASC-PAL writer stores more colours than this; a larger count is damage, not a palette.
+constexpr std::size_t kMaxJascColours = 65536;
 
 using Colours = std::vector<ColorValue>;
 
@@ -70,22 +73,52 @@ ColorValue ParseRgb(std::string_view line, std::size_t number, const std::filesy
                    static_cast<std::uint8_t>(rgb[2]));
 }
 
-Colours ParseJasc(const std::vector<std::string_view>& lines, const std::filesystem::path& file) {
+// The count of line 3, checked against what any JASC-PAL file holds and against the colour
+// lines that follow it (blank lines at the end are allowed).
+std::size_t JascCount(const std::vector<std::string_view>& lines,
+                      const std::filesystem::path& file) {
   std::size_t count = 0;
   const std::string_view countLine = lines.size() > 2 ? lines[2] : std::string_view{};
   const auto [end, ec] =
       std::from_chars(countLine.data(), countLine.data() + countLine.size(), count);
+  if (ec == std::errc::result_out_of_range || (ec == std::errc() && count > kMaxJascColours)) {
+    throw FileError(file, "line 3: " + std::string(countLine) +
+                              " colours is more than a JASC-PAL file holds (at most " +
+                              std::to_string(kMaxJascColours) + ")");
+  }
   if (ec != std::errc() || end != countLine.data() + countLine.size()) {
     throw FileError(file, "line 3: expected the number of colours");
   }
   if (count < kColours) throw FileError(file, TooFew(count));
-  const std::size_t present = lines.size() - 3;
-  if (present < kColours) {
+  std::size_t present = lines.size() - 3;
+  while (present > count && lines[3 + present - 1].find_first_not_of(" \t") == std::string::npos) {
+    --present;
+  }
+  if (present < count) {
     throw FileError(file, "ends after " + std::to_string(present) + " of its " +
                               std::to_string(count) + " colours");
   }
+  if (present > count) {
+    throw FileError(file, "line " + std::to_string(4 + count) + ": more colours than the " +
+                              std::to_string(count) + " that line 3 counts");
+  }
+  return count;
+}
+
+Colours ParseJasc(const std::vector<std::string_view>& lines, const std::filesystem::path& file) {
+  std::string_view version = lines.size() > 1 ? lines[1] : std::string_view{};
+  version = version.substr(0, version.find_last_not_of(" \t") + 1);
+  if (version != kJascVersion) {
+    throw FileError(file, "line 2: unknown JASC-PAL version \"" +
+                              std::string(version.substr(0, 16)) + "\" (" +
+                              std::string(kJascVersion) + " is read)");
+  }
+  const std::size_t count = JascCount(lines, file);
   Colours colours;
-  for (std::size_t i = 0; i < kColours; ++i) colours.push_back(ParseRgb(lines[3 + i], 4 + i, file));
+  for (std::size_t i = 0; i < count; ++i) {
+    const ColorValue c = ParseRgb(lines[3 + i], 4 + i, file);  // every line is checked
+    if (i < kColours) colours.push_back(c);
+  }
   return colours;
 }
 
@@ -140,6 +173,10 @@ Palette ParsePaletteFile(std::span<const std::uint8_t> bytes, const std::filesys
   if (bytes.size() == kActSize) {
     const std::size_t count = std::size_t{bytes[kRawSize]} << 8 | bytes[kRawSize + 1];
     if (count < kColours) throw FileError(file, TooFew(count));
+    if (count > kColours) {
+      throw FileError(file, "its colour count says " + std::to_string(count) +
+                                "; an .act file holds at most 256 colours");
+    }
   }
   if (bytes.size() == kRawSize || bytes.size() == kActSize) {
     return ToPalette(ParseTriples(bytes), false);

@@ -1,5 +1,7 @@
 #include "prepare/look.h"
 
+#include "prepare/picture_bytes.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <vector>
@@ -60,6 +62,24 @@ Look ResolveLook(Look look, const PictureInput& input, const PrepareSettings& pr
   PrepareSettings nearest = preparation;
   nearest.filter = ResampleFilter::Nearest;
   return ClassifyLook(MeasureLook(ScalePicture(input, nearest, pixelMask)));
+}
+
+LookedPicture PrepareWithLook(const PictureInput& input, Look look, const LookOverrides& overrides,
+                              const PrepareSettings& preparation, Settings& conversion) {
+  // Telling the look reads the picture too: a stream gives its bytes once, so they are kept.
+  std::vector<std::uint8_t> bytes;
+  PictureInput once = input;
+  if (look == Look::Auto && !input.inMemory) {
+    bytes = ReadPictureBytes(input.name, [](std::span<const std::uint8_t>) { return true; });
+    once = PictureInput::Memory(bytes, input.name);
+    once.decodeBudget = input.decodeBudget;
+  }
+  LookedPicture looked;
+  looked.look = ResolveLook(look, once, preparation, conversion.PixelMask);
+  PrepareSettings chosen = preparation;
+  ApplyLook(looked.look, overrides, chosen, conversion);
+  looked.picture = PreparePicture(once, chosen, conversion);
+  return looked;
 }
 
 }  // namespace chromaline

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "prepare/picture_scaler.h"
+#include "prepare/prepared_picture.h"
 #include "prepare/prepare_settings.h"
 #include "settings/settings.h"
 
@@ -55,5 +56,17 @@ void ApplyLook(Look look, const LookOverrides& overrides, PrepareSettings& prepa
 // picture. Throws FileError as ScalePicture does.
 Look ResolveLook(Look look, const PictureInput& input, const PrepareSettings& preparation,
                  std::uint16_t pixelMask);
+
+struct LookedPicture {
+  PreparedPicture picture;
+  Look look = Look::Photo;  // the look it was prepared with
+};
+
+// Prepares `input` with the defaults of `look` (Auto: the picture's own), except what
+// `overrides` says the user chose in `preparation`; the look's Refine and dither within the
+// registers go into `conversion`. A file is read once, also to tell its look. Throws as
+// PreparePicture does.
+LookedPicture PrepareWithLook(const PictureInput& input, Look look, const LookOverrides& overrides,
+                              const PrepareSettings& preparation, Settings& conversion);
 
 }  // namespace chromaline

@@ -23,11 +23,20 @@ struct PictureHeader {
   bool operator==(const PictureHeader&) const = default;
 };
 
-// Where a picture comes from: a file, or bytes in memory that `name` stands for in errors.
+// The memory a picture's decoder may take when one picture is prepared at a time.
+inline constexpr std::uint64_t kDefaultDecodeBudget = std::uint64_t{256} << 20;
+// The least each of several pictures prepared at once is given.
+inline constexpr std::uint64_t kSmallestDecodeBudget = std::uint64_t{64} << 20;
+
+// Where a picture comes from: a file (any file that can be read once: a named pipe, a device,
+// "-" for standard input), or bytes in memory that `name` stands for in errors.
 struct PictureInput {
   std::filesystem::path name;
   std::span<const std::uint8_t> bytes;  // the picture when inMemory; must outlive the reading
   bool inMemory = false;
+  // A picture whose decoder would take more memory than this is refused from its headers;
+  // lower it when several pictures are prepared at once.
+  std::uint64_t decodeBudget = kDefaultDecodeBudget;
 
   static PictureInput File(const std::filesystem::path& file) { return {file, {}, false}; }
   static PictureInput Memory(std::span<const std::uint8_t> bytes,
@@ -36,8 +45,10 @@ struct PictureInput {
   }
 };
 
-// Reads the header of `input` and checks that it may be prepared: a file that can be opened,
-// in a format we read, of at most kMaxPicturePixels pixels. Throws FileError ("FILE: problem")
+// Reads the header of `input` and checks that it may be prepared: a file that can be read, of
+// at most 256 MB, in a format we read (told from its first bytes), of at most kMaxPicturePixels
+// pixels, whose decoder stays within the input's budget and does no absurd work (tens of
+// thousands of TIFF tiles or strips, thousands of pages). Throws FileError ("FILE: problem")
 // otherwise; no pixel is decoded.
 PictureHeader ReadPictureHeader(const PictureInput& input);
 inline PictureHeader ReadPictureHeader(const std::filesystem::path& file) {

@@ -209,7 +209,7 @@ ScaledPicture ScalePicture(const PictureInput& input, const PrepareSettings& set
     image = Resample(image, scaled.header.turned, g.fullColumns, g.fullRows, settings.filter);
     scaled.rgb = Pixels(Place(image, g, settings.background));
   } catch (const vips::VError& e) {
-    ThrowPictureError(input, "cannot read picture: " + VipsProblem(e));
+    source.ThrowUnreadable(e);
   }
   if (scaled.rgb.size() != std::size_t(g.columns) * std::size_t(g.rows) * 3) {
     ThrowPictureError(input, "cannot read picture: unexpected size after resampling");

@@ -1,34 +1,41 @@
 #include "prepare/picture_source.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-
 #include "base/file_error.h"
+#include "prepare/decode_cost.h"
+#include "prepare/picture_bytes.h"
 #include "prepare/vips_runtime.h"
 
 namespace chromaline {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
+// The decoders of these formats hold the whole picture, 4 bytes a pixel at most.
+bool DecodedWhole(PictureFormat format) {
+  return format == PictureFormat::kGif || format == PictureFormat::kWebP;
+}
 
-// A clear message for a missing, unreadable or empty file, before libvips sees it.
-void CheckReadable(const PictureInput& input) {
-  if (input.inMemory) {
-    if (input.bytes.empty()) ThrowPictureError(input, "the picture is empty");
-    return;
+vips::VImage LoadWith(PictureFormat format, const vips::VSource& source, vips::VOption* options) {
+  switch (format) {
+    case PictureFormat::kPng:
+      return vips::VImage::pngload_source(source, options);
+    case PictureFormat::kJpeg:
+      return vips::VImage::jpegload_source(source, options);
+    case PictureFormat::kGif:
+      return vips::VImage::gifload_source(source, options);
+    case PictureFormat::kWebP:
+      return vips::VImage::webpload_source(source, options);
+    case PictureFormat::kTiff:
+      break;
   }
-  const std::unique_ptr<std::FILE, FileCloser> f(std::fopen(input.name.c_str(), "rb"));
-  if (!f) ThrowPictureError(input, "cannot open file: " + std::string(std::strerror(errno)));
-  if (std::fgetc(f.get()) == EOF) {
-    if (std::ferror(f.get())) {
-      ThrowPictureError(input, "cannot read file: " + std::string(std::strerror(errno)));
-    }
-    ThrowPictureError(input, "the file is empty");
+  return vips::VImage::tiffload_source(source, options);
+}
+
+void CheckPixelCount(const PictureInput& input, int width, int height) {
+  const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
+  if (pixels > kMaxPicturePixels) {
+    ThrowPictureError(input, "the picture is " + std::to_string(width) + " x " +
+                                 std::to_string(height) +
+                                 " pixels; at most 100 million pixels are read");
   }
 }
 
@@ -44,18 +51,32 @@ void ThrowPictureError(const PictureInput& input, const std::string& problem) {
 }
 
 PictureSource::PictureSource(const PictureInput& input) : input_(input) {
-  CheckReadable(input);
+  const auto known = [](std::span<const std::uint8_t> head) {
+    return SniffPictureFormat(head).has_value();
+  };
+  if (input.inMemory) {
+    if (input.bytes.empty()) ThrowPictureError(input, "the picture is empty");
+    bytes_ = input.bytes;
+  } else {
+    owned_ = ReadPictureBytes(input.name, known);
+    bytes_ = owned_;
+  }
+  const std::optional<PictureFormat> format = SniffPictureFormat(bytes_);
+  if (!format) {
+    ThrowPictureError(
+        input, "unsupported picture format; the formats read are " + std::string(kReadableFormats));
+  }
+  format_ = *format;
+  header_.format = std::string(FormatName(format_));
+  // Our own look at the headers decides before the decoder's header step runs at all: a
+  // TIFF's decoder counts every page first.
+  const DecodeCost cost = EstimateDecodeCost(format_, bytes_);
+  if (!cost.refusal.empty()) ThrowPictureError(input, cost.refusal);
+  if (cost.width > 0 && cost.height > 0) CheckPixelCount(input, cost.width, cost.height);
+  CheckCost(cost.memory, cost.why);
   StartVips();
   ForgetVipsWarnings();
   try {
-    const vips::VSource source = Open();
-    const char* loader = vips_foreign_find_load_source(source.get_source());
-    header_.format = std::string(ReadableFormatOf(loader ? loader : ""));
-    vips_error_clear();  // a failed search leaves its text behind
-    if (header_.format.empty()) {
-      ThrowPictureError(input, "unsupported picture format; the formats read are " +
-                                   std::string(kReadableFormats));
-    }
     // Opening runs the loader's header step only; pixels are decoded when they are asked for.
     const vips::VImage image = Load();
     header_.width = image.width();
@@ -63,27 +84,33 @@ PictureSource::PictureSource(const PictureInput& input) : input_(input) {
     const int orientation = OrientationOf(image);
     header_.turned = orientation >= 5 && orientation <= 8;
   } catch (const vips::VError& e) {
-    ThrowPictureError(input, "cannot read picture: " + VipsProblem(e));
+    ThrowUnreadable(e);
   }
-  const std::uint64_t pixels = std::uint64_t(header_.width) * std::uint64_t(header_.height);
-  if (pixels > kMaxPicturePixels) {
-    ThrowPictureError(input, "the picture is " + std::to_string(header_.width) + " x " +
-                                 std::to_string(header_.height) +
-                                 " pixels; at most 100 million pixels are read");
+  CheckPixelCount(input, header_.width, header_.height);
+  if (DecodedWhole(format_)) {
+    CheckCost(WholePictureBytes(header_.width, header_.height, 4.0),
+              "a " + header_.format + " is decoded whole");
   }
 }
 
-vips::VSource PictureSource::Open() const {
-  if (input_.inMemory) {
-    return vips::VSource::new_from_memory(input_.bytes.data(), input_.bytes.size());
-  }
-  return vips::VSource::new_from_file(input_.name.c_str());
+void PictureSource::CheckCost(std::uint64_t memory, const std::string& why) const {
+  if (memory <= input_.decodeBudget) return;
+  DecodeCost cost;
+  cost.memory = memory;
+  cost.why = why;
+  ThrowPictureError(input_, OverBudgetProblem(cost, input_.decodeBudget));
+}
+
+void PictureSource::ThrowUnreadable(const vips::VError& e) const {
+  ThrowPictureError(input_, "cannot read " + header_.format + ": " + VipsProblem(e));
 }
 
 vips::VImage PictureSource::Load(vips::VOption* options) const {
   if (!options) options = vips::VImage::option();
   options->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_ERROR);
-  return vips::VImage::new_from_source(Open(), "", options);
+  // The bytes outlive every image loaded from them: the source and its images live no longer
+  // than this object's caller keeps it.
+  return LoadWith(format_, vips::VSource::new_from_memory(bytes_.data(), bytes_.size()), options);
 }
 
 PictureHeader ReadPictureHeader(const PictureInput& input) { return PictureSource(input).header(); }

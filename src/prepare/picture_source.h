@@ -1,10 +1,15 @@
 #pragma once
-// Opening a picture with libvips: the checks that come before the loader runs, and the
-// loader's options that every load shares. Only src/prepare includes this file.
+// Opening a picture with libvips: the bytes read once, the format told by our own code, the
+// checks that come before the loader runs, and the loader's options that every load shares.
+// Only src/prepare includes this file.
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 #include <vips/vips8>
 
+#include "prepare/picture_format.h"
 #include "prepare/picture_header.h"
 
 namespace chromaline {
@@ -18,7 +23,7 @@ int OrientationOf(const vips::VImage& image);
 // A picture that can be read, its header and its loader.
 class PictureSource {
  public:
-  // Checks the input as ReadPictureHeader does; throws FileError.
+  // Reads and checks the input as ReadPictureHeader does; throws FileError.
   explicit PictureSource(const PictureInput& input);
 
   const PictureHeader& header() const { return header_; }
@@ -27,10 +32,16 @@ class PictureSource {
   // `options` adds the loader's own options (a shrink factor, say). Throws vips::VError.
   vips::VImage Load(vips::VOption* options = nullptr) const;
 
+  // "cannot read TIFF: " and libvips' words for the failure `e`.
+  [[noreturn]] void ThrowUnreadable(const vips::VError& e) const;
+
  private:
-  vips::VSource Open() const;
+  void CheckCost(std::uint64_t memory, const std::string& why) const;
 
   PictureInput input_;
+  std::vector<std::uint8_t> owned_;  // the file's bytes; empty for an input in memory
+  std::span<const std::uint8_t> bytes_;
+  PictureFormat format_ = PictureFormat::kPng;
   PictureHeader header_;
 };
 

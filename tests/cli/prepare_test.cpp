@@ -234,7 +234,7 @@ TEST_F(PrepareCliTest, BadPicturesAreErrorsNamingTheFileAndNothingIsWritten) {
       {"photo.ppm", test::Encode(test::PhotoLike(40, 30), ".ppm"), unsupported},
       {"huge.png", ClaimedSize(20000, 5001),
        "the picture is 20000 x 5001 pixels; at most 100 million pixels are read"},
-      {"cut.jpg", cut, "cannot read picture: "},
+      {"cut.jpg", cut, "cannot read JPEG: "},
   };
   const fs::path out = Folder("out");
   const fs::path old = out / "old.png";

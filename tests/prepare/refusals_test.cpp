@@ -60,20 +60,20 @@ TEST(RefusalsTest, EachBadPictureIsRefusedNamingTheFileAndTheProblem) {
        "the picture is 60000 x 60000 pixels; at most 100 million pixels are read"},
       {"just above 100 million", [] { return ClaimedSize(20000, 5001); },
        "the picture is 20000 x 5001 pixels; at most 100 million pixels are read"},
-      {"PNG cut short", [] { return Cut(Photo(".png"), 2000); }, "cannot read picture: "},
+      {"PNG cut short", [] { return Cut(Photo(".png"), 2000); }, "cannot read PNG: "},
       {"PNG with a damaged row",
        [] {
          Bytes b = Photo(".png");
          test::DamageChunkData(b, "IDAT");
          return b;
        },
-       "cannot read picture: "},
+       "cannot read PNG: "},
       {"PNG claiming more rows than it has", [] { return ClaimedSize(16, 5000); },
-       "cannot read picture: "},
-      {"JPEG cut short", [] { return Cut(Photo(".jpg"), 1500); }, "cannot read picture: "},
-      {"GIF cut short", [] { return Cut(Photo(".gif"), 300); }, "cannot read picture: "},
-      // The directory of a TIFF comes last: without it the file is no TIFF at all.
-      {"TIFF cut short", [] { return Cut(Photo(".tif"), 4000); }, unsupported},
+       "cannot read PNG: "},
+      {"JPEG cut short", [] { return Cut(Photo(".jpg"), 1500); }, "cannot read JPEG: "},
+      {"GIF cut short", [] { return Cut(Photo(".gif"), 300); }, "cannot read GIF: "},
+      // The directory of a TIFF comes last; its signature still names the format.
+      {"TIFF cut short", [] { return Cut(Photo(".tif"), 4000); }, "cannot read TIFF: "},
   };
   test::TempDir dir;
   for (const Refusal& r : refusals) {

@@ -1,0 +1,193 @@
+// Measures how long the built tool takes, and how much memory it holds at its peak, to prepare
+// or to refuse hostile and oversize inputs: header bombs, a TIFF of 390,625 tiles over one
+// tile, TIFFs of 1000 and 1001 pages, the largest pictures each decoder may take within its
+// budget, and an endless device. Each case is `chromaline-cli prepare FILE out.png` in a child
+// process, so process start, libvips' start and every allocation are counted. Prints a table
+// and whether every input under 16 MB ended within 2 s and 256 MB.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/hostile_pictures.h"
+#include "support/png_fixtures.h"
+#include "support/temp_dir.h"
+#include "support/vips_pictures.h"
+
+namespace chromaline::bench {
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+struct Case {
+  std::string name;
+  std::function<Bytes()> make;  // none: `path` names the input
+  fs::path path;
+};
+
+struct Outcome {
+  double seconds = 0;
+  double peakMb = 0;
+  int status = -1;
+  std::uintmax_t size = 0;  // of the input file, 0 for a device
+};
+
+std::map<std::string, Outcome>& Outcomes() {
+  static std::map<std::string, Outcome> outcomes;
+  return outcomes;
+}
+
+test::TempDir& Dir() {
+  static test::TempDir dir;
+  return dir;
+}
+
+vips::VOption* Interlaced() { return vips::VImage::option()->set("interlace", true); }
+
+// A flat picture: the cheapest to store, the dearest to decode for its size.
+vips::VImage Flat(int width, int height) {
+  return test::Flat(width, height, MakeColor(90, 140, 200));
+}
+
+Bytes BigGifScreen(std::uint16_t width, std::uint16_t height) {
+  Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0,  0,
+               0,   ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 'D',  1,    0,    ';'};
+  gif[6] = std::uint8_t(width);
+  gif[7] = std::uint8_t(width >> 8);
+  gif[8] = std::uint8_t(height);
+  gif[9] = std::uint8_t(height >> 8);
+  return gif;
+}
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"tiff_390625_tiles_over_one", test::TiledBomb, {}},
+      {"tiff_1001_pages", [] { return test::ManyPages(1001); }, {}},
+      {"tiff_1000_pages", [] { return test::ManyPages(1000); }, {}},
+      {"png16_interlaced_10000_header", test::InterlacedSixteenBitBomb, {}},
+      {"jpeg_progressive_10000_header", test::ProgressiveJpegBomb, {}},
+      {"gif_screen_8000_one_pixel", [] { return BigGifScreen(8000, 8000); }, {}},
+      {"png_flat_10000x10000", [] { return test::Encode(Flat(10000, 10000), ".png"); }, {}},
+      {"png_interlaced_flat_9000x9000",
+       [] { return test::Encode(Flat(9000, 9000), ".png", Interlaced()); },
+       {}},
+      {"jpeg_flat_10000x10000", [] { return test::Encode(Flat(10000, 10000), ".jpg"); }, {}},
+      {"jpeg_progressive_flat_9000x9000",
+       [] { return test::Encode(Flat(9000, 9000), ".jpg", Interlaced()); },
+       {}},
+      {"tiff_deflate_flat_10000x10000",
+       [] {
+         return test::Encode(
+             Flat(10000, 10000), ".tif",
+             vips::VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE));
+       },
+       {}},
+      {"tiff_deflate_flat_10000x10000_80px_tiles",
+       [] {
+         return test::Encode(Flat(10000, 10000), ".tif",
+                             vips::VImage::option()
+                                 ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE)
+                                 ->set("tile", true)
+                                 ->set("tile_width", 80)
+                                 ->set("tile_height", 80));
+       },
+       {}},
+      {"webp_flat_7000x7000", [] { return test::Encode(Flat(7000, 7000), ".webp"); }, {}},
+      {"dev_zero", nullptr, "/dev/zero"},
+  };
+  return cases;
+}
+
+// Runs the tool on `input`; waits for it and reads its peak memory.
+Outcome RunTool(const fs::path& input) {
+  const std::string in = input.string(), out = (Dir() / "out.png").string();
+  std::vector<std::string> args = {CHROMALINE_CLI, "prepare", in, out};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+  }
+  Outcome o;
+  o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  o.peakMb = double(usage.ru_maxrss) / 1024.0;
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return o;
+}
+
+void BM_Hostile(benchmark::State& state, const Case& c) {
+  fs::path input = c.path;
+  if (c.make) {
+    input = Dir() / c.name;
+    if (!fs::exists(input)) test::WriteBytes(input, c.make());
+  }
+  Outcome worst;
+  for (auto _ : state) {
+    const Outcome o = RunTool(input);
+    state.SetIterationTime(o.seconds);
+    worst.seconds = std::max(worst.seconds, o.seconds);
+    worst.peakMb = std::max(worst.peakMb, o.peakMb);
+    worst.status = o.status;
+  }
+  std::error_code ec;
+  worst.size = fs::is_regular_file(input, ec) ? fs::file_size(input) : 0;
+  state.counters["peak_MB"] = worst.peakMb;
+  state.counters["exit"] = worst.status;
+  Outcomes()[c.name] = worst;
+}
+
+int PrintTable() {
+  int missed = 0;
+  std::printf("\n%-42s %10s %5s %9s %9s\n", "input", "file KB", "exit", "worst s", "peak MB");
+  for (const auto& [name, o] : Outcomes()) {
+    const bool small = o.size > 0 && o.size < (std::uintmax_t{16} << 20);
+    const bool met = o.seconds <= 2.0 && o.peakMb <= 256.0;
+    if (small && !met) ++missed;
+    std::printf("%-42s %10.0f %5d %9.2f %9.0f%s\n", name.c_str(), double(o.size) / 1024.0, o.status,
+                o.seconds, o.peakMb, small && !met ? "  MISSED (under 16 MB: 2 s, 256 MB)" : "");
+  }
+  return missed;
+}
+
+}  // namespace
+
+}  // namespace chromaline::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  for (const auto& c : chromaline::bench::Cases()) {
+    benchmark::RegisterBenchmark(("hostile/" + c.name).c_str(), chromaline::bench::BM_Hostile, c)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  const int missed = chromaline::bench::PrintTable();
+  benchmark::Shutdown();
+  return missed == 0 ? 0 : 1;
+}

@@ -1,0 +1,138 @@
+// Hostile inputs through the tool: a picture on standard input ("-"), an endless device, a
+// decoder bomb sent to a missing folder (the folder is told first, nothing is decoded), and
+// palette files whose count or version lies. Each ends in its exit status and one line.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/cli.h"
+#include "support/hostile_pictures.h"
+#include "support/png_fixtures.h"
+#include "support/temp_dir.h"
+#include "support/vips_pictures.h"
+
+namespace chromaline::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+struct Outcome {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunTool(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int code = Run(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+// Runs the tool with `bytes` on its standard input, fed through a pipe by a thread.
+Outcome RunToolOnStandardInput(const std::vector<std::string>& args, const Bytes& bytes) {
+  std::signal(SIGPIPE, SIG_IGN);
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  const int saved = ::dup(STDIN_FILENO);
+  ::dup2(fds[0], STDIN_FILENO);
+  ::close(fds[0]);
+  std::thread writer([&bytes, fd = fds[1]] {
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += std::size_t(n);
+    }
+    ::close(fd);
+  });
+  const Outcome r = RunTool(args);
+  writer.join();
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  return r;
+}
+
+TEST(HostileCliInputsTest, APictureOnStandardInputIsPrepared) {
+  const test::TempDir dir;
+  const fs::path out = dir / "out.png";
+  const Outcome r = RunToolOnStandardInput({"prepare", "-", out.string()},
+                                           test::Encode(test::PhotoLike(120, 80), ".jpg"));
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_TRUE(fs::exists(out));
+}
+
+TEST(HostileCliInputsTest, EachEndsInItsStatusAndOneLine) {
+  const test::TempDir dir;
+  const fs::path bomb = dir / "bomb.tif";
+  test::WriteBytes(bomb, test::TiledBomb());
+  std::string lines;
+  for (int i = 0; i < 256; ++i) lines += "1 2 3\r\n";
+  Bytes act(768, 7);
+  act.insert(act.end(), {0x01, 0x2C, 0xFF, 0xFF});
+  const auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+  const fs::path photo = dir / "photo.png";
+  test::WriteBytes(photo, test::Encode(test::PhotoLike(64, 40), ".png"));
+  const struct {
+    std::string name;
+    Bytes palette;  // written to monitor.pal when not empty
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"endless device",
+       {},
+       {"prepare", "/dev/zero", (dir / "o.png").string()},
+       "chromaline-cli: /dev/zero: too large\n"},
+      {"bomb into a missing folder",
+       {},
+       {"prepare", bomb.string(), (dir / "no" / "o.png").string()},
+       "chromaline-cli: " + (dir / "no").string() + ": output folder does not exist\n"},
+      {"bomb converted into a missing folder",
+       {},
+       {"--prepare", "-o", (dir / "no").string(), bomb.string()},
+       "chromaline-cli: " + (dir / "no").string() + ": output folder does not exist\n"},
+      {"bomb",
+       {},
+       {"prepare", bomb.string(), (dir / "o.png").string()},
+       "chromaline-cli: " + bomb.string() +
+           ": the TIFF is cut into 390625 tiles or strips; at most 16384 are read\n"},
+      {".act counting 300 colours",
+       act,
+       {"--check", "--palette-file", "", photo.string()},
+       ": its colour count says 300; an .act file holds at most 256 colours\n"},
+      {"JASC-PAL counting a million",
+       text("JASC-PAL\r\n0100\r\n1000000\r\n" + lines),
+       {"--check", "--palette-file", "", photo.string()},
+       ": line 3: 1000000 colours is more than a JASC-PAL file holds (at most 65536)\n"},
+      {"JASC-PAL version 9999",
+       text("JASC-PAL\r\n9999\r\n256\r\n" + lines),
+       {"--check", "--palette-file", "", photo.string()},
+       ": line 2: unknown JASC-PAL version \"9999\" (0100 is read)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    std::string err = c.err;
+    if (!c.palette.empty()) {
+      const fs::path pal = dir / "monitor.pal";
+      test::WriteBytes(pal, c.palette);
+      args[2] = pal.string();
+      err = "chromaline-cli: " + pal.string() + err;
+    }
+    const Outcome r = RunTool(args);
+    EXPECT_EQ(r.code, kExitError);
+    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists(dir / "o.png"));
+}
+
+}  // namespace
+}  // namespace chromaline::cli

@@ -1,0 +1,199 @@
+// Hostile inputs made here, each read once and ended by its outcome: a named pipe and a pipe
+// that a writer feeds, an endless device, header bombs whose decoder would take far more memory
+// than a picture may, a TIFF of 390,625 tiles that all point at one tile, a TIFF of more pages
+// than are counted, and broken TIFFs. Each ends in its status and words; none is decoded far
+// enough to take long (bench/prepare_bench.cpp measures how long each takes).
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/file_error.h"
+#include "prepare/prepared_picture.h"
+#include "support/hostile_pictures.h"
+#include "support/png_chunks.h"
+#include "support/png_fixtures.h"
+#include "support/temp_dir.h"
+#include "support/vips_pictures.h"
+
+namespace chromaline {
+namespace {
+
+using test::Bytes;
+using test::GreyStrip;
+using test::InterlacedSixteenBitBomb;
+using test::ManyPages;
+using test::ProgressiveJpegBomb;
+using test::TiledBomb;
+
+Bytes Photo(const std::string& suffix) { return test::Encode(test::PhotoLike(200, 150), suffix); }
+
+Bytes Cut(Bytes b, std::size_t keep) {
+  b.resize(keep);
+  return b;
+}
+
+// Feeds `bytes` into the write end `fd` from a thread of its own, then closes it.
+class Writer {
+ public:
+  Writer(std::function<int()> open, Bytes bytes)
+      : thread_([open = std::move(open), bytes = std::move(bytes)] {
+          const int fd = open();
+          if (fd < 0) return;
+          for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) break;  // the reader stopped early
+            done += std::size_t(n);
+          }
+          ::close(fd);
+        }) {}
+  ~Writer() { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
+struct HostileInput {
+  std::string name;
+  // Makes the input under `dir`; a writer it starts lives in `writer`.
+  std::function<std::filesystem::path(const test::TempDir& dir, std::optional<Writer>& writer)>
+      make;
+  std::string problem;  // the start of the problem; empty: the picture is prepared
+};
+
+std::filesystem::path FileOf(const test::TempDir& dir, const Bytes& bytes) {
+  test::WriteBytes(dir / "picture", bytes);
+  return dir / "picture";
+}
+
+std::filesystem::path FifoOf(const test::TempDir& dir, std::optional<Writer>& writer,
+                             const Bytes& bytes) {
+  const std::filesystem::path fifo = dir / "fifo";
+  if (::mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+  writer.emplace([fifo] { return ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC); }, bytes);
+  return fifo;
+}
+
+std::filesystem::path PipeOf(std::optional<Writer>& writer, const Bytes& bytes, int& readEnd) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  readEnd = fds[0];
+  const int writeEnd = fds[1];
+  writer.emplace([writeEnd] { return writeEnd; }, bytes);
+  return "/proc/self/fd/" + std::to_string(fds[0]);
+}
+
+TEST(HostileInputsTest, EachEndsInItsOutcomeReadingItsInputOnce) {
+  std::signal(SIGPIPE, SIG_IGN);  // a writer whose reader stopped early gets EPIPE instead
+  const std::string tooMuchMemory = "the picture would take about ";
+  const std::vector<HostileInput> inputs = {
+      {"named pipe fed by a writer",
+       [](auto& dir, auto& writer) { return FifoOf(dir, writer, Photo(".jpg")); }, ""},
+      {"named pipe whose writer writes nothing",
+       [](auto& dir, auto& writer) { return FifoOf(dir, writer, {}); }, "the file is empty"},
+      {"endless device", [](auto&, auto&) { return std::filesystem::path("/dev/zero"); },
+       "too large"},
+      {"16-bit interlaced PNG header bomb",
+       [](auto& dir, auto&) { return FileOf(dir, InterlacedSixteenBitBomb()); },
+       "the picture would take about 763 MB to decode (an interlaced 16-bit PNG is decoded "
+       "whole); at most 256 MB are used for one picture"},
+      {"progressive JPEG header bomb",
+       [](auto& dir, auto&) { return FileOf(dir, ProgressiveJpegBomb()); },
+       tooMuchMemory + "288 MB to decode (a progressive JPEG keeps the whole picture's "
+                       "coefficients)"},
+      {"tiled TIFF bomb", [](auto& dir, auto&) { return FileOf(dir, TiledBomb()); },
+       "the TIFF is cut into 390625 tiles or strips; at most 16384 are read"},
+      {"TIFF of 1001 pages", [](auto& dir, auto&) { return FileOf(dir, ManyPages(1001)); },
+       "the TIFF holds more than 1000 pages"},
+      {"TIFF of 1000 pages reads its first",
+       [](auto& dir, auto&) { return FileOf(dir, ManyPages(1000)); }, ""},
+      {"TIFF cut short", [](auto& dir, auto&) { return FileOf(dir, Cut(Photo(".tif"), 4000)); },
+       "cannot read TIFF: "},
+      {"BigTIFF header alone",
+       [](auto& dir, auto&) {
+         return FileOf(dir, Bytes{'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0});
+       },
+       "cannot read TIFF: "},
+      {"TIFF whose strip length is 0",
+       [](auto& dir, auto&) {
+         return FileOf(dir, test::TiffFile({GreyStrip(4, 0, 4)}, Bytes(4, 0x40)));
+       },
+       "cannot read TIFF: _TIFFVSetField: source input: Bad value 0 for \"RowsPerStrip\" tag"},
+      {"TIFF header alone",
+       [](auto& dir, auto&) {
+         return FileOf(dir, Bytes{'M', 'M', 0, 42});
+       },
+       "cannot read TIFF: "},
+      {"JPEG signature over text",
+       [](auto& dir, auto&) {
+         return FileOf(dir, Bytes{0xFF, 0xD8, 0xFF, 'h', 'i'});
+       },
+       "cannot read JPEG: "},
+  };
+  for (const HostileInput& input : inputs) {
+    SCOPED_TRACE(input.name);
+    const test::TempDir dir;
+    std::filesystem::path file;
+    {
+      std::optional<Writer> writer;
+      file = input.make(dir, writer);
+      testing::internal::CaptureStderr();
+      try {
+        const PreparedPicture p = PreparePicture(file, PrepareSettings{}, Settings{});
+        EXPECT_EQ(input.problem, "") << "prepared";
+        EXPECT_GT(p.height, 0);
+      } catch (const FileError& e) {
+        EXPECT_EQ(e.file(), file);
+        EXPECT_NE(input.problem, "") << e.what();
+        EXPECT_EQ(e.problem().rfind(input.problem, 0), 0u) << e.what();
+        // The file is named once, in front.
+        EXPECT_EQ(std::string(e.what()).find(file.string(), 1), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+  }
+}
+
+TEST(HostileInputsTest, APipeIsReadOnceToItsEnd) {
+  std::signal(SIGPIPE, SIG_IGN);
+  int readEnd = -1;
+  PictureHeader header;
+  {
+    std::optional<Writer> writer;
+    const std::filesystem::path pipe = PipeOf(writer, Photo(".png"), readEnd);
+    header = ReadPictureHeader(pipe);
+  }
+  ::close(readEnd);
+  EXPECT_EQ(header.format, "PNG");
+  EXPECT_EQ(header.width, 200);
+  EXPECT_EQ(header.height, 150);
+}
+
+TEST(HostileInputsTest, SeveralPicturesAtOnceShareTheMemoryOneMayTake) {
+  // 6000 x 6000 interlaced 8-bit RGB: 103 MB decoded whole; fine alone, not on 64 MB.
+  const Bytes png =
+      test::PngFile({test::Chunk("IHDR", test::Ihdr(6000, 6000, 8, 2, true)),
+                     test::Chunk("IDAT", test::Deflate(Bytes(1 + 3, 0))), test::Chunk("IEND")});
+  PictureInput input = PictureInput::Memory(png, "big.png");
+  EXPECT_EQ(ReadPictureHeader(input).width, 6000);
+  input.decodeBudget = kSmallestDecodeBudget;
+  try {
+    ReadPictureHeader(input);
+    ADD_FAILURE() << "not refused";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.problem(),
+              "the picture would take about 103 MB to decode (an interlaced PNG is decoded "
+              "whole); at most 64 MB are used for one picture");
+  }
+}
+
+}  // namespace
+}  // namespace chromaline
