@@ -316,6 +316,27 @@ void PrintPhotos() {
   std::printf("slowest window with the defaults: %.3f s\n\n", slowest);
 }
 
+// What the look is told from, for every photo and drawing as given.
+void PrintLookStatistics() {
+  std::printf(
+      "Look statistics (nearest resize to the mode's columns): drawing when flat >= %.2f "
+      "or distinct <= %.3f\n",
+      kDrawingFlatShare, kDrawingDistinctShare);
+  std::vector<fs::path> files;
+  for (const char* name : kPhotos) files.push_back(PhotoFolder() / name);
+  for (const char* name : kDrawings) files.push_back(PhotoFolder() / name);
+  if (fs::exists(kLogoFile)) files.push_back(kLogoFile);
+  PrepareSettings nearest;
+  nearest.filter = ResampleFilter::Nearest;
+  for (const fs::path& file : files) {
+    const LookStatistics s =
+        MeasureLook(ScalePicture(PictureInput::File(file), nearest, Settings{}.PixelMask));
+    std::printf("%-18s flat %.3f distinct %.4f -> %s\n", file.filename().string().c_str(),
+                s.flatShare, s.distinctShare, LookWord(ClassifyLook(s)));
+  }
+  std::printf("\n");
+}
+
 // An indexed drawing for the mode made from `file` (320 wide, nearest colours, no dither), and
 // its RGB copies at `scales` times its size.
 struct Drawn {
@@ -427,6 +448,7 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  PrintLookStatistics();
   PrintPhotos();
   PrintDrawings();
   for (const char* name : {"fruits.jpg", "messi5.jpg"}) {

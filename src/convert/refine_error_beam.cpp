@@ -238,8 +238,8 @@ class ErrorBeam {
     std::array<Yuv, 17> registers;
     std::array<ColourId, 17> ids;
     const int n = Registers(set, registers.data(), ids.data());
-    return error.Score(targets_.data() + std::size_t(line) * groups_, from, to, registers.data(),
-                       n, limit);
+    return error.Score(targets_.data() + std::size_t(line) * groups_, from, to, registers.data(), n,
+                       limit);
   }
 
   double Commit(LiveError& error, const StateSet& set, int line, int from, int to,

@@ -1,10 +1,10 @@
 #include "prepare/look.h"
 
-#include "prepare/picture_bytes.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <vector>
+
+#include "prepare/picture_bytes.h"
 
 namespace chromaline {
 

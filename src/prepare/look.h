@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "prepare/picture_scaler.h"
-#include "prepare/prepared_picture.h"
 #include "prepare/prepare_settings.h"
+#include "prepare/prepared_picture.h"
 #include "settings/settings.h"
 
 namespace chromaline {

@@ -237,23 +237,35 @@ void PreparationTest::preparationOfThePictureInViewStartsFromItsSettings() {
 }
 
 void PreparationTest::acceptedPictureKeepsItsPixelsWithOk() {
-  WindowHarness h;
-  // 320 wide with a palette of its own colours, few of them Atari colours.
-  h.openFile(h.writePicture("plain.png", 200));
-  const Files before = OutputFiles(h.dir().path());
-  const QImage source = h.view("src_img"), output = h.view("Image1");
-  h.action("picture_preparation")->trigger();
-  QVERIFY(h.panel());
-  QCOMPARE(Control<QComboBox>(h.panel(), "prepare_columns")->currentText(),
-           QStringLiteral("320 columns"));
-  QCOMPARE(Control<QComboBox>(h.panel(), "prepare_filter")->currentText(),
-           QStringLiteral("Nearest"));
-  QCOMPARE(Control<QComboBox>(h.panel(), "prepare_dither")->currentText(), QStringLiteral("None"));
-  h.panel()->accept();
-  QVERIFY(OutputFiles(h.dir().path()) == before);
-  QCOMPARE(h.view("src_img"), source);
-  QCOMPARE(h.view("Image1"), output);
-  QVERIFY(h.dialogs().errors.empty());
+  // Drawn in the Atari palette itself, the picture comes back index for index, so every file
+  // stays; with a palette of its own colours it comes back as it is shown (several entries of one
+  // Atari colour become one, which may change the files).
+  const Palette atari = BuiltinPalette(kDefaultPalette);
+  const PngSpec inAtariColours =
+      IndexedSpec(320, 200, {atari.begin(), atari.end()},
+                  [](std::uint32_t x, std::uint32_t y, int) { return (x / 7 + y / 5) % 128 * 2; });
+  for (const bool atariPalette : {true, false}) {
+    WindowHarness h;
+    h.openFile(atariPalette ? h.writePng("atari.png", inAtariColours)
+                            : h.writePicture("plain.png", 200));
+    const Files before = OutputFiles(h.dir().path());
+    const QImage source = h.view("src_img"), output = h.view("Image1");
+    h.action("picture_preparation")->trigger();
+    QVERIFY(h.panel());
+    QCOMPARE(Control<QComboBox>(h.panel(), "prepare_columns")->currentText(),
+             QStringLiteral("320 columns"));
+    QCOMPARE(Control<QComboBox>(h.panel(), "prepare_filter")->currentText(),
+             QStringLiteral("Nearest"));
+    QCOMPARE(Control<QComboBox>(h.panel(), "prepare_dither")->currentText(),
+             QStringLiteral("None"));
+    h.panel()->accept();
+    QCOMPARE(h.view("src_img"), source);
+    if (atariPalette) {
+      QVERIFY(OutputFiles(h.dir().path()) == before);
+      QCOMPARE(h.view("Image1"), output);
+    }
+    QVERIFY(h.dialogs().errors.empty());
+  }
 }
 
 void PreparationTest::lookIsShownAndChosenInThePanel() {
