@@ -1,6 +1,8 @@
 #include "cli/cli.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -12,10 +14,12 @@
 #include "cli/preparation.h"
 #include "colour/palette_file.h"
 #include "convert/conversion_run.h"
+#include "output/atari_executable.h"
 #include "output/file_names.h"
 #include "output/output_file.h"
 #include "output/palette_export.h"
 #include "report/status_texts.h"
+#include "source/picture_description.h"
 #include "source/png_reader.h"
 #include "source/source_picture.h"
 
@@ -32,13 +36,21 @@ struct PictureOutputs {
   std::string base;
   OutputNames files;
   std::optional<fs::path> preview;
+  std::optional<fs::path> executable;
 };
 
 PictureOutputs OutputsOf(const Options& o, const fs::path& picture) {
   const std::string base =
       o.pictures.size() > 1 ? picture.stem().string() : o.name.value_or(kFixedBase);
-  PictureOutputs outputs{base, OutputNamesFor(o.outputDir, base), o.previewFile};
+  PictureOutputs outputs{base, OutputNamesFor(o.outputDir, base), o.previewFile, std::nullopt};
   if (o.previewBesideOutputs) outputs.preview = o.outputDir / (base + ".png");
+  if (o.xexFile) {
+    // A bare file name goes beside the other files, like them.
+    const fs::path& given = *o.xexFile;
+    outputs.executable = base != kFixedBase        ? o.outputDir / (base + ".xex")
+                         : given.has_parent_path() ? given
+                                                   : o.outputDir / given;
+  }
   return outputs;
 }
 
@@ -76,10 +88,12 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 // every output as it was.
 class PlaceCheck : public RunObserver {
  public:
-  PlaceCheck(const Options& o, const std::optional<fs::path>& preview, const fs::path& picture)
-      : o_(o), preview_(preview), picture_(picture) {}
+  PlaceCheck(const Options& o, const std::optional<fs::path>& preview, const fs::path& picture,
+             const std::optional<fs::path>& executable)
+      : o_(o), preview_(preview), picture_(picture), executable_(executable) {}
   void SourceLoaded(const SourcePicture& picture, const PreviewBitmap&) override {
     if (picture.height < o_.row) return;  // nothing will be written
+    if (executable_) CheckOutputPaths({*executable_});
     if (preview_) {
       CheckOutputPaths({*preview_});
       if (IsSourcePicture(*preview_)) {
@@ -99,6 +113,7 @@ class PlaceCheck : public RunObserver {
   const Options& o_;
   const std::optional<fs::path>& preview_;
   const fs::path& picture_;
+  const std::optional<fs::path>& executable_;
 };
 
 void ListFiles(const Options& o, const PictureOutputs& outputs, std::ostream& out) {
@@ -107,6 +122,7 @@ void ListFiles(const Options& o, const PictureOutputs& outputs, std::ostream& ou
     out << file.string() << "\n";
   }
   if (outputs.preview) out << outputs.preview->string() << "\n";
+  if (outputs.executable) out << outputs.executable->string() << "\n";
   if (o.keepPrepared) out << o.keepPrepared->string() << "\n";
 }
 
@@ -122,6 +138,13 @@ RunResult RunOne(const Options& o, Settings& s, const fs::path& picture,
   }
   return fixed ? RunConversion(s, picture, o.row, o.outputDir, preview, observer)
                : RunConversion(s, picture, o.row, outputs.files, preview, observer);
+}
+
+// The refusal's own message, then what the picture is, so the refusal says why.
+int Refused(const fs::path& picture, LoadStatus status, std::ostream& err) {
+  err << kTool << ": " << picture.string() << ": " << LoadWarningText(status) << "\n";
+  err << kTool << ": " << DescribePicture(picture) << "\n";
+  return kExitRefused;
 }
 
 // The places a run with --prepare writes to, checked before the picture is decoded: a missing
@@ -152,13 +175,14 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
   }
   auto preview = std::make_unique<PreviewBitmap>();
   std::optional<PlaceCheck> check;
-  if (outputs.preview || o.keepPrepared) check.emplace(o, outputs.preview, picture);
+  if (outputs.preview || o.keepPrepared || outputs.executable) {
+    check.emplace(o, outputs.preview, picture, outputs.executable);
+  }
   RunObserver* observer = check ? &*check : nullptr;
   const RunResult r = RunOne(o, s, picture, png, outputs, *preview, observer);
   switch (r.status) {
     case RunStatus::PictureRefused:
-      err << kTool << ": " << picture.string() << ": " << LoadWarningText(r.loadStatus) << "\n";
-      return kExitRefused;
+      return Refused(picture, r.loadStatus, err);
     case RunStatus::WindowBelowPicture:
       err << kTool << ": " << picture.string() << ": the window starts at row " << o.row
           << ", below the picture's last row\n";
@@ -171,6 +195,7 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
                 PreviewBitmap::kRowBytes);
   }
   if (o.keepPrepared) WritePreparedPng(*o.keepPrepared, *prepared);
+  if (outputs.executable) WriteAtariExecutable(s, outputs.files, *outputs.executable);
   const RunTexts texts = RunTextsOf(r, s);
   out << texts.sourceStatus << "\n" << texts.runStatus << "\n";
   if (o.verbose) ListFiles(o, outputs, out);
@@ -194,19 +219,19 @@ int Check(const Options& o, const Settings& s, const fs::path& picture, std::ost
   } else {
     status = LoadSourcePicture(picture, s, *preview, loaded);
   }
-  if (status != LoadStatus::Loaded) {
-    err << kTool << ": " << picture.string() << ": " << LoadWarningText(status) << "\n";
-    return kExitRefused;
-  }
+  if (status != LoadStatus::Loaded) return Refused(picture, status, err);
   out << SourceStatusText(loaded, s) << "\n";
   return kExitOk;
 }
 
 // One picture's whole share: its header when there are several, its lines, its exit status.
 // A failure ends this picture only.
-JobReport PictureJob(const Options& o, const Settings& s, const fs::path& picture) {
+JobReport PictureJob(const Options& o, const Settings& s, std::size_t index) {
+  const fs::path& picture = o.pictures[index];
   std::ostringstream out, err;
-  if (o.pictures.size() > 1) out << "==> " << picture.string() << "\n";
+  if (o.pictures.size() > 1) {
+    out << "==> [" << index + 1 << "/" << o.pictures.size() << "] " << picture.string() << "\n";
+  }
   JobReport report;
   try {
     report.code = o.action == Action::Check ? Check(o, s, picture, out, err)
@@ -225,25 +250,64 @@ int Jobs(const Options& o) {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// How the pictures of a batch went, counted by their exit status.
+struct BatchCounts {
+  int done = 0;
+  int refused = 0;  // refused, or the window starts below the picture
+  int failed = 0;
+  void Count(int code) {
+    if (code == kExitOk) {
+      ++done;
+    } else if (code == kExitError) {
+      ++failed;
+    } else {
+      ++refused;
+    }
+  }
+};
+
+// "3 pictures: 2 converted, 1 refused, 0 failed, 0.42 s"
+std::string BatchSummary(const Options& o, const BatchCounts& counts, double seconds) {
+  char time[32];
+  std::snprintf(time, sizeof time, "%.2f s", seconds);
+  return std::to_string(o.pictures.size()) + " pictures: " + std::to_string(counts.done) +
+         (o.action == Action::Check ? " checked, " : " converted, ") +
+         std::to_string(counts.refused) + " refused, " + std::to_string(counts.failed) +
+         " failed, " + time;
+}
+
 int RunPictures(const Options& o, std::ostream& out, std::ostream& err) {
   const Settings s = RunSettings(o);
-  bool refused = false;
+  const bool batch = o.pictures.size() > 1;
+  // A missing output folder fails every picture alike: said once, before the first.
+  if (batch && o.action == Action::Convert) CheckOutputTargets(o.outputDir, {});
+  if (o.action == Action::Convert && s.TargetMode == kGedPlus) {
+    err << kTool << ": note: " << kGedPlusText << "\n";
+  }
+  const auto start = std::chrono::steady_clock::now();
+  BatchCounts counts;
   const int code = RunOrderedJobs(
-      o.pictures.size(), Jobs(o), [&](std::size_t i) { return PictureJob(o, s, o.pictures[i]); },
+      o.pictures.size(), Jobs(o), [&](std::size_t i) { return PictureJob(o, s, i); },
       [&](const JobReport& report) {
         out << report.out << std::flush;
         err << report.err << std::flush;
-        refused = refused || report.code == kExitRefused;
+        counts.Count(report.code);
       });
   // Once a run, after its refusals: the way to the pictures this tool does not take as they are.
+  const bool refused = counts.refused > 0;
   if (refused && !o.prepare) err << kTool << ": try --prepare to convert any picture\n";
+  if (batch) {
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    out << BatchSummary(o, counts, seconds.count()) << "\n";
+  }
   return code;
 }
 
 int SavePalette(const Options& o, std::ostream& out) {
   const Settings s = RunSettings(o);
-  SavePaletteFile(o.outputDir, s.CurrentPalette);
-  out << (o.outputDir / kPaletteFileName).string() << "\n";
+  const std::string file = o.name ? *o.name + ".pal" : std::string(kPaletteFileName);
+  SavePaletteFile(o.outputDir, s.CurrentPalette, file);
+  out << (o.outputDir / file).string() << "\n";
   return kExitOk;
 }
 

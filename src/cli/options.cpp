@@ -6,9 +6,11 @@
 #include <charconv>
 #include <functional>
 #include <iterator>
+#include <span>
 #include <string_view>
 
 #include "colour/palettes.h"
+#include "output/atari_executable.h"
 #include "output/file_names.h"
 #include "settings/enabling_rules.h"
 
@@ -16,8 +18,8 @@ namespace chromaline::cli {
 
 namespace {
 
-// What --preview reads when it is given without a file; no command-line word can hold a NUL.
-const std::string kPreviewWithoutFile(1, '\0');
+// What a flag that may carry "=VALUE" reads when it carries none; nobody types this byte.
+const std::string kNoValue(1, '\x01');
 
 // The help's heading of the options that shape a prepared picture.
 constexpr std::string_view kPrepareGroup = "Preparation (with --prepare or prepare)";
@@ -28,6 +30,14 @@ constexpr const char* kPrepareCommand = "prepare";
 // the width of its columns.
 constexpr std::string_view kPrepareCommandTakes[] = {"--colors", "--distance", "--palette",
                                                      "--palette-file", "--verbose"};
+
+// Options that are not part of a conversion either: refused with prepare in plain words.
+constexpr std::string_view kNoConversionOptions[] = {"--check", "--prepare", "--keep-prepared",
+                                                     "--save-palette"};
+
+bool Contains(std::span<const std::string_view> names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 // "a, b, c" from a table's words.
 template <typename Table, typename Field>
@@ -62,12 +72,9 @@ std::optional<int> ParseInt(const std::string& text) {
   return value;
 }
 
-// What --refine reads when it is given without a number.
-const std::string kRefineWithoutEffort(1, '\0');
 constexpr std::uint64_t kMostRefineEffort = 1'000'000'000'000;
 
 std::uint64_t RefineEffort(const std::string& v) {
-  if (v == kRefineWithoutEffort) return kDefaultRefineEffort;
   std::uint64_t value = 0;
   const char* end = v.data() + v.size();
   const auto [ptr, ec] = std::from_chars(v.data(), end, value);
@@ -111,12 +118,20 @@ double Number(const std::string& v, const ValueRange<double>& range, std::string
   return value;
 }
 
-// The entry of `table` whose command-line word is `v`.
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// The entry of `table` whose command-line word is `v`, in any case: the status line and the
+// menus write "GED+" and "CIE76" where the words are "ged+" and "cie76".
 template <typename Table>
 const typename Table::value_type& Word(const Table& table, const std::string& v,
                                        std::string_view what) {
-  const auto it =
-      std::find_if(table.begin(), table.end(), [&](const auto& c) { return c.word == v; });
+  const std::string lower = Lower(v);
+  const auto it = std::find_if(table.begin(), table.end(),
+                               [&](const auto& c) { return Lower(c.word) == lower; });
   if (it == table.end())
     Invalid(what, v, "choose from " + WordList(table, &Table::value_type::word));
   return *it;
@@ -134,6 +149,17 @@ CLI::Option* AddValue(CLI::App& app, const std::string& names, const std::string
 CLI::Option* AddFlag(CLI::App& app, const std::string& names, const std::string& help,
                      std::function<void()> set) {
   return app.add_flag_callback(names, std::move(set), help)->disable_flag_override();
+}
+
+// A flag that may carry a value as "--name=VALUE" but never takes the next word, which is a
+// picture; `apply` reads kNoValue for the bare flag.
+CLI::Option* AddFlagWithValue(CLI::App& app, const std::string& name, const std::string& valueName,
+                              const std::string& help,
+                              std::function<void(const std::string&)> apply) {
+  return app.add_flag(name + "{" + kNoValue + "}", help)
+      ->each(std::move(apply))
+      ->trigger_on_parse()
+      ->option_text("[=" + valueName + "]");
 }
 
 void AddActions(CLI::App& app, Options& o) {
@@ -160,20 +186,27 @@ void AddOutputOptions(CLI::App& app, Options& o) {
              }
              o.name = v;
            });
-  AddValue(app, "--preview", "FILE.png",
-           "also write the converted picture as a PNG (BASE.png without a file)",
+  AddFlagWithValue(app, "--preview", "FILE.png",
+                   "also write the converted picture as a PNG (BASE.png without a file)",
+                   [&o](const std::string& v) {
+                     if (v.empty()) throw UsageError("empty preview file name");
+                     o.previewBesideOutputs = v == kNoValue;
+                     if (o.previewBesideOutputs) {
+                       o.previewFile.reset();
+                     } else {
+                       o.previewFile = v;
+                     }
+                   });
+  AddValue(app, "--xex", "FILE.xex",
+           "also write an Atari executable showing the window (BASE.xex with --name or several "
+           "pictures)",
            [&o](const std::string& v) {
-             if (v.empty()) throw UsageError("empty preview file name");
-             o.previewBesideOutputs = v == kPreviewWithoutFile;
-             if (o.previewBesideOutputs) {
-               o.previewFile.reset();
-             } else {
-               o.previewFile = v;
-             }
-           })
-      ->expected(0, 1)
-      ->default_str(kPreviewWithoutFile)
-      ->option_text("FILE.png");
+             std::string suffix = std::filesystem::path(v).extension().string();
+             for (char& c : suffix)
+               c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+             if (suffix != ".xex") Invalid("executable", v, "a file name ending in .xex");
+             o.xexFile = v;
+           });
   AddValue(app, "-j,--jobs", "N", "pictures converted at once (default: one per core)",
            [&o](const std::string& v) {
              o.jobs = IntInRange(v, 1, 1024, "job count", "a whole number from 1 to 1024");
@@ -203,7 +236,7 @@ void AddSettingOptions(CLI::App& app, Options& o) {
              o.row = IntInRange(v, 0, 1 << 30, "row", "a whole number, 0 or more");
            });
   AddValue(
-      app, "--colors", WordList(kPixelModes, &PixelModeChoice::word, "|"),
+      app, "--colors,--colours", WordList(kPixelModes, &PixelModeChoice::word, "|"),
       "Pixel 2x1, Pixel 4x1- 9C, Pixel 4x1 - 16G (default " +
           std::string(ChoiceOf(kPixelModes, &PixelModeChoice::colorCount, start.ColorCount).word) +
           ")",
@@ -233,17 +266,23 @@ void AddSettingOptions(CLI::App& app, Options& o) {
   AddFlag(app, "--predication", "switch \"Predication\" on", [&o] { o.predication = true; });
   AddFlag(app, "--auto", "choose the timing offset of every line (\"Auto\")",
           [&o] { o.autoOffset = true; });
-  AddValue(app, "--refine", "N",
-           "search the register schedule for a closer picture, scoring N register sets "
-           "(default " +
-               std::to_string(kDefaultRefineEffort) + ")",
+  AddFlagWithValue(app, "--refine", "N",
+                   "search the register schedule for a closer picture, scoring N register sets "
+                   "(default " +
+                       std::to_string(kDefaultRefineEffort) + ")",
+                   [&o](const std::string& v) {
+                     if (v != kNoValue) {
+                       o.refineEffort = RefineEffort(v);
+                     } else if (!o.refineEffort) {
+                       o.refineEffort = kDefaultRefineEffort;
+                     }
+                     o.lookOverrides.refine = true;
+                   });
+  AddValue(app, "--refine-effort", "N", "--refine, scoring N register sets",
            [&o](const std::string& v) {
              o.refineEffort = RefineEffort(v);
              o.lookOverrides.refine = true;
-           })
-      ->expected(0, 1)
-      ->default_str(kRefineWithoutEffort)
-      ->option_text("[N]");
+           });
   AddValue(app, "--dither-registers", WordList(kDitherChoices, &DitherChoice::word, "|"),
            "dither each segment's pixels among its registers (default none)",
            [&o](const std::string& v) {
@@ -293,7 +332,7 @@ void AddPrepareOptions(CLI::App& app, Options& o) {
   add("--fit", "width|height:N|crop:N",
       "320 wide, N lines high, or 320 wide cut to N lines (default " + FitText(start.fit) + ")",
       [&p](const std::string& v) {
-        const std::optional<FitSetting> fit = ParseFit(v);
+        const std::optional<FitSetting> fit = ParseFit(Lower(v));
         if (!fit) Invalid("fit", v, "choose from " + FitChoices());
         p.fit = *fit;
       });
@@ -349,8 +388,8 @@ std::string Footer() {
          "\n"
          "With several pictures each writes its files under its own name (without .png) and\n"
          "prints its lines after \"==> PICTURE\"; -j converts several at once with the same\n"
-         "results. --preview takes the next word as its file: to write BASE.png, put it after\n"
-         "the pictures or before another option; so does --refine with its number.\n"
+         "results. --preview writes BASE.png beside the outputs, --preview=FILE.png that file;\n"
+         "--refine takes its number as --refine=N. Choices are read in any case.\n"
          "\n"
          "--prepare and prepare read PNG, JPEG, GIF, WebP and TIFF pictures of any size up to\n"
          "100 million pixels: sized to 320 pixels across, adjusted, and reduced into the Atari\n"
@@ -366,6 +405,14 @@ std::string Footer() {
 class UsageFormatter : public CLI::Formatter {
  public:
   std::string make_description(const CLI::App*) const override { return ""; }
+  // Without the "{VALUE}" that a flag's name carries for its bare form.
+  std::string make_option_name(const CLI::Option* option, bool positional) const override {
+    std::string name = CLI::Formatter::make_option_name(option, positional);
+    for (std::size_t open; (open = name.find('{')) != std::string::npos;) {
+      name.erase(open, name.find('}', open) - open + 1);
+    }
+    return name;
+  }
   std::string make_usage(const CLI::App* app, std::string) const override {
     return "usage: chromaline-cli [OPTIONS] PICTURE.png...\n"
            "       chromaline-cli --prepare [PREPARATION] [OPTIONS] PICTURE...\n"
@@ -467,10 +514,11 @@ std::string CheckPreparation(const CLI::App& app, const std::vector<std::string>
     const std::string name = AsWritten(*option, args);
     const bool shapes = option->get_group() == kPrepareGroup;
     if (command) {
-      const auto* const end = std::end(kPrepareCommandTakes);
-      if (!shapes && std::find(std::begin(kPrepareCommandTakes), end, option->get_name()) == end) {
+      if (shapes || Contains(kPrepareCommandTakes, option->get_name())) continue;
+      if (Contains(kNoConversionOptions, option->get_name())) {
         return name + " cannot be combined with prepare";
       }
+      return "prepare writes the prepared picture only; " + name + " belongs to a conversion";
     } else if (!o.prepare && shapes) {
       return name + " needs --prepare or the prepare command";
     } else if (!o.prepare && option->get_name() == "--keep-prepared") {
@@ -498,6 +546,9 @@ std::string TakePreparedFile(Options& o) {
 
 std::string CheckPictures(const Options& o) {
   const std::size_t count = o.pictures.size();
+  for (const std::filesystem::path& picture : o.pictures) {
+    if (picture.empty()) return "empty picture name";
+  }
   if (count > 1 && o.keepPrepared) return "--keep-prepared takes one picture";
   switch (o.action) {
     case Action::Convert:
@@ -543,6 +594,59 @@ std::string MismatchMessage(const CLI::App& app, const std::vector<std::string>&
   return e.what();
 }
 
+// Steps from one word to the other, a letter added, dropped or changed at a time.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// "unknown option '--colurs'; did you mean '--colors'?" when a long option is a slip away.
+std::string UnknownOption(const CLI::App& app, const std::string& word) {
+  std::string message = "unknown option '" + word + "'";
+  const std::string written = word.substr(0, word.find('='));
+  if (written.rfind("--", 0) != 0) return message;
+  std::string nearest;
+  std::size_t best = std::max<std::size_t>(2, (written.size() - 2) / 3) + 1;
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& name : option->get_lnames()) {
+      const std::size_t distance = EditDistance(written, "--" + name);
+      if (distance < best) {
+        best = distance;
+        nearest = option->get_name();
+      }
+    }
+  }
+  if (!nearest.empty()) message += "; did you mean '" + nearest + "'?";
+  return message;
+}
+
+// The old way of giving --preview its file or --refine its number, read as a picture now:
+// refused when that word is no existing file, so that no script converts its preview's name.
+std::string SeparateValue(const std::vector<std::string>& args, const Options& o) {
+  for (std::size_t i = 0; i + 1 < args.size() && args[i] != "--"; ++i) {
+    const std::string& next = args[i + 1];
+    std::error_code ec;
+    if (next.empty() || next[0] == '-' || std::filesystem::exists(next, ec)) continue;
+    if (args[i] == "--preview" && o.pictures.size() > 1 && Lower(next).ends_with(".png")) {
+      return "--preview takes its file as --preview=" + next;
+    }
+    if (args[i] == "--refine" && ParseInt(next)) {
+      return "--refine takes its number as --refine=" + next;
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 std::unique_ptr<CLI::App> MakeApp(Options& options) {
@@ -579,7 +683,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app->parse(reversed);
     for (const std::string& extra : app->remaining(true)) {
-      if (extra != "--") throw UsageError("unknown option '" + extra + "'");
+      if (extra != "--") throw UsageError(UnknownOption(*app, extra));
     }
   } catch (const UsageError& e) {
     error = e.what();
@@ -593,10 +697,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   }
   if (o.action == Action::Help || o.action == Action::Version) return o;
   const bool command = app->got_subcommand(kPrepareCommand);
-  error = CheckPreparation(*app, args, o, command);
+  error = SeparateValue(args, o);
+  if (error.empty()) error = CheckPreparation(*app, args, o, command);
   if (error.empty() && command) error = TakePreparedFile(o);
   if (error.empty()) error = CheckPictures(o);
   if (error.empty()) error = CheckCombinations(*app, o);
+  if (error.empty() && o.xexFile && o.action == Action::Convert) {
+    if (const auto refusal = ExecutableRefusal(SettingsFromOptions(o)))
+      error = "--xex: " + *refusal;
+  }
   if (!error.empty()) return std::nullopt;
   return o;
 }

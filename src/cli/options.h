@@ -53,7 +53,10 @@ struct Options {
   LookOverrides lookOverrides;  // the choices of the look given as options, which win over it
   std::filesystem::path preparedFile;  // OUTPUT.png of `prepare`; pictures holds its INPUT
   std::optional<std::filesystem::path> keepPrepared;  // --keep-prepared FILE.png
-  std::optional<std::uint64_t> refineEffort;          // --refine: on, with this many set scores
+  // --xex FILE.xex: the Atari executable, FILE.xex (beside the other files when it names no
+  // folder) for one picture; BASE.xex beside the other files with --name or several pictures.
+  std::optional<std::filesystem::path> xexFile;
+  std::optional<std::uint64_t> refineEffort;  // --refine: on, with this many set scores
   std::uint8_t ditherRegisters = kDitherNone;
 
   bool operator==(const Options&) const = default;

@@ -10,6 +10,7 @@
 #include "cli/cli.h"
 #include "output/output_file.h"
 #include "prepare/picture_header.h"
+#include "source/picture_description.h"
 
 namespace chromaline::cli {
 
@@ -67,6 +68,19 @@ void CheckNotAPictureToConvert(const fs::path& target, const fs::path& picture,
 void CheckPreparedPlace(const fs::path& file, const fs::path& picture) {
   CheckOutputPaths({file});
   CheckNotAPictureToConvert(file, picture, "prepared picture");
+}
+
+std::string DescribePicture(const fs::path& picture) {
+  const std::string name = picture.string();
+  if (const std::optional<PngHeader> png = ReadPngHeader(picture))
+    return PngDescription(name, *png);
+  try {
+    const PictureHeader header = ReadPictureHeader(picture);
+    return name + " is a " + header.format + " picture, " + std::to_string(header.shownWidth()) +
+           " x " + std::to_string(header.shownHeight());
+  } catch (const FileError&) {
+    return name + " is not a picture this tool reads";
+  }
 }
 
 int PrepareCommand(const Options& o, const Settings& settings, std::ostream& out,

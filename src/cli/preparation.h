@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <string>
 #include <string_view>
 
 #include "cli/options.h"
@@ -28,6 +29,10 @@ void CheckNotAPictureToConvert(const std::filesystem::path& target,
 // Checks the place of a prepared picture's file as above, and as every output's place is
 // checked: its folder exists and nothing but a file is there.
 void CheckPreparedPlace(const std::filesystem::path& file, const std::filesystem::path& picture);
+
+// One line on what `picture` is: "logo.png is 640 x 400, RGB, 8 bits a channel" for a PNG,
+// "photo.jpg is a JPEG picture, 4000 x 3000" for a picture the preparation reads.
+std::string DescribePicture(const std::filesystem::path& picture);
 
 // `prepare INPUT OUTPUT.png`: OUTPUT.png is replaced whole or not at all.
 int PrepareCommand(const Options& o, const Settings& settings, std::ostream& out,

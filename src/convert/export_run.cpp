@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/picture_size.h"
+#include "output/atari_executable.h"
 #include "output/output_file.h"
 #include "output/staged_files.h"
 #include "source/png_reader.h"
@@ -12,23 +13,25 @@
 namespace chromaline {
 
 std::vector<std::filesystem::path> ExportNames::all() const {
-  return {outputs.bitmap, outputs.raster, outputs.target, outputs.difference, preview};
+  return {outputs.bitmap, outputs.raster, outputs.target, outputs.difference, preview, executable};
 }
 
 ExportNames ExportNamesFor(const std::filesystem::path& dir, std::string_view base) {
-  return {OutputNamesFor(dir, base), dir / (std::string(base) + ".png")};
+  return {OutputNamesFor(dir, base), dir / (std::string(base) + ".png"),
+          dir / (std::string(base) + ".xex")};
 }
 
 void CheckExportTargets(const ExportNames& names) {
   const OutputNames& o = names.outputs;
-  CheckOutputPaths({o.bitmap, o.raster, o.target, o.difference, names.preview});
+  CheckOutputPaths({o.bitmap, o.raster, o.target, o.difference, names.preview, names.executable});
 }
 
 namespace {
 
-// Stages the five files, lets `run` convert into the four of them, and writes the preview.
+// Stages the files, lets `run` convert into the four of them, and writes the preview and the
+// executable.
 template <typename Run>
-RunResult StageExport(const ExportNames& names, Run run) {
+RunResult StageExport(const ExportNames& names, const Settings& settings, Run run) {
   CheckExportTargets(names);
   const std::filesystem::path dir = names.preview.parent_path();
   StagedFiles staged(dir.empty() ? std::filesystem::path(".") : dir);
@@ -42,6 +45,9 @@ RunResult StageExport(const ExportNames& names, Run run) {
   if (!result.filesWritten()) return result;
   WriteRgbPng(tempPreview, kSourceWidth, result.pictureHeight, preview->Row(0),
               PreviewBitmap::kRowBytes);
+  if (!ExecutableRefusal(settings)) {
+    WriteAtariExecutable(settings, temp, staged.Stage(names.executable));
+  }
   staged.Commit();
   return result;
 }
@@ -50,14 +56,14 @@ RunResult StageExport(const ExportNames& names, Run run) {
 
 RunResult RunExport(Settings settings, const std::filesystem::path& picture, int windowStart,
                     const ExportNames& names) {
-  return StageExport(names, [&](const OutputNames& temp, PreviewBitmap& preview) {
+  return StageExport(names, settings, [&](const OutputNames& temp, PreviewBitmap& preview) {
     return RunConversion(settings, picture, windowStart, temp, preview);
   });
 }
 
 RunResult RunExport(Settings settings, const PngPicture& picture, const std::filesystem::path& name,
                     int windowStart, const ExportNames& names) {
-  return StageExport(names, [&](const OutputNames& temp, PreviewBitmap& preview) {
+  return StageExport(names, settings, [&](const OutputNames& temp, PreviewBitmap& preview) {
     return RunConversion(settings, picture, name, windowStart, temp, preview);
   });
 }

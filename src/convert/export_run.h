@@ -12,23 +12,25 @@
 
 namespace chromaline {
 
-// The five files of an export, all in one folder.
+// The files of an export, all in one folder.
 struct ExportNames {
-  OutputNames outputs;            // BASE.mic, BASE.rcl, BASE.mch, BASE_diff.bmp
-  std::filesystem::path preview;  // BASE.png
-  // The five paths in the order they are written.
+  OutputNames outputs;               // BASE.mic, BASE.rcl, BASE.mch, BASE_diff.bmp
+  std::filesystem::path preview;     // BASE.png
+  std::filesystem::path executable;  // BASE.xex, written when ExecutableRefusal allows
+  // The paths in the order they are written.
   std::vector<std::filesystem::path> all() const;
 };
 
 ExportNames ExportNamesFor(const std::filesystem::path& dir, std::string_view base);
 
-// Checks that the folder exists and that none of the five files is something other than a
+// Checks that the folder exists and that none of the files is something other than a
 // regular file that could be replaced. Throws FileError naming the offending path.
 void CheckExportTargets(const ExportNames& names);
 
 // Runs the conversion of the window at `windowStart` with its own copy of `settings` and writes
-// the five files: each goes into a temporary folder beside the targets first, and replaces its
-// target only once all five are complete, so a run that fails or converts nothing leaves every
+// the files (the executable only for settings it can show, output/atari_executable.h): each
+// goes into a temporary folder beside the targets first, and replaces its target only once all
+// are complete, so a run that fails or converts nothing leaves every
 // target as it was. Files are written only when the result is Converted.
 // Throws FileError, and std::invalid_argument as RunConversion does.
 RunResult RunExport(Settings settings, const std::filesystem::path& picture, int windowStart,

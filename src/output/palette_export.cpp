@@ -35,10 +35,11 @@ std::string PaletteExportText(const Palette& palette) {
   return text;
 }
 
-void SavePaletteFile(const std::filesystem::path& dir, const Palette& palette) {
+void SavePaletteFile(const std::filesystem::path& dir, const Palette& palette,
+                     const std::string& fileName) {
   const std::string text = PaletteExportText(palette);
   // A failed export keeps what it wrote, as the intermediate files do.
-  WriteWholeFile(dir / kPaletteFileName,
+  WriteWholeFile(dir / fileName,
                  std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                  PartialFile::kKeep);
 }

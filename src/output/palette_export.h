@@ -5,13 +5,15 @@
 #include <string>
 
 #include "colour/palettes.h"
+#include "output/file_names.h"
 
 namespace chromaline {
 
 // The whole text of atari.pal for `palette`: 259 lines ended by CR LF.
 std::string PaletteExportText(const Palette& palette);
 
-// Writes atari.pal into `dir`; throws FileError when it cannot.
-void SavePaletteFile(const std::filesystem::path& dir, const Palette& palette);
+// Writes atari.pal (or `fileName`) into `dir`; throws FileError when it cannot.
+void SavePaletteFile(const std::filesystem::path& dir, const Palette& palette,
+                     const std::string& fileName = kPaletteFileName);
 
 }  // namespace chromaline

@@ -14,6 +14,11 @@
 
 namespace chromaline {
 
+// What choosing GED+ warns of: the editor must have its badlines switched off to show the
+// picture. The window shows it in a message box, the tool as a note.
+inline constexpr std::string_view kGedPlusText =
+    "Tilewright -> Special -> Options -> Mode -> GED+ -> Disable badlines";
+
 // Name of a distance mode as the status line shows it: "YUV", "CIE76", "Euclid".
 std::string_view DistanceName(std::uint8_t distanceMode);
 

@@ -24,6 +24,7 @@
 #include "colour/palette_file.h"
 #include "colour/palettes.h"
 #include "convert/export_run.h"
+#include "output/atari_executable.h"
 #include "output/palette_export.h"
 #include "prepare/look.h"
 #include "prepare/picture_header.h"
@@ -46,8 +47,6 @@ const QColor kGrayText(0x80, 0x80, 0x80);
 constexpr std::string_view kReloadRefusedText = "Enable solid background color first";
 constexpr std::string_view kReloadRefusedCaption =
     "Raster: Restart all color register at next line";
-constexpr std::string_view kGedPlusText =
-    "Tilewright -> Special -> Options -> Mode -> GED+ -> Disable badlines";
 constexpr std::string_view kGedPlusCaption = "GED+";
 
 QString ToQString(std::string_view text) {
@@ -688,19 +687,26 @@ void TForm1::picture_exportExecute(QObject* /*caller*/) {
     if (!existing.isEmpty() && !dialogs_->confirmReplace(this, existing)) return;
     exportFolder_ = names.preview.parent_path();
     if (!prepared_) {
-      ShowExportResult(RunExport(settings_, picturePath_, WindowStart(), names));
+      ShowExportResult(RunExport(settings_, picturePath_, WindowStart(), names), names);
       return;
     }
     prepared_->Update(prepared_->settings(), settings_);
-    ShowExportResult(RunExport(settings_, prepared_->png(), picturePath_, WindowStart(), names));
+    ShowExportResult(RunExport(settings_, prepared_->png(), picturePath_, WindowStart(), names),
+                     names);
   } catch (const std::exception& error) {
     ReportError(error);
   }
 }
 
-void TForm1::ShowExportResult(const RunResult& result) {
+void TForm1::ShowExportResult(const RunResult& result, const ExportNames& names) {
   switch (result.status) {
     case RunStatus::Converted:
+      if (const auto refusal = ExecutableRefusal(settings_)) {
+        dialogs_->warning(this,
+                          FromPath(names.executable) + QStringLiteral(" was not written: ") +
+                              QString::fromStdString(*refusal),
+                          QStringLiteral("Export"));
+      }
       break;
     case RunStatus::PictureRefused:
       dialogs_->warning(this, ToQString(LoadWarningText(result.loadStatus)),

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "convert/conversion_run.h"
+#include "convert/export_run.h"
 #include "prepare/live_preparation.h"
 #include "prepare/look.h"
 #include "settings/enabling_rules.h"
@@ -136,7 +137,7 @@ class TForm1 : public QMainWindow, private RunObserver {
   void DisablePictureCommands();
   // The first picture row in view, where a run's window starts.
   int WindowStart() const;
-  void ShowExportResult(const RunResult& result);
+  void ShowExportResult(const RunResult& result, const ExportNames& names);
   void Execute(Handler handler, QAction* action);
   QAction* Action(std::string_view name) const;
   void SetActionEnabled(std::string_view name, bool on);

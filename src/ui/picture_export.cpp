@@ -13,7 +13,7 @@ namespace chromaline::ui {
 namespace {
 
 // Longest first, so that "_diff.bmp" goes as a whole.
-constexpr const char* kExportSuffixes[] = {"_diff.bmp", ".mic", ".rcl", ".mch", ".png"};
+constexpr const char* kExportSuffixes[] = {"_diff.bmp", ".mic", ".rcl", ".mch", ".png", ".xex"};
 
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code ea, eb;

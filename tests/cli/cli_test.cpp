@@ -118,7 +118,7 @@ TEST_F(CliTest, PreviewIsThePicturesHeight) {
   const fs::path pic = Picture(100);
   const fs::path preview = dir / "preview.png";
   const Outcome r = RunTool(
-      {"-o", dir.path().string(), "--colors", "16", "--preview", preview.string(), pic.string()});
+      {"-o", dir.path().string(), "--colors", "16", "--preview=" + preview.string(), pic.string()});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   // IHDR: width and height big-endian at bytes 16 and 20, colour type at byte 25 (2 = RGB).
   const auto png = test::ReadFileBytes(preview);
@@ -141,7 +141,7 @@ TEST_F(CliTest, RefusedPictureTouchesNothing) {
 
   const fs::path wide = dir / "wide.png";
   test::WritePng(wide, test::IndexedSpec(321, 10, test::GreyPalette(4)));
-  r = RunTool({"-o", dir.path().string(), "--preview", (dir / "p.png").string(), wide.string()});
+  r = RunTool({"-o", dir.path().string(), "--preview=" + (dir / "p.png").string(), wide.string()});
   EXPECT_EQ(r.code, kExitRefused);
   EXPECT_NE(r.err.find("PNG file supported: 320 x 1600 x 8 bpp"), std::string::npos);
   EXPECT_TRUE(NoOutputs(dir.path()));
@@ -186,13 +186,17 @@ TEST_F(CliTest, SeveralPicturesRunOnAndGiveTheSameFilesAtOnceAsOneByOne) {
     EXPECT_EQ(r.code, kExitRefused);
     EXPECT_EQ(r.err, "chromaline-cli: " + bad.string() +
                          ": This is not PNG file\n"
+                         "chromaline-cli: " +
+                         bad.string() +
+                         " is not a picture this tool reads\n"
                          "chromaline-cli: try --prepare to convert any picture\n");
     const auto lines = Lines(r.out, "\n");
-    ASSERT_EQ(lines.size(), 7u) << r.out;
-    EXPECT_EQ(lines[0], "==> " + a.string());
-    EXPECT_EQ(lines[3], "==> " + bad.string());
-    EXPECT_EQ(lines[4], "==> " + c.string());
+    ASSERT_EQ(lines.size(), 8u) << r.out;
+    EXPECT_EQ(lines[0], "==> [1/3] " + a.string());
+    EXPECT_EQ(lines[3], "==> [2/3] " + bad.string());
+    EXPECT_EQ(lines[4], "==> [3/3] " + c.string());
     EXPECT_EQ(lines[6].rfind("Colors: ", 0), 0u);
+    EXPECT_EQ(lines[7].rfind("3 pictures: 2 converted, 1 refused, 0 failed, ", 0), 0u);
     const auto files = test::FilesIn(out);
     std::vector<std::string> names;
     for (const auto& [name, bytes] : files) names.push_back(name);
@@ -249,18 +253,68 @@ TEST_F(CliTest, NameAndVerboseListTheFilesWritten) {
 TEST_F(CliTest, PreviewPlaceIsCheckedBeforeAnyFileIsWritten) {
   const fs::path pic = Picture(20);
   Outcome r = RunTool(
-      {"-o", dir.path().string(), "--preview", (dir / "no" / "p.png").string(), pic.string()});
+      {"-o", dir.path().string(), "--preview=" + (dir / "no" / "p.png").string(), pic.string()});
   EXPECT_EQ(r.code, kExitError);
   EXPECT_EQ(r.err.rfind("chromaline-cli: " + (dir / "no").string() + ": ", 0), 0u) << r.err;
   EXPECT_TRUE(NoOutputs(dir.path()));
 
-  // "--preview other.png pic.png" meant as two pictures must not write over other.png.
+  // A picture to convert named as the preview is not written over.
   const fs::path other = Picture(10, "other.png");
   const auto before = test::ReadFileBytes(other);
-  r = RunTool({"-o", dir.path().string(), "--preview", other.string(), pic.string()});
+  r = RunTool({"-o", dir.path().string(), "--preview=" + other.string(), pic.string()});
   EXPECT_EQ(r.code, kExitError);
   EXPECT_NE(r.err.find(other.string() + ": is a picture to convert"), std::string::npos) << r.err;
   EXPECT_EQ(test::ReadFileBytes(other), before);
+  EXPECT_TRUE(NoOutputs(dir.path()));
+}
+
+// The executable goes beside the other files and is named like them.
+TEST_F(CliTest, ExecutableIsWrittenBesideTheOtherFilesUnderTheirName) {
+  const fs::path out = dir / "out";
+  fs::create_directory(out);
+  const fs::path pic = Picture(20);
+  struct Case {
+    std::vector<std::string> args;
+    fs::path written;
+  };
+  const Case cases[] = {
+      {{"--xex", "show.xex", pic.string()}, out / "show.xex"},
+      {{"--xex", (dir / "elsewhere.XEX").string(), pic.string()}, dir / "elsewhere.XEX"},
+      {{"--xex", "show.xex", "--name", "sunset", pic.string()}, out / "sunset.xex"},
+      {{"--xex", "show.xex", pic.string(), Picture(30, "two.png").string()}, out / "two.xex"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-o", out.string(), "--verbose"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome r = RunTool(args);
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    const auto bytes = test::ReadFileBytes(c.written);
+    ASSERT_GT(bytes.size(), 9600u) << c.written;
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_NE(r.out.find(c.written.string() + "\n"), std::string::npos) << r.out;
+  }
+}
+
+// Settings the executable cannot show are refused before anything is written.
+TEST_F(CliTest, ExecutableOfSettingsItCannotShowIsAUsageError) {
+  const fs::path pic = Picture(20);
+  for (const std::vector<std::string>& extra :
+       {std::vector<std::string>{"--cpu", "65816"}, {"--colors", "9"}, {"--mode", "ged+"}}) {
+    std::vector<std::string> args = {"-o", dir.path().string(), "--xex", "a.xex", pic.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Outcome r = RunTool(args);
+    EXPECT_EQ(r.code, kExitUsage) << extra[0];
+    EXPECT_NE(r.err.find("--xex: the executable"), std::string::npos) << r.err;
+    EXPECT_TRUE(NoOutputs(dir.path()));
+    EXPECT_FALSE(fs::exists(dir / "a.xex"));
+  }
+  const Outcome r = RunTool({"-o", dir.path().string(), "--xex", "a.bin", pic.string()});
+  EXPECT_EQ(r.code, kExitUsage);
+  EXPECT_NE(r.err.find(".xex"), std::string::npos) << r.err;
+  // Its place is checked with the others, before any file is written.
+  const Outcome missing =
+      RunTool({"-o", dir.path().string(), "--xex", (dir / "no" / "a.xex").string(), pic.string()});
+  EXPECT_EQ(missing.code, kExitError);
   EXPECT_TRUE(NoOutputs(dir.path()));
 }
 
@@ -313,6 +367,111 @@ TEST_F(CliTest, UnknownCriticalChunkAfterTheImageDataIsAnError) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_TRUE(NoOutputs(dir.path()));
+}
+
+// Everyday command lines and exactly what they print. {d} stands for the test's folder;
+// an `out` ending in "..." is a beginning.
+TEST_F(CliTest, EverydayCommandLines) {
+  const fs::path pic = Picture(20, "pic.png");
+  const std::string d = dir.path().string();
+  test::WriteBytes(dir / "photo.jpg", {0xFF, 0xD8, 0xFF});
+  test::WritePng(dir / "wide.png", test::IndexedSpec(640, 400, test::GreyPalette(4)));
+  test::PngSpec deep = test::IndexedSpec(320, 200, test::GreyPalette(16));
+  deep.bitDepth = 4;
+  test::WritePng(dir / "deep.png", deep);
+  const std::string usage = "Try 'chromaline-cli --help'.\n";
+  const std::string hint = "chromaline-cli: try --prepare to convert any picture\n";
+  const std::string gedPlus =
+      "chromaline-cli: note: Tilewright -> Special -> Options -> Mode -> GED+ -> Disable "
+      "badlines\n";
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"prepare", "--refine", "{d}/photo.jpg", "{d}/x.png"},
+       kExitUsage,
+       "",
+       "chromaline-cli: prepare writes the prepared picture only; --refine belongs to a "
+       "conversion\n" +
+           usage},
+      {{"-o", "{d}", "--refine", "7", "{d}/pic.png"},
+       kExitUsage,
+       "",
+       "chromaline-cli: --refine takes its number as --refine=7\n" + usage},
+      {{"-o", "{d}", "--preview", "{d}/pic.png"}, kExitOk, "Colors: ...", ""},
+      {{"-o", "{d}", "--refine=1", "--colours", "9", "{d}/pic.png"}, kExitOk, "Colors: ...", ""},
+      {{"--check", "--colour", "9", "{d}/pic.png"},
+       kExitUsage,
+       "",
+       "chromaline-cli: unknown option '--colour'; did you mean '--colors'?\n" + usage},
+      {{"-o", "{d}", "--mode", "GED+", "--distance", "CIE76", "{d}/pic.png"},
+       kExitOk,
+       "Colors: ...",
+       gedPlus},
+      {{"-o", "{d}", "{d}/wide.png"},
+       kExitRefused,
+       "",
+       "chromaline-cli: {d}/wide.png: PNG file supported: 320 x 1600 x 8 bpp\n"
+       "chromaline-cli: {d}/wide.png is 640 x 400, indexed, 8 bits a pixel\n" +
+           hint},
+      {{"--check", "{d}/deep.png"},
+       kExitRefused,
+       "",
+       "chromaline-cli: {d}/deep.png: PNG file supported: 320 x 1600 x 8 bpp\n"
+       "chromaline-cli: {d}/deep.png is 320 x 200, indexed, 4 bits a pixel\n" +
+           hint},
+      {{"-o", "{d}/none", "{d}/pic.png", "{d}/wide.png", "{d}/deep.png"},
+       kExitError,
+       "",
+       "chromaline-cli: {d}/none: output folder does not exist\n"},
+      {{"--check", "{d}/pic.png", "{d}/deep.png"},
+       kExitRefused,
+       "==> [1/2] {d}/pic.png\nColors: ...",
+       "chromaline-cli: {d}/deep.png: PNG file supported: 320 x 1600 x 8 bpp\n"
+       "chromaline-cli: {d}/deep.png is 320 x 200, indexed, 4 bits a pixel\n" +
+           hint},
+      {{"--save-palette", "--name", "mine", "-o", "{d}"}, kExitOk, "{d}/mine.pal\n", ""},
+      {{"--save-palette", "-o", "{d}"}, kExitOk, "{d}/atari.pal\n", ""},
+  };
+  const auto place = [&d](std::string text) {
+    for (std::size_t at; (at = text.find("{d}")) != std::string::npos;) text.replace(at, 3, d);
+    return text;
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(place(arg));
+    const Outcome r = RunTool(args);
+    const std::string command = testing::PrintToString(c.args);
+    EXPECT_EQ(r.code, c.code) << command;
+    EXPECT_EQ(r.err, place(c.err)) << command;
+    const std::string out = place(c.out);
+    if (out.ends_with("...")) {
+      EXPECT_EQ(r.out.rfind(out.substr(0, out.size() - 3), 0), 0u) << command << r.out;
+    } else {
+      EXPECT_EQ(r.out, out) << command;
+    }
+  }
+  EXPECT_TRUE(fs::exists(dir / "output.png"));  // the bare --preview
+  EXPECT_FALSE(fs::exists(dir / "x.png"));
+  // The palette saved under its own name is read back under that name.
+  const Outcome own = RunTool({"--check", "--palette-file", d + "/mine.pal", pic.string()});
+  EXPECT_NE(own.out.find("Remap to 'mine.pal' palette"), std::string::npos) << own.out;
+}
+
+TEST_F(CliTest, BatchEndsWithASummary) {
+  const fs::path a = Picture(20, "a.png"), b = Picture(20, "b.png");
+  const fs::path text = dir / "text.png";
+  test::WriteBytes(text, {'h', 'e', 'l', 'l', 'o'});
+  const Outcome r = RunTool({"-o", dir.path().string(), a.string(), text.string(),
+                             (dir / "gone.png").string(), b.string()});
+  EXPECT_EQ(r.code, kExitRefused);  // the highest met
+  const auto lines = Lines(r.out, "\n");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("4 pictures: 2 converted, 1 refused, 1 failed, ", 0), 0u)
+      << lines.back();
+  EXPECT_TRUE(lines.back().ends_with(" s"));
 }
 
 TEST(CliUsageTest, ExitCodes) {

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "support/png_fixtures.h"
+#include "support/temp_dir.h"
+
 namespace chromaline::cli {
 namespace {
 
@@ -25,11 +28,17 @@ TEST(OptionsTest, DefaultsMatchTheWindowAtStart) {
 }
 
 TEST(OptionsTest, EveryOptionReachesItsSetting) {
-  const auto o = Parse(
-      {"--colors", "9",          "--mode", "pgr",       "--cpu",   "65816",      "--offset",
-       "5",        "--distance", "cie76",  "--palette", "bReNnEt", "--no-solid", "--predication",
-       "--auto",   "-o",         "out",    "--row",     "17",      "--preview",  "p.png",
-       "pic.png"});
+  const auto o = Parse({"--colors",   "9",
+                        "--mode",     "pgr",
+                        "--cpu",      "65816",
+                        "--offset",   "5",
+                        "--distance", "cie76",
+                        "--palette",  "bReNnEt",
+                        "--no-solid", "--predication",
+                        "--auto",     "-o",
+                        "out",        "--row",
+                        "17",         "--preview=p.png",
+                        "pic.png"});
   ASSERT_TRUE(o);
   EXPECT_EQ(o->outputDir, "out");
   EXPECT_EQ(o->row, 17);
@@ -61,7 +70,12 @@ TEST(OptionsTest, RefineAndDitherReachTheirSettings) {
       {{"--refine", "--colors", "9", "a.png"}, true, kDefaultRefineEffort, kDitherNone},
       {{"--refine=123", "a.png"}, true, 123, kDitherNone},
       {{"--dither-registers", "bayer4", "a.png"}, false, kDefaultRefineEffort, kDitherBayer4},
-      {{"--dither-registers", "atkinson", "a.png", "--refine", "7"}, true, 7, kDitherAtkinson},
+      {{"--dither-registers", "atkinson", "a.png", "--refine-effort", "7"},
+       true,
+       7,
+       kDitherAtkinson},
+      {{"--refine=9", "--refine", "a.png"}, true, 9, kDitherNone},
+      {{"--refine-effort=8", "a.png"}, true, 8, kDitherNone},
   };
   for (const auto& c : cases) {
     const auto o = Parse(c.args);
@@ -122,19 +136,21 @@ TEST(OptionsTest, UsageErrors) {
       {{"--name", "", "a.png"},
        "invalid name '' (a file name without a folder; -o gives the folder)"},
       {{"-o", "", "a.png"}, "empty output folder"},
-      {{"--preview", "", "a.png"}, "empty preview file name"},
+      {{"--preview=", "a.png", ""}, "empty picture name"},
       {{"--palette-file", "", "a.png"}, "empty palette file name"},
       {{"--palette", "real", "--palette-file", "p.act", "a.png"},
        "--palette cannot be combined with --palette-file"},
-      {{"--preview", "p.png", "a.png", "b.png"},
+      {{"--preview=p.png", "a.png", "b.png"},
        "--preview with a file takes one picture (without the file each picture has its own)"},
       {{"x/a.png", "y/a.png"}, "x/a.png and y/a.png would both write a.*"},
       {{"--restart=yes", "a.png"}, "option '--restart' takes no value"},
       {{"a.png", "--palette-file"}, "option '--palette-file' needs a value"},
-      {{"--refine", "0", "a.png"},
+      {{"--refine=0", "a.png"},
        "invalid refine effort '0' (a whole number from 1 to 1000000000000)"},
-      {{"--refine", "a.png"},
+      {{"--refine=a.png", "a.png"},
        "invalid refine effort 'a.png' (a whole number from 1 to 1000000000000)"},
+      {{"--refine-effort", "0", "a.png"},
+       "invalid refine effort '0' (a whole number from 1 to 1000000000000)"},
       {{"--dither-registers", "sierra", "a.png"},
        "invalid dither 'sierra' (choose from none, floyd, atkinson, bayer4)"},
   };
@@ -148,13 +164,20 @@ TEST(OptionsTest, UsageErrors) {
 // Every long value option reads "--opt value" and "--opt=value" alike.
 TEST(OptionsTest, ValueOptionsTakeBothForms) {
   const std::vector<std::pair<std::string, std::string>> cases{
-      {"--output-dir", "out"},  {"--name", "sunset"},
-      {"--row", "12"},          {"--colors", "9"},
-      {"--mode", "dli"},        {"--cpu", "65816"},
-      {"--offset", "4"},        {"--distance", "cie76"},
-      {"--palette", "kestrix"}, {"--palette-file", "p.act"},
-      {"--preview", "p.png"},   {"--jobs", "3"},
-      {"--refine", "5000"},     {"--dither-registers", "floyd"},
+      {"--output-dir", "out"},
+      {"--name", "sunset"},
+      {"--row", "12"},
+      {"--colors", "9"},
+      {"--mode", "dli"},
+      {"--cpu", "65816"},
+      {"--offset", "4"},
+      {"--distance", "cie76"},
+      {"--palette", "kestrix"},
+      {"--palette-file", "p.act"},
+      {"--colours", "16"},
+      {"--jobs", "3"},
+      {"--refine-effort", "5000"},
+      {"--dither-registers", "floyd"},
   };
   const Options defaults = *Parse({"a.png"});
   for (const auto& [option, value] : cases) {
@@ -177,7 +200,7 @@ TEST(OptionsTest, SeveralPicturesAndNamedOutputs) {
   EXPECT_TRUE(o->previewBesideOutputs);
   EXPECT_FALSE(o->previewFile);
   // Before another option, --preview has no file either; the last --preview counts.
-  o = Parse({"--preview", "p.png", "--preview", "--row", "3", "--name", "x", "a.png"});
+  o = Parse({"--preview=p.png", "--preview", "--row", "3", "--name", "x", "a.png"});
   ASSERT_TRUE(o);
   EXPECT_TRUE(o->previewBesideOutputs);
   EXPECT_FALSE(o->previewFile);
@@ -303,8 +326,12 @@ TEST(OptionsTest, PreparationOptionsNeedAPreparationAndPrepareOnlyItsOwn) {
       {{"prepare", "a.jpg", "b.png", "c.png"}, "prepare takes INPUT and OUTPUT.png"},
       {{"prepare", "a.jpg", "b.jpg"},
        "invalid prepared picture 'b.jpg' (a file name ending in .png)"},
-      {{"prepare", "-o", "d", "a.jpg", "b.png"}, "-o cannot be combined with prepare"},
-      {{"prepare", "a.jpg", "b.png", "--row=3"}, "--row cannot be combined with prepare"},
+      {{"prepare", "-o", "d", "a.jpg", "b.png"},
+       "prepare writes the prepared picture only; -o belongs to a conversion"},
+      {{"prepare", "a.jpg", "b.png", "--row=3"},
+       "prepare writes the prepared picture only; --row belongs to a conversion"},
+      {{"prepare", "--refine", "photo.jpg", "x.png"},
+       "prepare writes the prepared picture only; --refine belongs to a conversion"},
       {{"prepare", "--check", "a.jpg", "b.png"}, "--check cannot be combined with prepare"},
       {{"prepare", "--prepare", "a.jpg", "b.png"}, "--prepare cannot be combined with prepare"},
       {{"prepare", "--keep-prepared", "k.png", "a.jpg", "b.png"},
@@ -358,7 +385,82 @@ TEST(OptionsTest, HelpAndVersionNeedNoPicture) {
   EXPECT_EQ(Parse({"-h"})->action, Action::Help);
   EXPECT_EQ(Parse({"--version"})->action, Action::Version);
   EXPECT_EQ(Parse({"--save-palette", "-o", "d"})->action, Action::SavePalette);
-  EXPECT_NE(UsageText().find("--preview FILE.png"), std::string::npos);
+  EXPECT_NE(UsageText().find("--preview [=FILE.png]"), std::string::npos);
+}
+
+// A flag with an optional value never takes the next word: that word is a picture. The old
+// spelling with a separate word is refused unless the word is an existing file.
+TEST(OptionsTest, OptionsNeverSwallowAPicture) {
+  const test::TempDir dir;
+  const std::string existing = (dir / "7").string();
+  test::WriteBytes(existing, {1});
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::filesystem::path> pictures;
+    bool previewBeside;
+    std::optional<std::filesystem::path> previewFile;
+    std::optional<std::uint64_t> refine;
+    std::string error;
+  } cases[] = {
+      {{"--prepare", "--refine", "photo.jpg"}, {"photo.jpg"}, false, {}, kDefaultRefineEffort, ""},
+      {{"--preview", "pic.png"}, {"pic.png"}, true, {}, {}, ""},
+      {{"--preview=p.png", "pic.png"}, {"pic.png"}, false, "p.png", {}, ""},
+      {{"--refine=70", "--preview", "a.png", "-v"}, {"a.png"}, true, {}, 70, ""},
+      {{"--refine", "7", "a.png"}, {}, false, {}, {}, "--refine takes its number as --refine=7"},
+      {{"--preview", "new.png", "a.png"},
+       {},
+       false,
+       {},
+       {},
+       "--preview takes its file as --preview=new.png"},
+      // An existing file is a picture, whatever it follows.
+      {{"--preview", existing, "a.png"}, {existing, "a.png"}, true, {}, {}, ""},
+      {{"--refine", existing, "a.png"}, {existing, "a.png"}, false, {}, kDefaultRefineEffort, ""},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto o = Parse(c.args, &error);
+    EXPECT_EQ(error, c.error) << c.args[1];
+    if (!o) continue;
+    EXPECT_EQ(o->pictures, c.pictures) << c.args[1];
+    EXPECT_EQ(o->previewBesideOutputs, c.previewBeside) << c.args[1];
+    EXPECT_EQ(o->previewFile, c.previewFile) << c.args[1];
+    EXPECT_EQ(o->refineEffort, c.refine) << c.args[1];
+  }
+}
+
+// Every choice option reads its words in any case, as the menus and the status line write them.
+TEST(OptionsTest, ChoicesInAnyCase) {
+  const auto o = Parse({"--mode", "GED+", "--distance", "CIE76", "--cpu", "6502", "--colours", "9",
+                        "--dither-registers", "Floyd", "a.png"});
+  ASSERT_TRUE(o);
+  const Settings s = SettingsFromOptions(*o);
+  EXPECT_EQ(s.TargetMode, kGedPlus);
+  EXPECT_EQ(s.DistanceMode, 2);
+  EXPECT_EQ(s.ColorCount, 9);
+  EXPECT_EQ(s.ditherRegisters, kDitherFloyd);
+  const auto p = Parse({"--prepare", "--dither", "Floyd", "--fit", "Crop:200", "--filter",
+                        "Lanczos3", "--columns", "FULL", "a.jpg"});
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->preparation.dither, DitherKind::FloydSteinberg);
+  EXPECT_EQ(p->preparation.fit, (FitSetting{FitKind::Crop, 200}));
+  EXPECT_EQ(p->preparation.columns, ColumnsMode::Full);
+}
+
+TEST(OptionsTest, UnknownOptionsSuggestTheNearest) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"--colour", "unknown option '--colour'; did you mean '--colors'?"},
+      {"--pallete", "unknown option '--pallete'; did you mean '--palette'?"},
+      {"--refine-efort=3", "unknown option '--refine-efort=3'; did you mean '--refine-effort'?"},
+      {"--outptu-dir", "unknown option '--outptu-dir'; did you mean '--output-dir'?"},
+      {"--zzzzzz", "unknown option '--zzzzzz'"},
+      {"-x", "unknown option '-x'"},
+  };
+  for (const auto& [option, expected] : cases) {
+    std::string error;
+    EXPECT_FALSE(Parse({option, "a.png"}, &error));
+    EXPECT_EQ(error, expected);
+  }
 }
 
 }  // namespace

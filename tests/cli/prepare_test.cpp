@@ -177,7 +177,7 @@ TEST_F(PrepareCliTest, EveryKindOfPictureConvertsInOneCommandAtOnceAsOneByOne) {
                          ": cropped to 1600 lines (the picture is 1920 lines at this width)\n");
     for (const Kind& k : kinds) {
       const std::string stem = fs::path(k.name).stem().string();
-      EXPECT_NE(r.out.find("==> " + (dir / k.name).string() + "\nColors: "), std::string::npos)
+      EXPECT_NE(r.out.find("] " + (dir / k.name).string() + "\nColors: "), std::string::npos)
           << k.name;
       EXPECT_EQ(fs::file_size(out / (stem + ".mic")), 9600u) << k.name;
       // The difference picture is 320 x the picture's height, 24-bit, after a 54-byte header.
@@ -199,14 +199,17 @@ TEST_F(PrepareCliTest, ARefusedPicturePointsToPrepareOnceARun) {
   const std::string hint = "chromaline-cli: try --prepare to convert any picture\n";
   Outcome r = RunTool({"-o", dir.path().string(), rgb.string()});
   EXPECT_EQ(r.code, kExitRefused);
-  EXPECT_EQ(r.err, "chromaline-cli: " + rgb.string() +
-                       ": PNG file supported: 320 x 1600 x 8 bpp\n" + hint);
+  const std::string rgbRefused = "chromaline-cli: " + rgb.string() +
+                                 ": PNG file supported: 320 x 1600 x 8 bpp\n"
+                                 "chromaline-cli: " +
+                                 rgb.string() + " is 640 x 400, RGB, 8 bits a channel\n";
+  EXPECT_EQ(r.err, rgbRefused + hint);
   r = RunTool({"--check", rgb.string(), text.string()});
   EXPECT_EQ(r.code, kExitRefused);
-  EXPECT_EQ(r.err, "chromaline-cli: " + rgb.string() +
-                       ": PNG file supported: 320 x 1600 x 8 bpp\n"
+  EXPECT_EQ(r.err, rgbRefused + "chromaline-cli: " + text.string() +
+                       ": This is not PNG file\n"
                        "chromaline-cli: " +
-                       text.string() + ": This is not PNG file\n" + hint);
+                       text.string() + " is not a picture this tool reads\n" + hint);
   EXPECT_EQ(test::FilesIn(dir.path()).size(), 2u);
 
   r = RunTool({"--check", "--prepare", rgb.string()});
@@ -282,11 +285,11 @@ TEST_F(PrepareCliTest, NoPictureToConvertIsReplacedAndPlacesAreCheckedFirst) {
        kExitError,
        p + ": is the picture being prepared; the prepared picture would replace it"},
       {"preview onto a JPEG",
-       {"--prepare", "-o", d, "--preview", o, p},
+       {"--prepare", "-o", d, "--preview=" + o, p},
        kExitError,
        o + ": is a picture to convert; the preview would replace it"},
       {"preview onto the input",
-       {"--prepare", "-o", d, "--preview", p, p},
+       {"--prepare", "-o", d, "--preview=" + p, p},
        kExitError,
        p + ": is the picture being prepared; the preview would replace it"},
       {"kept where the preview goes",

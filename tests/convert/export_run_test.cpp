@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file_error.h"
+#include "output/atari_executable.h"
 #include "source/png_reader.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
@@ -45,12 +46,12 @@ TEST_F(ExportRunTest, WritesWhatARunAndItsPreviewWriteUnderTheBaseName) {
   EXPECT_EQ(exported.matchedPixels, plain.matchedPixels);
   EXPECT_EQ(test::EntryNames(output.path()),
             (std::vector<std::string>{"sunset.mch", "sunset.mic", "sunset.png", "sunset.rcl",
-                                      "sunset_diff.bmp"}));
-  const std::pair<const char*, const char*> pairs[] = {{"sunset.mic", "output.mic"},
-                                                       {"sunset.rcl", "output.rcl"},
-                                                       {"sunset.mch", "output.mch"},
-                                                       {"sunset_diff.bmp", "output_diff.bmp"},
-                                                       {"sunset.png", "output.png"}};
+                                      "sunset.xex", "sunset_diff.bmp"}));
+  WriteAtariExecutable(copy, OutputNamesFor(reference.path()), reference / "output.xex");
+  const std::pair<const char*, const char*> pairs[] = {
+      {"sunset.mic", "output.mic"}, {"sunset.rcl", "output.rcl"},
+      {"sunset.mch", "output.mch"}, {"sunset_diff.bmp", "output_diff.bmp"},
+      {"sunset.png", "output.png"}, {"sunset.xex", "output.xex"}};
   for (const auto& [mine, theirs] : pairs) {
     EXPECT_EQ(ReadFileBytes(output / mine), ReadFileBytes(reference / theirs)) << mine;
   }
@@ -89,7 +90,15 @@ TEST_F(ExportRunTest, ARunThatWritesNothingLeavesEveryTargetAsItWas) {
   for (const fs::path& file : names.all()) {
     EXPECT_EQ(ReadFileBytes(file), Bytes({'o', 'l', 'd'})) << file;
   }
-  EXPECT_EQ(test::EntryNames(output.path()).size(), 5u);  // no temporary folder left behind
+  EXPECT_EQ(test::EntryNames(output.path()).size(), 6u);  // no temporary folder left behind
+}
+
+// Settings that the executable cannot show export the other files, and no executable.
+TEST_F(ExportRunTest, SettingsTheExecutableCannotShowExportTheRest) {
+  command::gr10(settings);
+  EXPECT_TRUE(RunExport(settings, picture, 0, ExportNamesFor(output.path(), "pic")).filesWritten());
+  EXPECT_EQ(test::EntryNames(output.path()),
+            (std::vector<std::string>{"pic.mch", "pic.mic", "pic.png", "pic.rcl", "pic_diff.bmp"}));
 }
 
 TEST_F(ExportRunTest, AFolderWhereAFileGoesIsFoundBeforeAnythingIsWritten) {

@@ -22,6 +22,7 @@ class ExportTest : public QObject {
   void refusesNamesItMayNotUse();
   void usableOnlyWithAPicture();
   void viewBelowThePictureExportsNothing();
+  void saysWhyNoExecutableWasWritten();
 };
 
 namespace {
@@ -75,10 +76,8 @@ void ExportTest::writesTheViewUnderTheNameAndLeavesTheWorkingFolderAlone() {
     const char* base;    // the files' name
   };
   const Case cases[] = {
-      {"sunset", "sunset"},
-      {"dusk.mic", "dusk"},
-      {"night_diff.bmp", "night"},
-      {"v1.2", "v1.2"},
+      {"sunset", "sunset"}, {"dusk.mic", "dusk"}, {"night_diff.bmp", "night"},
+      {"dawn.xex", "dawn"}, {"v1.2", "v1.2"},
   };
   for (const Case& c : cases) {
     Export(h, h.dir() / "out" / c.answer);
@@ -90,8 +89,9 @@ void ExportTest::writesTheViewUnderTheNameAndLeavesTheWorkingFolderAlone() {
       QVERIFY2(ReadFileBytes(out / name) == window.bytes[i], name.c_str());
     }
     QVERIFY2(ReadFileBytes(out / (base + ".png")).size() > 8, c.answer);
+    QVERIFY2(ReadFileBytes(out / (base + ".xex")).size() > 9600, c.answer);
   }
-  QCOMPARE(test::EntryNames(h.dir() / "out").size(), std::size(cases) * 5);
+  QCOMPARE(test::EntryNames(h.dir() / "out").size(), std::size(cases) * 6);
   QVERIFY(window.unchanged(h.dir().path()));
   QCOMPARE(h.form().conversionCount(), runs);
   QCOMPARE(h.labelText("Label2"), label);
@@ -127,7 +127,7 @@ void ExportTest::asksBeforeReplacing() {
   QCOMPARE(h.dialogs().replaceQuestions.size(), std::size_t{2});
   QCOMPARE(ReadFileBytes(mic), ReadFileBytes(h.dir() / "output.mic"));
   QVERIFY(ReadFileBytes(png) != Bytes({'o', 'l', 'd'}));
-  QCOMPARE(test::EntryNames(h.dir() / "out").size(), std::size_t{5});
+  QCOMPARE(test::EntryNames(h.dir() / "out").size(), std::size_t{6});
   QVERIFY(h.dialogs().errors.empty());
 }
 
@@ -198,6 +198,22 @@ void ExportTest::viewBelowThePictureExportsNothing() {
            std::vector<QString>{picture + ": the view starts at row 101, below the picture's "
                                           "last row; nothing was exported"});
   QVERIFY(test::EntryNames(h.dir() / "out").empty());
+}
+
+// Settings the executable cannot show: the other files are exported, and the window says why
+// there is no executable.
+void ExportTest::saysWhyNoExecutableWasWritten() {
+  WindowHarness h;
+  h.openFile(h.writePicture("photo.png", 300));
+  h.action("gr10")->trigger();
+  fs::create_directory(h.dir() / "out");
+  Export(h, h.dir() / "out" / "nine");
+  QCOMPARE(
+      test::EntryNames(h.dir() / "out"),
+      (std::vector<std::string>{"nine.mch", "nine.mic", "nine.png", "nine.rcl", "nine_diff.bmp"}));
+  QCOMPARE(h.dialogs().warnings.size(), std::size_t{1});
+  QVERIFY(h.dialogs().warnings[0].text.startsWith(PathOf(h.dir() / "out" / "nine.xex") +
+                                                  " was not written: the executable shows"));
 }
 
 int RunExportTests(int argc, char** argv) {

@@ -1,0 +1,185 @@
+#include "output/atari_executable.h"
+
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+
+#include "base/checked_file.h"
+#include "base/file_error.h"
+#include "output/display_program.h"
+#include "output/intermediate_files.h"
+
+namespace chromaline {
+
+namespace {
+
+// Memory map. ANTIC's screen address counter does not carry across a 4 KB boundary, so the
+// bitmap lies in 4 KB blocks of 102 whole lines; every line of the display list loads its own
+// address, which also gives every line the same DMA cycles and so the same timing.
+constexpr std::uint16_t kBitmapStart = 0x2000;
+constexpr int kLinesPerBlock = 4096 / kBitmapLineBytes;  // 102
+constexpr std::uint16_t kDisplayList = 0x4800;           // 723 bytes within one 1 KB page
+constexpr std::uint16_t kProgramStart = 0x4C00;
+constexpr std::uint16_t kProgramEnd = 0xA000;  // below the cartridge area
+constexpr std::uint16_t kRunAddressVector = 0x02E0;
+// More than any output.mic or output.rcl holds.
+constexpr std::size_t kMaxRasterFile = 1 << 20;
+
+std::uint16_t LineAddress(int line) {
+  return static_cast<std::uint16_t>(kBitmapStart + (line / kLinesPerBlock) * 0x1000 +
+                                    (line % kLinesPerBlock) * kBitmapLineBytes);
+}
+
+std::vector<std::uint8_t> DisplayList(std::uint8_t anticMode) {
+  std::vector<std::uint8_t> list;
+  for (int line = 0; line < kFileLines; ++line) {
+    const std::uint16_t a = LineAddress(line);
+    list.insert(list.end(),
+                {static_cast<std::uint8_t>(0x40 | anticMode), static_cast<std::uint8_t>(a & 0xFF),
+                 static_cast<std::uint8_t>(a >> 8)});
+  }
+  // Jump and wait for the vertical blank, back to the start.
+  list.insert(list.end(), {0x41, kDisplayList & 0xFF, kDisplayList >> 8});
+  return list;
+}
+
+void AppendBlock(std::vector<std::uint8_t>& xex, std::uint16_t start,
+                 std::span<const std::uint8_t> bytes) {
+  const auto end = static_cast<std::uint16_t>(start + bytes.size() - 1);
+  xex.insert(xex.end(),
+             {static_cast<std::uint8_t>(start & 0xFF), static_cast<std::uint8_t>(start >> 8),
+              static_cast<std::uint8_t>(end & 0xFF), static_cast<std::uint8_t>(end >> 8)});
+  xex.insert(xex.end(), bytes.begin(), bytes.end());
+}
+
+// The colour registers of a 4-colour record, in record order: registers 1, 2, 3, then 0.
+constexpr std::array<std::uint16_t, 4> kRecordRegisters4 = {hw::kColpf0, hw::kColpf1, hw::kColpf2,
+                                                            hw::kColbk};
+
+using Record = std::array<std::uint8_t, 4>;
+
+// The six colour records of every line, restart records skipped: each record is the register
+// set of one segment, which is all the display program needs.
+std::vector<std::array<Record, 6>> LineRecords(std::span<const std::uint8_t> raster) {
+  const std::size_t restart = raster[0] != 0 ? kRestartRecordSize : 0;
+  std::size_t at = kRasterHeaderSize + 4;
+  std::vector<std::array<Record, 6>> lines(kFileLines);
+  for (auto& line : lines) {
+    at += restart;
+    for (Record& r : line) {
+      for (std::size_t k = 0; k < 4; ++k) r[k] = raster[at + k];
+      at += 4;
+    }
+  }
+  return lines;
+}
+
+// The stores that take the registers from record `from` to record `to` at a border: one, or
+// the first register stored again when nothing changes.
+RegisterStore BorderStore(const Record& from, const Record& to, int line, int border) {
+  int changed = -1;
+  for (int k = 0; k < 4; ++k) {
+    if (from[k] == to[k]) continue;
+    if (changed >= 0) {
+      throw std::invalid_argument("line " + std::to_string(line) +
+                                  " changes more than one colour at border " +
+                                  std::to_string(border) + "; the 6502 has time for one");
+    }
+    changed = k;
+  }
+  const int k = changed < 0 ? 0 : changed;
+  return {kRecordRegisters4[k], to[k]};
+}
+
+std::vector<LineStores> Stores4(const std::vector<std::array<Record, 6>>& records) {
+  std::vector<LineStores> lines(records.size());
+  for (std::size_t n = 0; n < records.size(); ++n) {
+    const auto& rec = records[n];
+    // All four registers again before every line: the same code length on every line, and a
+    // line that restarts its colours needs no more.
+    for (std::size_t k = 0; k < 4; ++k)
+      lines[n].atStart.push_back({kRecordRegisters4[k], rec[0][k]});
+    for (int b = 1; b < 6; ++b) {
+      lines[n].atBorders[b - 1] = BorderStore(rec[b - 1], rec[b], static_cast<int>(n), b);
+    }
+  }
+  return lines;
+}
+
+std::vector<std::uint8_t> ReadAll(const std::filesystem::path& file) {
+  const FilePtr f(std::fopen(file.c_str(), "rb"));
+  if (!f) throw FileError(file, "cannot be read");
+  std::vector<std::uint8_t> bytes;
+  std::array<std::uint8_t, 4096> chunk;
+  std::size_t got = 0;
+  while ((got = std::fread(chunk.data(), 1, chunk.size(), f.get())) > 0) {
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+    if (bytes.size() > kMaxRasterFile) throw FileError(file, "is too large for a window's files");
+  }
+  if (std::ferror(f.get())) throw FileError(file, "cannot be read");
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> ExecutableRefusal(const Settings& s) {
+  if (!s.cpu6502) {
+    return "the executable runs on the 6502 only: no emulator here models the 65816 board, so "
+           "nothing could check it";
+  }
+  if (s.ColorCount != 4) {
+    return "the executable shows the 4-colour pixel mode only, so far";
+  }
+  if (s.TargetMode == kGedPlus) {
+    return "the executable cannot show GED+ mode: its layout needs a character-mode screen";
+  }
+  if (s.automatic && !s.refine && s.ditherRegisters == kDitherNone) {
+    return "the executable shows one timing offset on every line; with \"Auto\" every line has "
+           "its own, which output.rcl does not record";
+  }
+  return std::nullopt;
+}
+
+std::vector<std::uint8_t> BuildAtariExecutable(const Settings& s,
+                                               std::span<const std::uint8_t> bitmap,
+                                               std::span<const std::uint8_t> raster) {
+  if (const auto refusal = ExecutableRefusal(s)) throw std::invalid_argument(*refusal);
+  if (bitmap.size() != kBitmapFileSize) throw std::invalid_argument("bitmap of the wrong size");
+  if (raster.size() != RasterFileSize(s)) {
+    throw std::invalid_argument("raster colour list of the wrong size for the settings");
+  }
+  const ScreenMode mode{0x0E, 0x00};
+  const int offset = raster[1];
+  const std::vector<std::uint8_t> program =
+      DisplayProgram(kProgramStart, kDisplayList, mode, offset, Stores4(LineRecords(raster)));
+  if (kProgramStart + program.size() > kProgramEnd) {
+    throw std::invalid_argument("display program too long");
+  }
+  std::vector<std::uint8_t> xex = {0xFF, 0xFF};
+  for (int first = 0; first < kFileLines; first += kLinesPerBlock) {
+    const int lines = std::min(kLinesPerBlock, kFileLines - first);
+    AppendBlock(xex, LineAddress(first),
+                bitmap.subspan(static_cast<std::size_t>(first) * kBitmapLineBytes,
+                               static_cast<std::size_t>(lines) * kBitmapLineBytes));
+  }
+  AppendBlock(xex, kDisplayList, DisplayList(mode.anticMode));
+  AppendBlock(xex, kProgramStart, program);
+  const std::array<std::uint8_t, 2> run = {kProgramStart & 0xFF, kProgramStart >> 8};
+  AppendBlock(xex, kRunAddressVector, run);
+  return xex;
+}
+
+void WriteAtariExecutable(const Settings& settings, const OutputNames& files,
+                          const std::filesystem::path& xex) {
+  const std::vector<std::uint8_t> bitmap = ReadAll(files.bitmap);
+  const std::vector<std::uint8_t> raster = ReadAll(files.raster);
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = BuildAtariExecutable(settings, bitmap, raster);
+  } catch (const std::invalid_argument& e) {
+    throw FileError(xex, std::string("cannot be made: ") + e.what());
+  }
+  WriteWholeFile(xex, bytes);
+}
+
+}  // namespace chromaline

@@ -1,0 +1,161 @@
+#include "output/display_program.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace chromaline {
+
+namespace {
+
+// Line timing of the display program, measured on the emulated PAL machine with the screen this
+// program sets up (ANTIC mode E or F, normal playfield width, a load-memory-scan instruction on
+// every line, no player/missile DMA, no interrupts) and the same on every line:
+//
+// - STA WSYNC stops the CPU until the end of the line; it runs on from a fixed cycle there.
+// - ANTIC takes the bus for its display list, memory refresh and screen fetches, so the CPU
+//   gets one cycle in four early in the line and one in two in its middle. One CPU cycle is
+//   two colour clocks, four source pixels; every store therefore lands on an x that leaves 2
+//   when divided by 4, and one free cycle moves it 16 pixels up to x = 142 and 8 pixels
+//   after.
+// - Counting the CPU's own cycles from the release of WSYNC, a store instruction that starts
+//   at cycle 26 + offset changes the colour from x = 14 + 16 * offset on. Four cycles later
+//   (STX then STY) the next store lands 64 pixels on (56 at offset 5, whose second border
+//   lies past x = 142); every further store is a LDA # and a STA, six cycles, 48 pixels on.
+//
+// That is where the segment widths of the 6502 layouts come from: the first segment is
+// 14 + 16 * offset wide, the second the 4-cycle step, the third the 6-cycle step that crosses
+// x = 142, the fourth and fifth 6 cycles (48 pixels) each, and the last what is left of 320.
+//
+// Between the last border store of a line and the STA WSYNC of the next there is room for
+// only so many cycles before WSYNC would be too late for the line: the loads of X and Y for the
+// next line's first two borders go before the WSYNC where they fit, after it where not.
+constexpr int kFirstBorderCycle = 26;  // + offset, counted from the release of WSYNC
+constexpr int kLoadsBeforeSync[6] = {2, 2, 2, 1, 0, 0};
+constexpr int kStartStoreCycles = 6;  // LDA #value, STA register
+constexpr int kLoadCycles = 2;
+
+// Opcodes used.
+enum Op : std::uint8_t {
+  kLdaImm = 0xA9,
+  kLdxImm = 0xA2,
+  kLdyImm = 0xA0,
+  kLdaAbs = 0xAD,
+  kStaAbs = 0x8D,
+  kStxAbs = 0x8E,
+  kStyAbs = 0x8C,
+  kCmpImm = 0xC9,
+  kBne = 0xD0,
+  kJmp = 0x4C,
+  kNop = 0xEA,
+  kBitZp = 0x24,
+  kSei = 0x78,
+};
+
+class Code {
+ public:
+  explicit Code(std::uint16_t origin) : origin_(origin) {}
+  void Op1(Op op) { bytes_.push_back(op); }
+  void Op2(Op op, std::uint8_t v) { bytes_.insert(bytes_.end(), {op, v}); }
+  void Op3(Op op, std::uint16_t a) {
+    bytes_.insert(bytes_.end(),
+                  {op, static_cast<std::uint8_t>(a & 0xFF), static_cast<std::uint8_t>(a >> 8)});
+  }
+  // `cycles` (0 or at least 2) of instructions that change nothing.
+  void Delay(int cycles) {
+    if (cycles % 2 == 1) {
+      Op2(kBitZp, 0);  // 3 cycles, reads page zero only
+      cycles -= 3;
+    }
+    for (; cycles > 0; cycles -= 2) Op1(kNop);
+  }
+  std::uint16_t Here() const { return static_cast<std::uint16_t>(origin_ + bytes_.size()); }
+  std::vector<std::uint8_t> Take() { return std::move(bytes_); }
+
+ private:
+  std::uint16_t origin_;
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Cycles between the release of WSYNC and the first border store that the line's start has
+// for its own stores, with the loads that come after WSYNC at `offset` taken off.
+int StartCycles(int offset) {
+  return kFirstBorderCycle + offset - kLoadCycles * (2 - kLoadsBeforeSync[offset]);
+}
+
+// Padding for `count` start stores; -1 when they do not fit (a single spare cycle cannot be
+// filled).
+int StartPadding(int offset, int count) {
+  const int spare = StartCycles(offset) - kStartStoreCycles * count;
+  return spare < 0 || spare == 1 ? -1 : spare;
+}
+
+void EmitLine(Code& code, int offset, const LineStores& line) {
+  const RegisterStore& first = line.atBorders[0];
+  const RegisterStore& second = line.atBorders[1];
+  const int before = kLoadsBeforeSync[offset];
+  auto load = [&](int i) {
+    if (i == 0) code.Op2(kLdxImm, first.value);
+    if (i == 1) code.Op2(kLdyImm, second.value);
+  };
+  for (int i = 0; i < before; ++i) load(i);
+  code.Op3(kStaAbs, hw::kWsync);
+  for (int i = before; i < 2; ++i) load(i);
+  for (const RegisterStore& s : line.atStart) {
+    code.Op2(kLdaImm, s.value);
+    code.Op3(kStaAbs, s.address);
+  }
+  code.Delay(StartPadding(offset, static_cast<int>(line.atStart.size())));
+  code.Op3(kStxAbs, first.address);
+  code.Op3(kStyAbs, second.address);
+  for (std::size_t b = 2; b < line.atBorders.size(); ++b) {
+    code.Op2(kLdaImm, line.atBorders[b].value);
+    code.Op3(kStaAbs, line.atBorders[b].address);
+  }
+}
+
+}  // namespace
+
+int StartStoreCapacity(int offset) {
+  int count = StartCycles(offset) / kStartStoreCycles;
+  while (count > 0 && StartPadding(offset, count) < 0) --count;
+  return count;
+}
+
+std::vector<std::uint8_t> DisplayProgram(std::uint16_t origin, std::uint16_t displayList,
+                                         const ScreenMode& mode, int offset,
+                                         const std::vector<LineStores>& lines) {
+  if (offset < 0 || offset > 5) throw std::invalid_argument("timing offset out of range");
+  const std::size_t capacity = static_cast<std::size_t>(StartStoreCapacity(offset));
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    if (lines[n].atStart.size() > capacity) {
+      throw std::invalid_argument(
+          "line " + std::to_string(n) + " changes " + std::to_string(lines[n].atStart.size()) +
+          " colours before it starts; the 6502 has time for " + std::to_string(capacity));
+    }
+  }
+  Code code(origin);
+  // The machine is ours: no interrupts, so the operating system leaves the hardware alone.
+  code.Op1(kSei);
+  code.Op2(kLdaImm, 0);
+  code.Op3(kStaAbs, hw::kNmien);
+  code.Op3(kStaAbs, hw::kDmactl);
+  code.Op2(kLdaImm, static_cast<std::uint8_t>(displayList & 0xFF));
+  code.Op3(kStaAbs, hw::kDlistl);
+  code.Op2(kLdaImm, static_cast<std::uint8_t>(displayList >> 8));
+  code.Op3(kStaAbs, hw::kDlisth);
+  code.Op2(kLdaImm, mode.prior);
+  code.Op3(kStaAbs, hw::kPrior);
+  code.Op2(kLdaImm, 0x22);  // display list DMA, normal playfield width
+  code.Op3(kStaAbs, hw::kDmactl);
+  // Every frame: wait for scan line 6, two lines before the display list's first line.
+  const std::uint16_t frame = code.Here();
+  code.Op3(kLdaAbs, hw::kVcount);
+  code.Op2(kCmpImm, 3);
+  code.Op2(kBne, static_cast<std::uint8_t>(-7));
+  code.Op3(kStaAbs, hw::kWsync);
+  for (const LineStores& line : lines) EmitLine(code, offset, line);
+  code.Op3(kJmp, frame);
+  return code.Take();
+}
+
+}  // namespace chromaline

@@ -1,0 +1,59 @@
+#pragma once
+// The 6502 display program of an Atari executable: machine code that shows a 240-line bitmap
+// and rewrites the colour registers at the segment borders of every line, with the timing
+// that puts each change on the border's pixel.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace chromaline {
+
+// Hardware addresses the program writes.
+namespace hw {
+inline constexpr std::uint16_t kColpm0 = 0xD012;  // first of COLPM0-3, COLPF0-3, COLBK
+inline constexpr std::uint16_t kColpf0 = 0xD016;
+inline constexpr std::uint16_t kColpf1 = 0xD017;
+inline constexpr std::uint16_t kColpf2 = 0xD018;
+inline constexpr std::uint16_t kColbk = 0xD01A;
+inline constexpr std::uint16_t kPrior = 0xD01B;
+inline constexpr std::uint16_t kDmactl = 0xD400;
+inline constexpr std::uint16_t kDlistl = 0xD402;
+inline constexpr std::uint16_t kDlisth = 0xD403;
+inline constexpr std::uint16_t kWsync = 0xD40A;
+inline constexpr std::uint16_t kVcount = 0xD40B;
+inline constexpr std::uint16_t kNmien = 0xD40E;
+}  // namespace hw
+
+// One register store: `value` into the colour register at `address`.
+struct RegisterStore {
+  std::uint16_t address = hw::kColbk;
+  std::uint8_t value = 0;
+};
+
+// The stores of one screen line: those made in the horizontal blank before it (any number the
+// blank has room for) and one store at each of the line's five segment borders (a border that
+// changes nothing stores a register's current value again, so every line keeps one timing).
+struct LineStores {
+  std::vector<RegisterStore> atStart;
+  std::array<RegisterStore, 5> atBorders{};
+};
+
+// How the screen is set up: the display list's mode byte and GTIA's priority register.
+struct ScreenMode {
+  std::uint8_t anticMode = 0x0E;  // 0x0E: 160 pixels of 4 colours; 0x0F for the GTIA modes
+  std::uint8_t prior = 0x00;      // 0x40 GTIA 16 shades, 0x80 GTIA 9 colours
+};
+
+// The most stores the horizontal blank before a line has room for with the layout of `offset`.
+int StartStoreCapacity(int offset);
+
+// Machine code, to be loaded at `origin`, that sets up the screen with the display list at
+// `displayList` and then, every frame, makes the stores of `lines` (240 of them) with the
+// border timing of `offset` (0 to 5). Throws std::invalid_argument when a line has more
+// stores at its start than StartStoreCapacity allows.
+std::vector<std::uint8_t> DisplayProgram(std::uint16_t origin, std::uint16_t displayList,
+                                         const ScreenMode& mode, int offset,
+                                         const std::vector<LineStores>& lines);
+
+}  // namespace chromaline

@@ -1,0 +1,19 @@
+#pragma once
+// What a refused picture is, in one line, so that a refusal says why this file was not taken.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "source/png_reader.h"
+
+namespace chromaline {
+
+// The header of a PNG file read from its first bytes alone; nullopt when the file cannot be
+// read or holds no PNG header.
+std::optional<PngHeader> ReadPngHeader(const std::filesystem::path& file);
+
+// "logo.png is 640 x 400, RGB, 8 bits a channel": `name` and what the header holds.
+std::string PngDescription(const std::string& name, const PngHeader& header);
+
+}  // namespace chromaline

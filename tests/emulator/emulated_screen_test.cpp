@@ -1,0 +1,169 @@
+// The executable of a converted window, run on an emulated Atari: every pixel of the window on
+// the emulated screen must have the preview's colour, for every setting the executable covers,
+// on a drawing, a prepared photo and a window in the middle of a 1600-line picture, converted
+// in one pass, refined, and refined with dithering.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "convert/conversion_run.h"
+#include "output/atari_executable.h"
+#include "output/file_names.h"
+#include "prepare/prepared_picture.h"
+#include "settings/settings.h"
+#include "support/png_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace chromaline {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The emulated screen: 240 lines of 384 half colour clocks holding Atari colour numbers; the
+// display list's first line is line 0, and source pixel x sits at byte 32 + x.
+constexpr std::size_t kScreenWidth = 384;
+constexpr std::size_t kPlayfieldLeft = 32;
+// Enough frames for the emulator's loader to finish and one whole frame to be drawn.
+constexpr int kFrames = 60;
+
+std::vector<unsigned char> EmulatedScreen(const fs::path& xex, const fs::path& dir) {
+  const fs::path raw = dir / "screen.raw";
+  const std::string command = std::string("\"") + CHROMALINE_A8SCREEN + "\" --frames " +
+                              std::to_string(kFrames) + " \"" + xex.string() + "\" \"" +
+                              raw.string() + "\"";
+  if (std::system(command.c_str()) != 0) return {};
+  return test::ReadFileBytes(raw);
+}
+
+// The picture a case converts, and the window it converts.
+struct Picture {
+  const char* name;
+  std::shared_ptr<const PngPicture> png;
+  int windowStart;
+};
+
+PngPicture Decoded(const fs::path& file) {
+  PngPicture png;
+  ReadPng(
+      file, [](const PngHeader&) { return true; }, png);
+  return png;
+}
+
+const std::vector<Picture>& Pictures() {
+  static const std::vector<Picture> pictures = [] {
+    test::TempDir dir;
+    test::WritePng(dir / "tall.png", test::PhotoLikeSpec(1600, 7));
+    const PreparedPicture photo =
+        PreparePicture(fs::path(CHROMALINE_PHOTO), PrepareSettings{}, Settings{});
+    return std::vector<Picture>{
+        {"drawing",
+         std::make_shared<PngPicture>(Decoded(fs::path(CHROMALINE_EXAMPLES) / "sunset.png")), 0},
+        {"photo", std::make_shared<PngPicture>(ToPngPicture(photo)), 0},
+        {"tall", std::make_shared<PngPicture>(Decoded(dir / "tall.png")), 680},
+    };
+  }();
+  return pictures;
+}
+
+enum class Schedule { OnePass, Refined, Dithered };
+
+struct ScreenCase {
+  int mode;  // kGedMinus, kPgr, kDli
+  int offset;
+  bool solid;
+  bool restart;
+};
+
+Settings SettingsOf(const ScreenCase& c, Schedule schedule) {
+  Settings s;
+  command::targetMode(s, c.mode);
+  command::tune(s, c.offset + 1);
+  if (!c.solid) command::bkg_const(s);
+  if (c.restart) command::raster_reload(s);
+  if (schedule != Schedule::OnePass) {
+    s.refine = true;
+    s.refineEffort = 100'000;  // a small search: a different schedule is all it must give
+  }
+  if (schedule == Schedule::Dithered) s.ditherRegisters = kDitherFloyd;
+  return s;
+}
+
+std::string CaseName(const ScreenCase& c) {
+  const char* mode = c.mode == kPgr ? "pgr" : c.mode == kDli ? "dli" : "gedminus";
+  return std::string(mode) + "_offset" + std::to_string(c.offset) +
+         (c.solid ? "_solid" : "_nosolid") + (c.restart ? "_restart" : "");
+}
+
+// Pixels of the window whose colour on the emulated screen is not the preview's.
+struct Mismatch {
+  int count = 0;
+  std::string first;
+};
+
+Mismatch Compare(const std::vector<unsigned char>& screen, const PreviewBitmap& preview,
+                 const Palette& palette, int windowStart, int windowEnd) {
+  Mismatch m;
+  for (int line = 0; line < windowEnd - windowStart; ++line) {
+    for (int x = 0; x < kSourceWidth; ++x) {
+      const unsigned char shown = screen[line * kScreenWidth + kPlayfieldLeft + x];
+      if (palette[shown] == preview.Pixel(x, windowStart + line)) continue;
+      if (m.count++ == 0) {
+        m.first = "line " + std::to_string(line) + " x " + std::to_string(x) + " shows colour " +
+                  std::to_string(shown);
+      }
+    }
+  }
+  return m;
+}
+
+class EmulatedScreenTest : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(EmulatedScreenTest, ShowsThePreviewInEveryPixelOfTheWindow) {
+  for (const Picture& picture : Pictures()) {
+    for (const Schedule schedule : {Schedule::OnePass, Schedule::Refined, Schedule::Dithered}) {
+      SCOPED_TRACE(std::string(picture.name) + " schedule " +
+                   std::to_string(static_cast<int>(schedule)));
+      test::TempDir dir;
+      Settings s = SettingsOf(GetParam(), schedule);
+      ASSERT_FALSE(ExecutableRefusal(s));
+      auto preview = std::make_unique<PreviewBitmap>();
+      const RunResult r =
+          RunConversion(s, *picture.png, picture.name, picture.windowStart, dir.path(), *preview);
+      ASSERT_TRUE(r.filesWritten());
+      const fs::path xex = dir / "picture.xex";
+      WriteAtariExecutable(s, OutputNamesFor(dir.path()), xex);
+      const std::vector<unsigned char> screen = EmulatedScreen(xex, dir.path());
+      ASSERT_EQ(screen.size(), 240 * kScreenWidth);
+      const Mismatch m = Compare(screen, *preview, s.CurrentPalette, r.windowStart, r.windowEnd);
+      EXPECT_EQ(m.count, 0) << m.first;
+    }
+  }
+}
+
+// Every offset in both bitmap modes, "Solid color" on and off and restart records among them,
+// and DLI mode.
+std::vector<ScreenCase> Cases() {
+  std::vector<ScreenCase> cases;
+  for (const int mode : {kGedMinus, kPgr}) {
+    for (int offset = 0; offset < 6; ++offset) {
+      const int kind = (offset + mode) % 3;
+      cases.push_back({mode, offset, kind != 2, kind == 1});
+    }
+  }
+  cases.push_back({kDli, 0, true, false});
+  cases.push_back({kDli, 3, true, false});  // DLI mode takes offset 0 whatever is chosen
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Covered, EmulatedScreenTest, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<ScreenCase>& info) {
+                           return CaseName(info.param);
+                         });
+
+}  // namespace
+}  // namespace chromaline
