@@ -198,6 +198,10 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
   if (outputs.executable) WriteAtariExecutable(s, outputs.files, *outputs.executable);
   const RunTexts texts = RunTextsOf(r, s);
   out << texts.sourceStatus << "\n" << texts.runStatus << "\n";
+  if (!texts.shadesNote.empty()) {
+    err << kTool << ": " << picture.string() << ": " << texts.shadesNote << " (--prepare)\n";
+  }
+  if (o.verbose && !texts.autoNote.empty()) out << texts.autoNote << "\n";
   if (o.verbose) ListFiles(o, outputs, out);
   return kExitOk;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "convert/conversion_context.h"
+#include "convert/files_view.h"
 #include "convert/refine.h"
 #include "convert/window_converter.h"
 #include "output/difference_image.h"
@@ -34,6 +35,18 @@ void WriteConversion(const Settings& settings, SourcePicture& picture, int windo
     RefineWindow(settings, picture, windowStart, window.WindowEnd(),
                  UniformLayouts(settings, lines), {bitmap, raster, preview, matched},
                  {settings.refineEffort, 0, control});
+  }
+  if (settings.ColorCount == 16) {
+    // The display shades each segment's hue by the stored bits; the view shows just that.
+    matched = ShowFilesInView(settings, picture, windowStart, window.WindowEnd(), bitmap, raster,
+                              preview);
+    result.shadesReadTruly = PaletteInAtariOrder(settings, picture);
+  }
+  if (settings.automatic) {
+    const FilesAgreement agreement = CompareWithFiles(settings, picture, windowStart,
+                                                      window.WindowEnd(), bitmap, raster, preview);
+    result.windowPixels = agreement.pixels;
+    result.filesShownAsView = agreement.shownAsView;
   }
   mic.Write(bitmap);
   rcl.Write(raster);

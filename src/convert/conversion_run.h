@@ -46,6 +46,13 @@ struct RunResult {
   // exactly (set when converted). report/status_texts.h turns these figures into texts.
   std::array<std::uint32_t, 256> convertedCounts{};
   std::uint32_t matchedPixels = 0;
+  // 16 shades: whether the picture's palette is in Atari order, so that the shades the files
+  // hold are its luminances (set when converted; see PaletteInAtariOrder).
+  bool shadesReadTruly = true;
+  // With "Auto": the window's pixels, and how many of them the files, which record the Offset
+  // menu's layout, show as the view does (set when converted).
+  std::uint32_t windowPixels = 0;
+  std::uint32_t filesShownAsView = 0;
   bool filesWritten() const { return status == RunStatus::Converted; }
 };
 

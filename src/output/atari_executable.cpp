@@ -127,11 +127,18 @@ std::optional<std::string> ExecutableRefusal(const Settings& s) {
     return "the executable runs on the 6502 only: no emulator here models the 65816 board, so "
            "nothing could check it";
   }
+  // Measured on the emulated machine: in the GTIA modes every 4x1 pixel is drawn one colour
+  // clock (2 source pixels) right of where the preview has it, and no layout of the data or
+  // timing of the stores moves that grid, so the left half of every pixel whose left neighbour
+  // has another colour would show that neighbour's colour.
   if (s.ColorCount != 4) {
-    return "the executable shows the 4-colour pixel mode only, so far";
+    return "the executable shows the 4-colour pixel mode only: the Atari draws the 4x1 pixels "
+           "of the 9-colour and 16-shade modes half a pixel right of the preview";
   }
+  // GED+ moves every border 4 pixels (one CPU cycle) right, between the places where a store
+  // can change a colour early in the line on a bitmap screen (every 16 pixels up to x = 142).
   if (s.TargetMode == kGedPlus) {
-    return "the executable cannot show GED+ mode: its layout needs a character-mode screen";
+    return "the executable cannot show GED+ mode: its borders need a character-mode screen";
   }
   if (s.automatic && !s.refine && s.ditherRegisters == kDitherNone) {
     return "the executable shows one timing offset on every line; with \"Auto\" every line has "

@@ -196,7 +196,8 @@ void TargetFileBuilder::LayColors(std::array<std::uint8_t, 32>& image) const {
 }
 
 // A reader that starts every line from the tables and one that carries the registers over then
-// see the same colours: the tables never hold a colour the programs have not stored yet.
+// see the same colours: the tables never hold a colour the programs have not stored yet (in DLI
+// mode, where every store acts before the line, they hold the colours the line's stores leave).
 void TargetFileBuilder::KeepLineStartColors() {
   std::array<std::uint8_t, 32> image{};
   LayColors(image);
@@ -214,7 +215,8 @@ void TargetFileBuilder::ReadRasterList() {
     RegisterProgram[line_].fill(0);
     StepCount = 0;
     ReadRestartRecord();
-    KeepLineStartColors();
+    const bool dli = settings_.TargetMode == kDli;
+    if (!dli) KeepLineStartColors();
     if (recordsPerLine_ != kSlots) {
       ReadLineChanges65816();
     } else if (recordSize_ == 4) {
@@ -224,6 +226,9 @@ void TargetFileBuilder::ReadRasterList() {
     } else {
       ReadLineChanges16();
     }
+    // In DLI mode the tables reload the registers before every line, so a line's entries are
+    // its colours after its change (a refined line's one change from the line before).
+    if (dli) KeepLineStartColors();
     for (std::size_t r = 0; r < restart_.size(); ++r) RestartTables[r][line_] = restart_[r];
     AppendLineProgram();
   }
@@ -361,7 +366,8 @@ std::vector<std::uint8_t> TargetFileBuilder::Assemble(std::span<const std::uint8
     out.insert(out.end(), n, value);
   };
   for (int t = 0; t < kColorTables; ++t) {
-    if (RestartLayout() && t >= 1 && t <= 3) {
+    // DLI's own tables already hold the restart colours, and any change after them.
+    if (RestartLayout() && settings_.TargetMode != kDli && t >= 1 && t <= 3) {
       out.insert(out.end(), RestartTables[t - 1].begin(), RestartTables[t - 1].end());
     } else {
       for (const auto& line : LineStartColors) out.push_back(line[t]);

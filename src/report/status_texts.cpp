@@ -27,9 +27,12 @@ std::string_view DistanceName(std::uint8_t distanceMode) {
 }
 
 std::string_view PixelModeText(const Settings& s) {
-  // By the mask, as the pixel width is what the text names; any mask but 2x1 reads as 4x1.
+  // By the mask, as the pixel width is what the text names; any mask but 2x1 reads as 4x1, in
+  // the graphics mode of the 16 shades when the run has 16 colours.
   const PixelModeChoice& mode =
-      ChoiceOf(kPixelModes, &PixelModeChoice::pixelMask, s.PixelMask, k4x1Entry);
+      s.PixelMask != kMask2x1 && s.ColorCount == 16
+          ? ChoiceOf(kPixelModes, &PixelModeChoice::colorCount, std::uint8_t{16})
+          : ChoiceOf(kPixelModes, &PixelModeChoice::pixelMask, s.PixelMask, k4x1Entry);
   return s.TargetMode == kGedPlus ? mode.gedPlusStatus : mode.status;
 }
 
@@ -73,6 +76,27 @@ std::string RunStatusText(const Settings& settings, const std::array<std::uint32
          (settings.refine ? " ; refined" : "");
 }
 
+std::string AutoFilesText(const Settings& settings, std::uint32_t windowPixels,
+                          std::uint32_t filesShownAsView) {
+  const double percent =
+      windowPixels == 0 ? 0.0 : double(filesShownAsView) / double(windowPixels) * 100;
+  // The offset names a layout only for the 6502 outside DLI mode; the others have one each.
+  std::string text = "Auto: the files record the Offset menu's layout (";
+  if (settings.TargetMode == kDli) {
+    text += "DLI";
+  } else if (!settings.cpu6502) {
+    text += "65816";
+  } else {
+    text += '+';
+    text += std::to_string(settings.TuneOffset);
+    text += " cycle";
+  }
+  text += ") and show ";
+  text += FormatPercent(percent);
+  text += " % of this view's pixels as shown";
+  return text;
+}
+
 std::string OutputLabelText(int windowStart) {
   return "Output: Y = " + std::to_string(windowStart);
 }
@@ -84,7 +108,19 @@ RunTexts RunTextsOf(const RunResult& result, const Settings& settings) {
   if (result.status != RunStatus::Converted) return texts;
   texts.outputLabel = OutputLabelText(result.windowStart);
   texts.runStatus = RunStatusText(settings, result.convertedCounts, result.matchedPixels);
+  if (settings.ColorCount == 16 && !result.shadesReadTruly) texts.shadesNote = kShadesOrderText;
+  if (settings.automatic) {
+    texts.autoNote = AutoFilesText(settings, result.windowPixels, result.filesShownAsView);
+  }
   return texts;
+}
+
+std::string StatusPanelText(const RunTexts& texts) {
+  std::string text = texts.runStatus;
+  for (const std::string* note : {&texts.shadesNote, &texts.autoNote}) {
+    if (!note->empty()) text += " ; " + *note;
+  }
+  return text;
 }
 
 }  // namespace chromaline

@@ -42,6 +42,18 @@ std::string SourceStatusText(const SourcePicture& picture, const Settings& setti
 std::string RunStatusText(const Settings& settings, const std::array<std::uint32_t, 256>& counts,
                           std::uint32_t matchedPixels);
 
+// Said after the run status when the 16 shades come from a picture whose palette is not in
+// Atari order: the files hold each colour's index bits as a luminance.
+inline constexpr std::string_view kShadesOrderText =
+    "16 shades: the palette is not in Atari order (hue x 16 + luminance), so the shades show "
+    "each colour's index bits as its luminance; prepare the picture to convert it truly";
+
+// With "Auto": the files record one layout, the Offset menu's, and show this share of the view:
+// "Auto: the files record the Offset menu's layout (+N cycle) and show %.2f %% of this view's
+// pixels as shown", with "DLI" or "65816" for the layout where the offset has no say.
+std::string AutoFilesText(const Settings& settings, std::uint32_t windowPixels,
+                          std::uint32_t filesShownAsView);
+
 // "Output: Y = %d".
 std::string OutputLabelText(int windowStart);
 
@@ -50,7 +62,14 @@ struct RunTexts {
   std::string sourceStatus;  // status panel 0, once the picture has loaded
   std::string outputLabel;   // Label2's caption, once converted
   std::string runStatus;     // status panel 1, once converted
+  // Said after the status texts (in the window's status panel 1), once converted, when they
+  // apply; empty otherwise.
+  std::string shadesNote;  // kShadesOrderText
+  std::string autoNote;    // AutoFilesText
 };
 RunTexts RunTextsOf(const RunResult& result, const Settings& settings);
+
+// The window's status panel 1: the run status, then each note that applies after " ; ".
+std::string StatusPanelText(const RunTexts& texts);
 
 }  // namespace chromaline

@@ -34,8 +34,8 @@ inline constexpr std::array<PixelModeChoice, 3> kPixelModes{{
     {4, kMask2x1, "Pixel 2x1", "4", "2x1 - GRAPHICS 15 / ANTIC 14", "2x1 - GRAPHICS 12 / ANTIC 4"},
     {9, kMask4x1, "Pixel 4x1- 9C", "9", "4x1 - GRAPHICS 10 / ANTIC 15 + GTIA 128",
      "4x1 - GRAPHICS 10 / ANTIC 15 + GTIA 128"},
-    {16, kMask4x1, "Pixel 4x1 - 16G", "16", "4x1 - GRAPHICS 10 / ANTIC 15 + GTIA 128",
-     "4x1 - GRAPHICS 10 / ANTIC 15 + GTIA 128"},
+    {16, kMask4x1, "Pixel 4x1 - 16G", "16", "4x1 - GRAPHICS 9 / ANTIC 15 + GTIA 64",
+     "4x1 - GRAPHICS 9 / ANTIC 15 + GTIA 64"},
 }};
 
 // A choice that is one value of the settings.

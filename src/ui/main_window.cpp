@@ -661,7 +661,7 @@ void TForm1::ShowRefined(BackgroundRefine::Finished& finished) {
   const RunTexts texts = RunTextsOf(finished.result, finished.settings);
   Image1->setPicture(*finished.preview);
   Label2->setText(QString::fromStdString(texts.outputLabel));
-  StatusBar1->setPanelText(1, QString::fromStdString(texts.runStatus));
+  StatusBar1->setPanelText(1, QString::fromStdString(StatusPanelText(texts)));
 }
 
 void TForm1::SetPictureLoaded(bool loaded) {
@@ -740,7 +740,7 @@ void TForm1::ShowResult(const RunResult& result, const Settings& settings) {
       const RunTexts texts = RunTextsOf(result, settings);
       Image1->setPicture(*preview_);
       Label2->setText(QString::fromStdString(texts.outputLabel));
-      StatusBar1->setPanelText(1, QString::fromStdString(texts.runStatus));
+      StatusBar1->setPanelText(1, QString::fromStdString(StatusPanelText(texts)));
       break;
     }
   }

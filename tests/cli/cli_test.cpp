@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "colour/palettes.h"
+#include "report/status_texts.h"
 #include "support/png_chunks.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
@@ -247,6 +248,44 @@ TEST_F(CliTest, NameAndVerboseListTheFilesWritten) {
   }
   EXPECT_EQ(listed, expected);
   EXPECT_TRUE(NoOutputs(dir.path()));
+}
+
+// The 16 shades say once, on stderr, when the picture's palette is not in Atari order, and point
+// to the preparation; "Auto" says with --verbose which layout the files record and how much of
+// the preview they show. Standard output keeps its two lines otherwise.
+TEST_F(CliTest, SixteenShadesAndAutoSayWhatTheFilesShow) {
+  const fs::path pic = Picture(20);
+  Outcome r = RunTool({"--colors", "16", "-o", dir.path().string(), pic.string()});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(Lines(r.out, "\n").size(), 2u);
+  EXPECT_NE(r.out.find("Pixel: 4x1 - GRAPHICS 9 / ANTIC 15 + GTIA 64 ;"), std::string::npos);
+  EXPECT_EQ(r.err, "chromaline-cli: " + pic.string() + ": " + std::string(kShadesOrderText) +
+                       " (--prepare)\n");
+  r = RunTool({"--colors", "9", "-o", dir.path().string(), pic.string()});
+  EXPECT_EQ(r.err, "");
+
+  // A picture whose palette is the Atari palette in Atari order reads truly: no note.
+  const Palette atari = BuiltinPalette(kDefaultPalette);
+  const fs::path ordered = dir / "ordered.png";
+  test::WritePng(ordered, test::IndexedSpec(320, 20, {atari.begin(), atari.end()},
+                                            [](std::uint32_t x, std::uint32_t y, int) {
+                                              return (x / 40) * 16 + (x + y) % 16;
+                                            }));
+  r = RunTool({"--colors", "16", "-o", dir.path().string(), ordered.string()});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(r.err, "");
+
+  r = RunTool({"--auto", "--offset", "3", "--verbose", "-o", dir.path().string(), pic.string()});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  const auto lines = Lines(r.out, "\n");
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_TRUE(
+      lines[2].starts_with("Auto: the files record the Offset menu's layout (+3 cycle) "
+                           "and show "))
+      << lines[2];
+  EXPECT_TRUE(lines[2].ends_with(" % of this view's pixels as shown")) << lines[2];
+  r = RunTool({"--auto", "-o", dir.path().string(), pic.string()});
+  EXPECT_EQ(Lines(r.out, "\n").size(), 2u);
 }
 
 // The preview's place is checked with the other outputs, before any file is written.

@@ -109,34 +109,6 @@ const std::vector<Config>& Configs() {
   return configs;
 }
 
-// The colour number of register k in a colour record.
-std::uint8_t RegisterColour(const Settings& s, const std::uint8_t* record, int k) {
-  if (s.ColorCount == 4) return k == 0 ? record[3] : record[k - 1];
-  return record[k];
-}
-
-// What output.mic and output.rcl show: for every pixel, the register its Atari pixel stores, in
-// the colour the segment the pixel lies in records for it.
-ColorValue Decoded(const Settings& s, const SourcePicture& picture, const Bytes& mic,
-                   const std::uint8_t* lineRecords, int line, int x) {
-  const std::uint8_t byte = mic[std::size_t(line) * 40 + std::size_t(x) / 8];
-  const int reg = s.ColorCount == 4 ? (byte >> (6 - 2 * ((x % 8) / 2))) & 3
-                                    : (byte >> (4 - 4 * ((x % 8) / 4))) & 15;
-  int seg = 0;
-  if (s.TargetMode != kDli) {
-    SegmentWidthTable widths{};
-    SetLineTiming(s, s.TuneOffset, widths);
-    for (int start = 0; x >= start + widths[seg]; start += widths[seg], ++seg) {
-    }
-  }
-  const std::uint8_t* record = lineRecords + seg * ColorRecordSize(s);
-  if (s.ColorCount == 16) {
-    // A 16-shade record is register 0's colour; its high nibble is the hue.
-    return RgbOnly(picture.RemappedPalette[(record[0] & 0xF0) | reg]);
-  }
-  return s.CurrentPalette[RegisterColour(s, record, reg)];
-}
-
 class RefineRunTest : public ::testing::TestWithParam<Config> {
  protected:
   void SetUp() override {
@@ -149,7 +121,6 @@ class RefineRunTest : public ::testing::TestWithParam<Config> {
     mic = test::ReadFileBytes(output / "output.mic");
     rcl = test::ReadFileBytes(output / "output.rcl");
     mch = test::ReadFileBytes(output / "output.mch");
-    LoadSourcePicture(input / "pic.png", settings, *scratch, picture);
   }
 
   std::size_t RecordSize() const { return std::size_t(ColorRecordSize(settings)); }
@@ -164,8 +135,6 @@ class RefineRunTest : public ::testing::TestWithParam<Config> {
   test::TempDir input, output;
   Settings settings;
   std::unique_ptr<PreviewBitmap> preview = std::make_unique<PreviewBitmap>();
-  std::unique_ptr<PreviewBitmap> scratch = std::make_unique<PreviewBitmap>();
-  SourcePicture picture;
   RunResult result;
   Bytes mic, rcl, mch;
 };
@@ -199,11 +168,14 @@ TEST_P(RefineRunTest, NoRecordChangesMoreThanOneColour) {
   }
 }
 
+// Every pixel shows the register its Atari pixel stores, in the colour the record of the segment
+// the pixel lies in gives it (in the 16-shade mode, the record's colour shaded by the 4 bits).
 TEST_P(RefineRunTest, PreviewIsWhatTheFilesShow) {
+  const std::vector<std::uint8_t> shown =
+      test::RenderIntermediateFiles(mic, rcl, settings.ColorCount, settings.TargetMode);
   for (int line = 0; line < kRows; ++line) {
     for (int x = 0; x < 320; ++x) {
-      ASSERT_EQ(preview->Pixel(x, line),
-                Decoded(settings, picture, mic, LineRecords(line), line, x))
+      ASSERT_EQ(RgbOnly(settings.CurrentPalette[shown[line * 320 + x]]), preview->Pixel(x, line))
           << "line " << line << " x " << x;
     }
   }
@@ -250,17 +222,19 @@ TEST_P(RefineRunTest, EditorProgramsReproduceTheRecords) {
 }
 
 // The editor shows the refined window pixel for pixel: the far half of a 4x1 pixel on a
-// segment border included, since the refined window shows it as the display does.
+// segment border included, since the refined window shows it as the display does. In DLI mode
+// the tables alone show it too: a refined line's change is in its own entries.
 TEST_P(RefineRunTest, EditorFileShowsThePreview) {
-  if (!settings.cpu6502 || settings.ColorCount == 16) {
-    GTEST_SKIP() << "the editor file holds the 6502 layout of 4 and 9 colours only";
-  }
-  const std::vector<std::uint8_t> shown =
-      test::RenderEditorFile(mch, test::TableReading::kReloadedEveryLine);
-  for (int line = 0; line < kRows; ++line) {
-    for (int x = 0; x < 320; ++x) {
-      ASSERT_EQ(RgbOnly(settings.CurrentPalette[shown[line * 320 + x]]), preview->Pixel(x, line))
-          << "line " << line << " x " << x;
+  if (!settings.cpu6502) GTEST_SKIP() << "the editor file holds the 6502 layout only";
+  std::vector<test::TableReading> readings = {test::TableReading::kReloadedEveryLine};
+  if (settings.TargetMode == kDli) readings.push_back(test::TableReading::kTablesOnly);
+  for (const test::TableReading reading : readings) {
+    const std::vector<std::uint8_t> shown = test::RenderEditorFile(mch, reading);
+    for (int line = 0; line < kRows; ++line) {
+      for (int x = 0; x < 320; ++x) {
+        ASSERT_EQ(RgbOnly(settings.CurrentPalette[shown[line * 320 + x]]), preview->Pixel(x, line))
+            << "reading " << int(reading) << " line " << line << " x " << x;
+      }
     }
   }
 }

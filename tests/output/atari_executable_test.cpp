@@ -160,8 +160,8 @@ TEST(AtariExecutableTest, RefusesWhatItCannotShowWithAReason) {
   };
   const Case cases[] = {
       {"65816", command::cpu65816, "6502"},
-      {"9 colours", command::gr10, "4-colour"},
-      {"16 shades", command::gr9, "4-colour"},
+      {"9 colours", command::gr10, "half a pixel right"},
+      {"16 shades", command::gr9, "half a pixel right"},
       {"GED+", [](Settings& s) { command::targetMode(s, kGedPlus); }, "GED+"},
       {"Auto", command::automatic, "\"Auto\""},
   };

@@ -305,9 +305,12 @@ TEST(TargetFileLayout, TrailingBytesAndRestartTables) {
     EXPECT_EQ(Slice(file, kTail, 5), c.tail);
     for (int i = 0; i < kLines; ++i) {
       const Bytes at = {file[kTables + 240 + i], file[kTables + 480 + i], file[kTables + 720 + i]};
-      const Bytes want = c.restart ? Bytes{static_cast<std::uint8_t>(2 * i),
-                                           static_cast<std::uint8_t>(2 * i + 1), 7}
-                                   : Bytes{10, 12, 14};
+      // DLI's tables hold what the line's records leave: here each line's records change all
+      // three restart colours back.
+      const Bytes want =
+          c.restart && c.mode != kDli
+              ? Bytes{static_cast<std::uint8_t>(2 * i), static_cast<std::uint8_t>(2 * i + 1), 7}
+              : Bytes{10, 12, 14};
       ASSERT_EQ(at, want) << "line " << i;
     }
   }
@@ -410,6 +413,16 @@ TEST(TargetFileProgram, DliRepeatedRecordSpreadsItsChangesOverTheSlots) {
   EXPECT_EQ(file[kTimingByte], 17);
   EXPECT_EQ(Slice(file, kTail, 5), Bytes(5, 0));
   EXPECT_EQ(Program(file, 0), SlotSteps({50, 6, 0, 0, 0, 0}, {24, 26, 30, 30, 30, 30}));
+  // The tables reload the registers before every DLI line, so they hold the colours the line's
+  // records leave: its changes included, the restart colours where nothing changed them.
+  const auto tableEntry = [&file](int table, int line) {
+    return file[kTables + 240 * std::size_t(table) + std::size_t(line)];
+  };
+  EXPECT_EQ(Bytes({tableEntry(0, 0), tableEntry(1, 0), tableEntry(2, 0), tableEntry(3, 0)}),
+            Bytes({6, 40, 42, 50}));
+  // The next line restarts from its record's first three colours and changes nothing.
+  EXPECT_EQ(Bytes({tableEntry(0, 1), tableEntry(1, 1), tableEntry(2, 1), tableEntry(3, 1)}),
+            Bytes({6, 40, 42, 50}));
 }
 
 TEST(TargetFileProgram, NineColourChangeOfColourKStoresIntoRegister18PlusK) {

@@ -50,7 +50,7 @@ TEST(RunStatusTest, CpuPixelAndModeTexts) {
   command::gr9(gedPlus);
   EXPECT_EQ(RunStatusText(gedPlus, Counts(1, 320), 0),
             "Colors: 1 (0.00 %) ; CPU: 6502 Classic (+0 cycle) ; "
-            "Pixel: 4x1 - GRAPHICS 10 / ANTIC 15 + GTIA 128 ; TWR GED+ chars mode");
+            "Pixel: 4x1 - GRAPHICS 9 / ANTIC 15 + GTIA 64 ; TWR GED+ chars mode");
   command::gr15(gedPlus);
   EXPECT_NE(RunStatusText(gedPlus, Counts(1, 320), 0).find("2x1 - GRAPHICS 12 / ANTIC 4"),
             std::string::npos);
@@ -63,10 +63,43 @@ TEST(StatusTextsTest, PixelModeAndDistanceTexts) {
   command::targetMode(s, kGedPlus);
   EXPECT_EQ(PixelModeText(s), "2x1 - GRAPHICS 12 / ANTIC 4");
   command::gr9(s);
+  EXPECT_EQ(PixelModeText(s), "4x1 - GRAPHICS 9 / ANTIC 15 + GTIA 64");
+  command::gr10(s);
   EXPECT_EQ(PixelModeText(s), "4x1 - GRAPHICS 10 / ANTIC 15 + GTIA 128");
   EXPECT_EQ(DistanceName(1), "YUV");
   EXPECT_EQ(DistanceName(2), "CIE76");
   EXPECT_EQ(DistanceName(3), "Euclid");
+}
+
+// The notes follow the specified texts in the window's panel, and only when they apply.
+TEST(StatusTextsTest, NotesFollowTheRunStatus) {
+  Settings s;
+  RunResult r;
+  r.status = RunStatus::Converted;
+  r.convertedCounts = Counts(3, 100);
+  r.matchedPixels = 150;
+  r.shadesReadTruly = false;  // read only in the 16-shade mode
+  RunTexts texts = RunTextsOf(r, s);
+  EXPECT_EQ(texts.shadesNote, "");
+  EXPECT_EQ(texts.autoNote, "");
+  EXPECT_EQ(StatusPanelText(texts), texts.runStatus);
+
+  command::gr9(s);
+  command::automatic(s);
+  command::tune(s, 3);
+  r.windowPixels = 76800;
+  r.filesShownAsView = 71234;
+  texts = RunTextsOf(r, s);
+  EXPECT_EQ(texts.shadesNote, kShadesOrderText);
+  EXPECT_EQ(texts.autoNote,
+            "Auto: the files record the Offset menu's layout (+2 cycle) and show 92.75 % of this "
+            "view's pixels as shown");
+  EXPECT_EQ(StatusPanelText(texts),
+            texts.runStatus + " ; " + std::string(kShadesOrderText) + " ; " + texts.autoNote);
+  command::cpu65816(s);
+  EXPECT_NE(RunTextsOf(r, s).autoNote.find("layout (65816)"), std::string::npos);
+  r.shadesReadTruly = true;
+  EXPECT_EQ(RunTextsOf(r, s).shadesNote, "");
 }
 
 }  // namespace

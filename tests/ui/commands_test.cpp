@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <vector>
 
+#include "report/status_texts.h"
 #include "ui_tests.h"
 #include "window_harness.h"
 
@@ -183,8 +184,10 @@ void CommandsTest::statusPanelsShowTheRunsTexts() {
                       "TWR GED-- bitmap mode")},
       {{"tune_1p", "cpu65816", "gr9", "pgr"},
        QStringLiteral("(YUV)"),
-       QStringLiteral(" %) ; CPU: 65816 Rapidus ; Pixel: 4x1 - GRAPHICS 10 / ANTIC 15 + GTIA 128 ; "
-                      "TWR PGR bitmap mode")},
+       // The photo's palette is not in Atari order, which the 16 shades say after the texts.
+       QStringLiteral(" %) ; CPU: 65816 Rapidus ; Pixel: 4x1 - GRAPHICS 9 / ANTIC 15 + GTIA 64 ; "
+                      "TWR PGR bitmap mode ; ") +
+           QString::fromUtf8(kShadesOrderText.data(), qsizetype(kShadesOrderText.size()))},
       {{"tune_0", "dli"},
        QStringLiteral("(YUV)"),
        QStringLiteral(" %) ; CPU: 6502 Classic ; Pixel: 2x1 - GRAPHICS 15 / ANTIC 14 ; TWR DLI "
