@@ -41,6 +41,7 @@ struct Case {
 
 struct Outcome {
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system time of the tool, on all its threads
   double peakMb = 0;
   int status = -1;
   std::uintmax_t size = 0;  // of the input file, 0 for a device
@@ -75,7 +76,12 @@ Bytes BigGifScreen(std::uint16_t width, std::uint16_t height) {
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
-      {"tiff_390625_tiles_over_one", test::TiledBomb, {}},
+      {"tiff_390625_tiles_over_one", [] { return test::TiledBomb(); }, {}},
+      {"tiff_8100_tiles_over_one_10000x10000",
+       [] { return test::TiledBomb(10000, 10000, 112); },
+       {}},
+      {"tiff_16384_strips_over_one_6000x16384", [] { return test::StripBomb(6000, 16384); }, {}},
+      {"tiff_20000_strips_over_one", [] { return test::StripBomb(5000, 20000); }, {}},
       {"tiff_1001_pages", [] { return test::ManyPages(1001); }, {}},
       {"tiff_1000_pages", [] { return test::ManyPages(1000); }, {}},
       {"png16_interlaced_10000_header", test::InterlacedSixteenBitBomb, {}},
@@ -136,6 +142,8 @@ Outcome RunTool(const fs::path& input) {
   Outcome o;
   o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   o.peakMb = double(usage.ru_maxrss) / 1024.0;
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  o.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return o;
 }
@@ -151,25 +159,32 @@ void BM_Hostile(benchmark::State& state, const Case& c) {
     const Outcome o = RunTool(input);
     state.SetIterationTime(o.seconds);
     worst.seconds = std::max(worst.seconds, o.seconds);
+    worst.cpuSeconds = std::max(worst.cpuSeconds, o.cpuSeconds);
     worst.peakMb = std::max(worst.peakMb, o.peakMb);
     worst.status = o.status;
   }
   std::error_code ec;
   worst.size = fs::is_regular_file(input, ec) ? fs::file_size(input) : 0;
   state.counters["peak_MB"] = worst.peakMb;
+  state.counters["cpu_s"] = worst.cpuSeconds;
   state.counters["exit"] = worst.status;
   Outcomes()[c.name] = worst;
 }
 
+// On a machine shared with other work the wall time grows with the load; the tool's own CPU
+// time (all its threads) does not, and on an idle machine the wall time stays below it. So the
+// time target is judged on the CPU time.
 int PrintTable() {
   int missed = 0;
-  std::printf("\n%-42s %10s %5s %9s %9s\n", "input", "file KB", "exit", "worst s", "peak MB");
+  std::printf("\n%-42s %9s %5s %8s %8s %8s\n", "input", "file KB", "exit", "wall s", "cpu s",
+              "peak MB");
   for (const auto& [name, o] : Outcomes()) {
     const bool small = o.size > 0 && o.size < (std::uintmax_t{16} << 20);
-    const bool met = o.seconds <= 2.0 && o.peakMb <= 256.0;
+    const bool met = o.cpuSeconds <= 2.0 && o.peakMb <= 256.0;
     if (small && !met) ++missed;
-    std::printf("%-42s %10.0f %5d %9.2f %9.0f%s\n", name.c_str(), double(o.size) / 1024.0, o.status,
-                o.seconds, o.peakMb, small && !met ? "  MISSED (under 16 MB: 2 s, 256 MB)" : "");
+    std::printf("%-42s %9.0f %5d %8.2f %8.2f %8.0f%s\n", name.c_str(), double(o.size) / 1024.0,
+                o.status, o.seconds, o.cpuSeconds, o.peakMb,
+                small && !met ? "  MISSED (under 16 MB: 2 s, 256 MB)" : "");
   }
   return missed;
 }

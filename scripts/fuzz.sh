@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target of BUILD_DIR for SECONDS seconds each, all at the same time,
-# on a copy of its seed corpus and of the inputs kept in tests/crashers, so the repository is
+# Runs every libFuzzer target of BUILD_DIR for SECONDS seconds each, as many at a time as
+# there are cores (FUZZ_JOBS overrides), on a copy of its seed corpus and of the inputs kept in tests/crashers, so the repository is
 # never written to. Fails when a target finds a crash, leak, timeout, out-of-memory or
 # undefined behaviour; the finding is copied to BUILD_DIR/fuzz-findings/TARGET/.
 #
@@ -13,10 +13,14 @@ fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "$1" && pwd)"
 seconds="$2"
-work="$(mktemp -d "${TMPDIR:-/tmp}/chromaline-fuzz-run-XXXXXX")"
+# The conversion target writes its four files on every run: in memory (/dev/shm) where there is
+# one, so that the disk never sets the pace.
+scratch="${TMPDIR:-/tmp}"
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch=/dev/shm; fi
+work="$(mktemp -d "$scratch/chromaline-fuzz-run-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
-targets=(png_loader conversion_run prepare)
+targets=(png_loader conversion_run prepare palette_file options)
 for name in "${targets[@]}"; do
   if [ ! -x "$build/tests/fuzz/fuzz_$name" ]; then
     echo "fuzz: $build/tests/fuzz/fuzz_$name is missing (configure with -DCHROMALINE_BUILD_FUZZ=ON)" >&2
@@ -36,21 +40,31 @@ start_target() {
   # Undefined behaviour aborts (the build uses -fno-sanitize-recover); a leak or a single
   # allocation above the limit is a finding too. The target's own work folder goes into TMPDIR,
   # which is removed with the rest, also after a crash.
-  (cd "$dir" && TMPDIR="$dir/tmp" UBSAN_OPTIONS=print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1 \
-    "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=1024 -max_len=16384 \
-    -dict="$root/tests/fuzz/png.dict" -print_final_stats=1 -artifact_prefix="$dir/artifacts/" \
-    "$dir/corpus" \
-    >"$dir/log" 2>&1) &
-  echo $! >"$dir/pid"
+  # The picture targets share the PNG dictionary; the others have their own.
+  local dict="$root/tests/fuzz/png.dict"
+  if [ -f "$root/tests/fuzz/$name.dict" ]; then dict="$root/tests/fuzz/$name.dict"; fi
+  (
+    status=0
+    cd "$dir" && TMPDIR="$dir/tmp" UBSAN_OPTIONS=print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1 \
+      "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=1024 -max_len=16384 \
+      -dict="$dict" -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "$dir/corpus" \
+      >"$dir/log" 2>&1 || status=$?
+    echo "$status" >"$dir/status"
+  ) &
 }
 
-for name in "${targets[@]}"; do start_target "$name"; done
+# Each target has a core to itself: sharing one would only cut every target's runs.
+parallel="${FUZZ_JOBS:-$(nproc)}"
+for name in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+  start_target "$name"
+done
+wait
 
 failed=0
 for name in "${targets[@]}"; do
   dir="$work/$name"
-  status=0
-  wait "$(cat "$dir/pid")" || status=$?
+  status="$(cat "$dir/status" 2>/dev/null || echo 1)"
   findings=$(find "$dir/artifacts" -type f | wc -l)
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -1)
   echo "fuzz_$name: ${runs:-?} runs in ${seconds}s, exit status $status, $findings finding(s)"

@@ -52,55 +52,64 @@ void AppendBlock(std::vector<std::uint8_t>& xex, std::uint16_t start,
   xex.insert(xex.end(), bytes.begin(), bytes.end());
 }
 
-// The colour registers of a 4-colour record, in record order: registers 1, 2, 3, then 0.
-constexpr std::array<std::uint16_t, 4> kRecordRegisters4 = {hw::kColpf0, hw::kColpf1, hw::kColpf2,
-                                                            hw::kColbk};
+// The colour registers of a record's bytes, in record order: registers 1, 2, 3, then 0 with 4
+// colours; with 16 shades the one byte is the background, whose hue GTIA gives every shade.
+struct RecordLayout {
+  std::size_t size;
+  std::array<std::uint16_t, 4> registers;
+};
+constexpr RecordLayout kRecord4{4, {hw::kColpf0, hw::kColpf1, hw::kColpf2, hw::kColbk}};
+constexpr RecordLayout kRecord16{1, {hw::kColbk}};
 
 using Record = std::array<std::uint8_t, 4>;
 
 // The six colour records of every line, restart records skipped: each record is the register
 // set of one segment, which is all the display program needs.
-std::vector<std::array<Record, 6>> LineRecords(std::span<const std::uint8_t> raster) {
+std::vector<std::array<Record, 6>> LineRecords(std::span<const std::uint8_t> raster,
+                                               const RecordLayout& layout) {
   const std::size_t restart = raster[0] != 0 ? kRestartRecordSize : 0;
-  std::size_t at = kRasterHeaderSize + 4;
+  std::size_t at = kRasterHeaderSize + layout.size;
   std::vector<std::array<Record, 6>> lines(kFileLines);
   for (auto& line : lines) {
     at += restart;
     for (Record& r : line) {
-      for (std::size_t k = 0; k < 4; ++k) r[k] = raster[at + k];
-      at += 4;
+      for (std::size_t k = 0; k < layout.size; ++k) r[k] = raster[at + k];
+      at += layout.size;
     }
   }
   return lines;
 }
 
-// The stores that take the registers from record `from` to record `to` at a border: one, or
-// the first register stored again when nothing changes.
-RegisterStore BorderStore(const Record& from, const Record& to, int line, int border) {
-  int changed = -1;
-  for (int k = 0; k < 4; ++k) {
+// The store that takes the registers from record `from` to record `to` at a border: the one
+// change, or the first register stored again when nothing changes.
+RegisterStore BorderStore(const RecordLayout& layout, const Record& from, const Record& to,
+                          int line, int border) {
+  std::optional<std::size_t> changed;
+  for (std::size_t k = 0; k < layout.size; ++k) {
     if (from[k] == to[k]) continue;
-    if (changed >= 0) {
+    if (changed) {
       throw std::invalid_argument("line " + std::to_string(line) +
                                   " changes more than one colour at border " +
                                   std::to_string(border) + "; the 6502 has time for one");
     }
     changed = k;
   }
-  const int k = changed < 0 ? 0 : changed;
-  return {kRecordRegisters4[k], to[k]};
+  const std::size_t k = changed.value_or(0);
+  return {layout.registers[k], to[k]};
 }
 
-std::vector<LineStores> Stores4(const std::vector<std::array<Record, 6>>& records) {
+std::vector<LineStores> Stores(const RecordLayout& layout,
+                               const std::vector<std::array<Record, 6>>& records) {
   std::vector<LineStores> lines(records.size());
   for (std::size_t n = 0; n < records.size(); ++n) {
     const auto& rec = records[n];
-    // All four registers again before every line: the same code length on every line, and a
-    // line that restarts its colours needs no more.
-    for (std::size_t k = 0; k < 4; ++k)
-      lines[n].atStart.push_back({kRecordRegisters4[k], rec[0][k]});
+    // Every register again before every line: the same code length on every line, and a line
+    // that restarts its colours needs no more.
+    for (std::size_t k = 0; k < layout.size; ++k) {
+      lines[n].atStart.push_back({layout.registers[k], rec[0][k]});
+    }
     for (int b = 1; b < 6; ++b) {
-      lines[n].atBorders[b - 1] = BorderStore(rec[b - 1], rec[b], static_cast<int>(n), b);
+      lines[n].atBorders[b - 1] = BorderStore(layout, rec[b - 1], rec[b], static_cast<int>(n), b);
     }
   }
   return lines;
@@ -127,13 +136,13 @@ std::optional<std::string> ExecutableRefusal(const Settings& s) {
     return "the executable runs on the 6502 only: no emulator here models the 65816 board, so "
            "nothing could check it";
   }
-  // Measured on the emulated machine: in the GTIA modes every 4x1 pixel is drawn one colour
-  // clock (2 source pixels) right of where the preview has it, and no layout of the data or
-  // timing of the stores moves that grid, so the left half of every pixel whose left neighbour
-  // has another colour would show that neighbour's colour.
-  if (s.ColorCount != 4) {
-    return "the executable shows the 4-colour pixel mode only: the Atari draws the 4x1 pixels "
-           "of the 9-colour and 16-shade modes half a pixel right of the preview";
+  // Measured on the emulated machine: in GTIA's 9-colour mode every 4x1 pixel is drawn one
+  // colour clock (2 source pixels) right of where the preview has it (in the 16-shade mode it
+  // is not), and no layout of the data or timing of the stores moves that grid, so the left
+  // half of every pixel whose left neighbour has another colour would show that neighbour's.
+  if (s.ColorCount == 9) {
+    return "the executable cannot show the 9-colour mode: the Atari draws its 4x1 pixels half "
+           "a pixel right of the preview";
   }
   // GED+ moves every border 4 pixels (one CPU cycle) right, between the places where a store
   // can change a colour early in the line on a bitmap screen (every 16 pixels up to x = 142).
@@ -155,10 +164,14 @@ std::vector<std::uint8_t> BuildAtariExecutable(const Settings& s,
   if (raster.size() != RasterFileSize(s)) {
     throw std::invalid_argument("raster colour list of the wrong size for the settings");
   }
-  const ScreenMode mode{0x0E, 0x00};
+  // ANTIC mode E: 160 pixels of 4 colours; mode F under GTIA's 16 shades of the background's
+  // hue. Both fetch 40 bytes a line, so the line timing is the same.
+  const bool shades = s.ColorCount == 16;
+  const ScreenMode mode = shades ? ScreenMode{0x0F, 0x40} : ScreenMode{0x0E, 0x00};
+  const RecordLayout& layout = shades ? kRecord16 : kRecord4;
   const int offset = raster[1];
-  const std::vector<std::uint8_t> program =
-      DisplayProgram(kProgramStart, kDisplayList, mode, offset, Stores4(LineRecords(raster)));
+  const std::vector<std::uint8_t> program = DisplayProgram(
+      kProgramStart, kDisplayList, mode, offset, Stores(layout, LineRecords(raster, layout)));
   if (kProgramStart + program.size() > kProgramEnd) {
     throw std::invalid_argument("display program too long");
   }

@@ -294,9 +294,12 @@ DecodeCost TiffCost(Bytes bytes) {
     cost.why = "a TIFF strip of " + std::to_string(rows) + (rows == 1 ? " row" : " rows");
   }
   pieces = std::max(pieces, d->pieces);
-  if (pieces > kMaxTiffPieces) {
-    cost.refusal = "the TIFF is cut into " + std::to_string(pieces) + " tiles or strips; at most " +
-                   std::to_string(kMaxTiffPieces) + " are read";
+  const bool tiled = d->tileWidth > 0 && d->tileHeight > 0;
+  const std::uint64_t most = tiled ? kMaxTiffTiles : kMaxTiffStrips;
+  if (pieces > most) {
+    cost.refusal = "the TIFF is cut into " + std::to_string(pieces) +
+                   (tiled ? " tiles" : " strips") + "; at most " + std::to_string(most) +
+                   " are read";
   }
   return cost;
 }

@@ -13,9 +13,11 @@
 
 namespace chromaline {
 
-// A TIFF with more tiles or strips than this is refused: each costs the decoder a call of its
-// own, and no sensible picture needs so many.
-inline constexpr std::uint64_t kMaxTiffPieces = 16384;
+// A TIFF with more tiles, or more strips, than this is refused: each costs the decoder a call
+// of its own, and no sensible picture needs so many (100 million pixels in tiles of 256 x 256
+// are 1526 tiles; a strip of one row for each of 16384 rows is the most a strip layout needs).
+inline constexpr std::uint64_t kMaxTiffTiles = 8192;
+inline constexpr std::uint64_t kMaxTiffStrips = 16384;
 // A TIFF with more pages than this is refused: its pages are counted before the first is read.
 inline constexpr int kMaxTiffPages = 1000;
 

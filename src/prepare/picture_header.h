@@ -23,8 +23,9 @@ struct PictureHeader {
   bool operator==(const PictureHeader&) const = default;
 };
 
-// The memory a picture's decoder may take when one picture is prepared at a time.
-inline constexpr std::uint64_t kDefaultDecodeBudget = std::uint64_t{256} << 20;
+// The memory a picture's decoder may take when one picture is prepared at a time: with what
+// the program holds besides, the whole process stays below 256 MB.
+inline constexpr std::uint64_t kDefaultDecodeBudget = std::uint64_t{192} << 20;
 // The least each of several pictures prepared at once is given.
 inline constexpr std::uint64_t kSmallestDecodeBudget = std::uint64_t{64} << 20;
 

@@ -102,7 +102,7 @@ TEST(HostileCliInputsTest, EachEndsInItsStatusAndOneLine) {
        {},
        {"prepare", bomb.string(), (dir / "o.png").string()},
        "chromaline-cli: " + bomb.string() +
-           ": the TIFF is cut into 390625 tiles or strips; at most 16384 are read\n"},
+           ": the TIFF is cut into 390625 tiles; at most 8192 are read\n"},
       {".act counting 300 colours",
        act,
        {"--check", "--palette-file", "", photo.string()},

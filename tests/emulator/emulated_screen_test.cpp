@@ -77,10 +77,12 @@ struct ScreenCase {
   int offset;
   bool solid;
   bool restart;
+  bool shades = false;  // the 16-shade pixel mode, else 4 colours
 };
 
 Settings SettingsOf(const ScreenCase& c, Schedule schedule) {
   Settings s;
+  if (c.shades) command::gr9(s);
   command::targetMode(s, c.mode);
   command::tune(s, c.offset + 1);
   if (!c.solid) command::bkg_const(s);
@@ -96,7 +98,8 @@ Settings SettingsOf(const ScreenCase& c, Schedule schedule) {
 std::string CaseName(const ScreenCase& c) {
   const char* mode = c.mode == kPgr ? "pgr" : c.mode == kDli ? "dli" : "gedminus";
   return std::string(mode) + "_offset" + std::to_string(c.offset) +
-         (c.solid ? "_solid" : "_nosolid") + (c.restart ? "_restart" : "");
+         (c.solid ? "_solid" : "_nosolid") + (c.restart ? "_restart" : "") +
+         (c.shades ? "_shades" : "");
 }
 
 // Pixels of the window whose colour on the emulated screen is not the preview's.
@@ -146,7 +149,7 @@ TEST_P(EmulatedScreenTest, ShowsThePreviewInEveryPixelOfTheWindow) {
 }
 
 // Every offset in both bitmap modes, "Solid color" on and off and restart records among them,
-// and DLI mode.
+// and DLI mode, with 4 colours and with 16 shades.
 std::vector<ScreenCase> Cases() {
   std::vector<ScreenCase> cases;
   for (const int mode : {kGedMinus, kPgr}) {
@@ -157,6 +160,10 @@ std::vector<ScreenCase> Cases() {
   }
   cases.push_back({kDli, 0, true, false});
   cases.push_back({kDli, 3, true, false});  // DLI mode takes offset 0 whatever is chosen
+  for (int offset = 0; offset < 6; ++offset) {
+    cases.push_back({offset % 2 ? kPgr : kGedMinus, offset, offset % 3 != 2, false, true});
+  }
+  cases.push_back({kDli, 0, true, false, true});
   return cases;
 }
 

@@ -71,6 +71,13 @@ inline std::uintmax_t FileSize(const std::filesystem::path& file) {
 struct Workspace {
   test::TempDir dir;
   PreviewBitmap preview;
+  int drawnRows = kMaxSourceHeight;  // rows of `preview` the last case may have drawn
+
+  // Black again where the last case drew, which is all a run needs.
+  void ClearPreview() {
+    for (int y = 0; y < drawnRows; ++y) std::fill_n(preview.Row(y), PreviewBitmap::kRowBytes, 0);
+    drawnRows = kMaxSourceHeight;  // until a case tells how much it drew
+  }
 };
 
 // The settings commands with the enabling rules of the window's menus, so that the fuzzer
@@ -127,7 +134,7 @@ class WindowCommands {
         break;
       case 13:  // a small effort keeps a case fast; the search's paths are the same
         s.refine = !s.refine;
-        s.refineEffort = 1000 + std::uint64_t{argument} * 200;
+        s.refineEffort = 200 + std::uint64_t{argument} * 8;
         break;
       case 14:
         s.ditherRegisters = static_cast<std::uint8_t>(argument % 4);
@@ -288,10 +295,12 @@ inline void ConversionCase(std::span<const std::uint8_t> data, Workspace& work) 
     std::filesystem::remove(outDir / name);  // so that a file the run fails to write shows
   }
 
-  work.preview.Clear();
+  work.ClearPreview();
   RunResult result;
   try {
     result = RunConversion(settings, file, windowStart, outDir, work.preview);
+    // A run draws the picture's rows and nothing below them; a refused one draws nothing.
+    work.drawnRows = result.status == RunStatus::PictureRefused ? 0 : result.pictureHeight;
   } catch (const FileError& e) {
     // Only a damaged picture may fail; the output folder is healthy.
     Require(rawPng && e.file() == file, std::string("unexpected error: ") + e.what());

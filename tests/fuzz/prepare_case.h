@@ -23,7 +23,7 @@ namespace chromaline::fuzz {
 
 // Pictures above this many pixels are left alone: they take the same path as smaller ones,
 // only slower, and the header refusal of oversize pictures has tests of its own.
-inline constexpr std::uint64_t kFuzzedPixels = std::uint64_t{1} << 22;
+inline constexpr std::uint64_t kFuzzedPixels = std::uint64_t{1} << 16;
 
 inline PrepareSettings PrepareSettingsOf(std::uint8_t fit, std::uint8_t lines, std::uint8_t tone) {
   PrepareSettings p;

@@ -161,7 +161,6 @@ TEST(AtariExecutableTest, RefusesWhatItCannotShowWithAReason) {
   const Case cases[] = {
       {"65816", command::cpu65816, "6502"},
       {"9 colours", command::gr10, "half a pixel right"},
-      {"16 shades", command::gr9, "half a pixel right"},
       {"GED+", [](Settings& s) { command::targetMode(s, kGedPlus); }, "GED+"},
       {"Auto", command::automatic, "\"Auto\""},
   };
@@ -179,6 +178,9 @@ TEST(AtariExecutableTest, RefusesWhatItCannotShowWithAReason) {
   refined.refine = true;  // a refined window keeps the Offset menu's layout on every line
   EXPECT_FALSE(ExecutableRefusal(refined));
   EXPECT_FALSE(ExecutableRefusal(Settings{}));
+  Settings shades;
+  command::gr9(shades);
+  EXPECT_FALSE(ExecutableRefusal(shades));
 }
 
 TEST(AtariExecutableTest, RefusesFilesItCannotShowNamingTheLine) {

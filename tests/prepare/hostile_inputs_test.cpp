@@ -104,13 +104,16 @@ TEST(HostileInputsTest, EachEndsInItsOutcomeReadingItsInputOnce) {
       {"16-bit interlaced PNG header bomb",
        [](auto& dir, auto&) { return FileOf(dir, InterlacedSixteenBitBomb()); },
        "the picture would take about 763 MB to decode (an interlaced 16-bit PNG is decoded "
-       "whole); at most 256 MB are used for one picture"},
+       "whole); at most 192 MB are used for one picture"},
       {"progressive JPEG header bomb",
        [](auto& dir, auto&) { return FileOf(dir, ProgressiveJpegBomb()); },
        tooMuchMemory + "288 MB to decode (a progressive JPEG keeps the whole picture's "
                        "coefficients)"},
       {"tiled TIFF bomb", [](auto& dir, auto&) { return FileOf(dir, TiledBomb()); },
-       "the TIFF is cut into 390625 tiles or strips; at most 16384 are read"},
+       "the TIFF is cut into 390625 tiles; at most 8192 are read"},
+      {"TIFF of 20000 strips of one row",
+       [](auto& dir, auto&) { return FileOf(dir, test::StripBomb(5000, 20000)); },
+       "the TIFF is cut into 20000 strips; at most 16384 are read"},
       {"TIFF of 1001 pages", [](auto& dir, auto&) { return FileOf(dir, ManyPages(1001)); },
        "the TIFF holds more than 1000 pages"},
       {"TIFF of 1000 pages reads its first",

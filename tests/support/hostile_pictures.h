@@ -36,16 +36,28 @@ inline std::vector<TiffField> RgbFields(std::uint32_t width, std::uint32_t heigh
           {259, kShort, {8}},    {262, kShort, {2}},     {277, kShort, {3}}};
 }
 
-// 10000 x 10000 pixels in 390,625 tiles of 16 x 16 that all point at one deflated tile.
-inline Bytes TiledBomb() {
-  const Bytes tile = Deflate(Bytes(16 * 16 * 3, 0x80));
-  std::vector<TiffField> fields = RgbFields(10000, 10000);
-  const std::size_t tiles = 625 * 625;
-  fields.push_back({322, kShort, {16}});
-  fields.push_back({323, kShort, {16}});
+// width x height pixels in tiles of `tile` x `tile` that all point at one deflated tile; the
+// default is 10000 x 10000 in 390,625 tiles of 16 x 16.
+inline Bytes TiledBomb(std::uint32_t width = 10000, std::uint32_t height = 10000,
+                       std::uint32_t tile = 16) {
+  const Bytes data = Deflate(Bytes(std::size_t{tile} * tile * 3, 0x80));
+  std::vector<TiffField> fields = RgbFields(width, height);
+  const std::size_t tiles = std::size_t{(width + tile - 1) / tile} * ((height + tile - 1) / tile);
+  fields.push_back({322, kShort, {tile}});
+  fields.push_back({323, kShort, {tile}});
   fields.push_back({324, kLong, std::vector<std::uint32_t>(tiles, 8)});
-  fields.push_back({325, kLong, std::vector<std::uint32_t>(tiles, std::uint32_t(tile.size()))});
-  return TiffFile({fields}, tile);
+  fields.push_back({325, kLong, std::vector<std::uint32_t>(tiles, std::uint32_t(data.size()))});
+  return TiffFile({fields}, data);
+}
+
+// width x height pixels in strips of one row that all point at one deflated row.
+inline Bytes StripBomb(std::uint32_t width, std::uint32_t height) {
+  const Bytes data = Deflate(Bytes(std::size_t{width} * 3, 0x80));
+  std::vector<TiffField> fields = RgbFields(width, height);
+  fields.insert(fields.begin() + 5, {273, kLong, std::vector<std::uint32_t>(height, 8)});
+  fields.push_back({278, kLong, {1}});
+  fields.push_back({279, kLong, std::vector<std::uint32_t>(height, std::uint32_t(data.size()))});
+  return TiffFile({fields}, data);
 }
 
 // A one-row strip of `width` grey pixels, with RowsPerStrip `rows`.

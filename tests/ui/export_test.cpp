@@ -212,8 +212,9 @@ void ExportTest::saysWhyNoExecutableWasWritten() {
       test::EntryNames(h.dir() / "out"),
       (std::vector<std::string>{"nine.mch", "nine.mic", "nine.png", "nine.rcl", "nine_diff.bmp"}));
   QCOMPARE(h.dialogs().warnings.size(), std::size_t{1});
-  QVERIFY(h.dialogs().warnings[0].text.startsWith(PathOf(h.dir() / "out" / "nine.xex") +
-                                                  " was not written: the executable shows"));
+  QVERIFY(h.dialogs().warnings[0].text.startsWith(
+      PathOf(h.dir() / "out" / "nine.xex") +
+      " was not written: the executable cannot show the 9-colour mode"));
 }
 
 int RunExportTests(int argc, char** argv) {
