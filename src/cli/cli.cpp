@@ -12,6 +12,7 @@
 #include "cli/options.h"
 #include "cli/ordered_jobs.h"
 #include "cli/preparation.h"
+#include "cli/preparation_module_loader.h"
 #include "colour/palette_file.h"
 #include "convert/conversion_run.h"
 #include "output/atari_executable.h"
@@ -171,7 +172,7 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
   if (o.prepare) {
     CheckPlacesBeforePreparing(o, outputs, picture);
     prepared = PrepareForRun(o, s, picture, err);
-    png = ToPngPicture(*prepared);
+    png = Preparation().toPng(*prepared);
   }
   auto preview = std::make_unique<PreviewBitmap>();
   std::optional<PlaceCheck> check;
@@ -194,7 +195,7 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
     WriteRgbPng(*outputs.preview, kSourceWidth, r.pictureHeight, preview->Row(0),
                 PreviewBitmap::kRowBytes);
   }
-  if (o.keepPrepared) WritePreparedPng(*o.keepPrepared, *prepared);
+  if (o.keepPrepared) Preparation().writePng(*o.keepPrepared, *prepared);
   if (outputs.executable) WriteAtariExecutable(s, outputs.files, *outputs.executable);
   const RunTexts texts = RunTextsOf(r, s);
   out << texts.sourceStatus << "\n" << texts.runStatus << "\n";
@@ -215,10 +216,10 @@ int Check(const Options& o, const Settings& s, const fs::path& picture, std::ost
     if (o.keepPrepared) CheckPreparedPlace(*o.keepPrepared, picture);  // before decoding
     Settings looked = s;
     const PreparedPicture prepared = PrepareForRun(o, looked, picture, err);
-    status = LoadSourcePicture(ToPngPicture(prepared), picture, s, *preview, loaded);
+    status = LoadSourcePicture(Preparation().toPng(prepared), picture, s, *preview, loaded);
     if (status == LoadStatus::Loaded && o.keepPrepared) {
       CheckPreparedPlace(*o.keepPrepared, picture);
-      WritePreparedPng(*o.keepPrepared, prepared);
+      Preparation().writePng(*o.keepPrepared, prepared);
     }
   } else {
     status = LoadSourcePicture(picture, s, *preview, loaded);

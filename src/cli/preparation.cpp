@@ -8,6 +8,7 @@
 
 #include "base/file_error.h"
 #include "cli/cli.h"
+#include "cli/preparation_module_loader.h"
 #include "output/output_file.h"
 #include "prepare/picture_header.h"
 #include "source/picture_description.h"
@@ -20,7 +21,7 @@ namespace {
 
 bool IsPictureOfAnotherFormat(const fs::path& file) {
   try {
-    return ReadPictureHeader(file).format != "PNG";
+    return Preparation().readHeader(PictureInput::File(file)).format != "PNG";
   } catch (const FileError&) {
     return false;  // no picture we read
   }
@@ -41,7 +42,8 @@ PreparedPicture PrepareForRun(const Options& o, Settings& settings, const fs::pa
                               std::ostream& err) {
   PictureInput input = PictureInput::File(picture);
   input.decodeBudget = DecodeBudgetOf(o);
-  LookedPicture looked = PrepareWithLook(input, o.look, o.lookOverrides, o.preparation, settings);
+  LookedPicture looked =
+      Preparation().prepareWithLook(input, o.look, o.lookOverrides, o.preparation, settings);
   if (o.verbose) {
     err << kTool << ": " << picture.string() << ": prepared as a "
         << WordOf(kLookWords, looked.look) << (o.look == Look::Auto ? " (auto)" : "") << "\n";
@@ -75,11 +77,10 @@ std::string DescribePicture(const fs::path& picture) {
   if (const std::optional<PngHeader> png = ReadPngHeader(picture))
     return PngDescription(name, *png);
   try {
-    const PictureHeader header = ReadPictureHeader(picture);
-    return name + " is a " + header.format + " picture, " + std::to_string(header.shownWidth()) +
-           " x " + std::to_string(header.shownHeight());
+    const PictureHeader header = Preparation().readHeader(PictureInput::File(picture));
+    return OtherPictureDescription(name, header.format, header.shownWidth(), header.shownHeight());
   } catch (const FileError&) {
-    return name + " is not a picture this tool reads";
+    return NoPictureDescription(name);
   }
 }
 
@@ -89,7 +90,7 @@ int PrepareCommand(const Options& o, const Settings& settings, std::ostream& out
   CheckPreparedPlace(o.preparedFile, input);  // before the picture is decoded
   Settings looked = settings;
   const PreparedPicture prepared = PrepareForRun(o, looked, input, err);
-  WritePreparedPng(o.preparedFile, prepared);
+  Preparation().writePng(o.preparedFile, prepared);
   if (o.verbose) out << o.preparedFile.string() << "\n";
   return kExitOk;
 }

@@ -64,4 +64,14 @@ std::string PngDescription(const std::string& name, const PngHeader& header) {
          (kind.channels ? "channel" : "pixel");
 }
 
+std::string OtherPictureDescription(const std::string& name, const std::string& format, int width,
+                                    int height) {
+  return name + " is a " + format + " picture, " + std::to_string(width) + " x " +
+         std::to_string(height);
+}
+
+std::string NoPictureDescription(const std::string& name) {
+  return name + " is not a picture this program reads";
+}
+
 }  // namespace chromaline

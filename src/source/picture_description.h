@@ -16,4 +16,11 @@ std::optional<PngHeader> ReadPngHeader(const std::filesystem::path& file);
 // "logo.png is 640 x 400, RGB, 8 bits a channel": `name` and what the header holds.
 std::string PngDescription(const std::string& name, const PngHeader& header);
 
+// "photo.jpg is a JPEG picture, 4000 x 3000".
+std::string OtherPictureDescription(const std::string& name, const std::string& format, int width,
+                                    int height);
+
+// "notes.png is not a picture this program reads".
+std::string NoPictureDescription(const std::string& name);
+
 }  // namespace chromaline

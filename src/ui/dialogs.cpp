@@ -69,4 +69,10 @@ std::optional<QColor> QtDialogs::chooseColour(QWidget* parent, const QColor& ini
   return colour;
 }
 
+bool QtDialogs::askImport(QWidget* parent, const QString& text) {
+  return QMessageBox::question(parent, QStringLiteral("Import picture"), text,
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::Yes) == QMessageBox::Yes;
+}
+
 }  // namespace chromaline::ui

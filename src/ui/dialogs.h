@@ -39,6 +39,9 @@ class Dialogs {
   virtual std::optional<QString> importPicture(QWidget* /*parent*/, const QString& /*folder*/) {
     return std::nullopt;
   }
+  // Asks whether to import a picture that File refused; `text` says what it is. False when
+  // the user declines or the front end cannot ask.
+  virtual bool askImport(QWidget* /*parent*/, const QString& /*text*/) { return false; }
   // Asks for a colour, proposing `initial`; nothing when the user cancels or the front end
   // cannot ask.
   virtual std::optional<QColor> chooseColour(QWidget* /*parent*/, const QColor& /*initial*/) {
@@ -57,6 +60,7 @@ class QtDialogs final : public Dialogs {
   std::optional<QString> openPalette(QWidget* parent, const QString& folder) override;
   std::optional<QString> importPicture(QWidget* parent, const QString& folder) override;
   std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial) override;
+  bool askImport(QWidget* parent, const QString& text) override;
 };
 
 }  // namespace chromaline::ui

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <utility>
 
 #include "colour/palette_file.h"
 #include "colour/palettes.h"
@@ -29,6 +30,7 @@
 #include "prepare/look.h"
 #include "prepare/picture_header.h"
 #include "report/status_texts.h"
+#include "source/picture_description.h"
 #include "ui/file_paths.h"
 #include "ui/panel_status_bar.h"
 #include "ui/picture_export.h"
@@ -43,6 +45,7 @@ constexpr int kClientWidth = 1310;
 constexpr int kClientHeight = 541;
 constexpr int kStatusBarHeight = 25;
 const QColor kGrayText(0x80, 0x80, 0x80);
+constexpr int kExportMessageMs = 10000;  // how long the status bar says what Export wrote
 
 constexpr std::string_view kReloadRefusedText = "Enable solid background color first";
 constexpr std::string_view kReloadRefusedCaption =
@@ -151,6 +154,16 @@ void TForm1::BuildWindow() {
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(644, 0, 640, 3200);
   ScrollBox1->setWidget(pictures);
+  // Until the first picture shows, the black source view says how to start.
+  start_hint = new QLabel(
+      QStringLiteral("Open a picture with File (Ctrl+O), or drop one onto the window.\n\n"
+                     "A photo or a drawing of any size and format: Picture > Import picture..."),
+      src_img);
+  start_hint->setObjectName(QStringLiteral("start_hint"));
+  start_hint->setGeometry(0, 0, 640, 480);
+  start_hint->setAlignment(Qt::AlignCenter);
+  start_hint->setWordWrap(true);
+  start_hint->setStyleSheet(QStringLiteral("color: #c0c0c0; background: transparent"));
   // One arrow step moves the view by one picture row (two screen pixels).
   ScrollBox1->verticalScrollBar()->setSingleStep(2);
   connect(ScrollBox1, &TScrollBox::userScrolled, this, [this] { bkg_constExecute(ScrollBox1); });
@@ -168,12 +181,12 @@ void TForm1::BuildWindow() {
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
   StatusBar1->setFixedHeight(kStatusBarHeight);
   setStatusBar(StatusBar1);
-  refine_progress = new QProgressBar(StatusBar1);
+  // At the right end of the output label's row, so the status panels keep their whole width.
+  refine_progress = new QProgressBar(client);
   refine_progress->setObjectName(QStringLiteral("refine_progress"));
   refine_progress->setRange(0, 100);
   refine_progress->setFormat(QStringLiteral("Refining %p %"));
-  refine_progress->setMaximumWidth(160);
-  StatusBar1->addPermanentWidget(refine_progress);
+  refine_progress->setGeometry(QRect(1306 - 160, 488, 160, 24));
   refine_progress->hide();
 
   menuBar()->setObjectName(QStringLiteral("MainMenu1"));
@@ -332,6 +345,8 @@ void TForm1::BuildShortcuts() {
   connect(open, &QShortcut::activated, file, &QAction::trigger);
   auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
   quit->setObjectName(QStringLiteral("quit_shortcut"));
+  // From the preparation panel too, which is a window of its own.
+  quit->setContext(Qt::ApplicationShortcut);
   connect(quit, &QShortcut::activated, this, &QWidget::close);
 }
 
@@ -446,9 +461,27 @@ void TForm1::OpenFrom(const std::optional<QString>& chosen) {
   ClosePanel();
   src_img->fillBlack();
   Image1->fillBlack();
-  const ScopedPreview run(preview_);
-  ScrollBox1->verticalScrollBar()->setValue(0);
-  ConvertChosen(false, chosen);
+  refusedPicture_.reset();
+  {
+    const ScopedPreview run(preview_);
+    ScrollBox1->verticalScrollBar()->setValue(0);
+    ConvertChosen(false, chosen);
+  }
+  OfferImport();
+}
+
+void TForm1::OfferImport() {
+  if (!refusedPicture_) return;
+  const std::filesystem::path file = *std::exchange(refusedPicture_, std::nullopt);
+  try {
+    ReadPictureHeader(file);
+  } catch (const std::exception&) {
+    return;  // the preparation cannot read it either
+  }
+  const QString question =
+      QStringLiteral("%1\n\nImport it through the preparation (Picture > Import picture...)?")
+          .arg(StatusBar1->panelText(0));
+  if (dialogs_->askImport(this, question)) ImportPicture(FromPath(file));
 }
 
 std::optional<QString> TForm1::DroppedFile(const QMimeData* data) {
@@ -700,14 +733,20 @@ void TForm1::picture_exportExecute(QObject* /*caller*/) {
 
 void TForm1::ShowExportResult(const RunResult& result, const ExportNames& names) {
   switch (result.status) {
-    case RunStatus::Converted:
-      if (const auto refusal = ExecutableRefusal(settings_)) {
+    case RunStatus::Converted: {
+      const auto refusal = ExecutableRefusal(settings_);
+      if (refusal) {
         dialogs_->warning(this,
                           FromPath(names.executable) + QStringLiteral(" was not written: ") +
                               QString::fromStdString(*refusal),
                           QStringLiteral("Export"));
       }
-      break;
+      const QString base =
+          QDir::toNativeSeparators(FromPath(names.preview.parent_path() / names.preview.stem()));
+      StatusBar1->showMessage(QStringLiteral("Exported %1.mic, .rcl, .mch, _diff.bmp, .png%2")
+                                  .arg(base, refusal ? QString() : QStringLiteral(", .xex")),
+                              kExportMessageMs);
+    } break;
     case RunStatus::PictureRefused:
       dialogs_->warning(this, ToQString(LoadWarningText(result.loadStatus)),
                         ToQString(kPngCaption));
@@ -722,6 +761,7 @@ void TForm1::ShowExportResult(const RunResult& result, const ExportNames& names)
 }
 
 void TForm1::SourceLoaded(const SourcePicture& picture, const PreviewBitmap& preview) {
+  start_hint->hide();
   src_img->setPicture(preview);
   Label1->setText(QFile::decodeName(picture.fileName.c_str()));
   StatusBar1->setPanelText(0, QString::fromStdString(SourceStatusText(picture, settings_)));
@@ -733,6 +773,7 @@ void TForm1::ShowResult(const RunResult& result, const Settings& settings) {
       SetPictureLoaded(false);
       dialogs_->warning(this, ToQString(LoadWarningText(result.loadStatus)),
                         ToQString(kPngCaption));
+      ShowRefused();
       break;
     case RunStatus::WindowBelowPicture:
       break;
@@ -743,6 +784,27 @@ void TForm1::ShowResult(const RunResult& result, const Settings& settings) {
       StatusBar1->setPanelText(1, QString::fromStdString(StatusPanelText(texts)));
       break;
     }
+  }
+}
+
+void TForm1::ShowRefused() {
+  // Nothing of the picture shown before may seem to describe this one.
+  const QString name = QFileInfo(FromPath(picturePath_)).fileName();
+  Label1->setText(name);
+  Label2->setText(QStringLiteral("Output"));
+  StatusBar1->setPanelText(0, QString::fromStdString(DescribeRefused(picturePath_, name)));
+  StatusBar1->setPanelText(1, QString());
+  refusedPicture_ = picturePath_;
+}
+
+std::string TForm1::DescribeRefused(const std::filesystem::path& file, const QString& name) {
+  const std::string shown = name.toStdString();
+  if (const std::optional<PngHeader> png = ReadPngHeader(file)) return PngDescription(shown, *png);
+  try {
+    const PictureHeader header = ReadPictureHeader(file);
+    return OtherPictureDescription(shown, header.format, header.shownWidth(), header.shownHeight());
+  } catch (const std::exception&) {
+    return NoPictureDescription(shown);
   }
 }
 
@@ -834,6 +896,7 @@ void TForm1::StartPreparation(LivePreparation live, bool fromTop) {
   }
   picturePath_ = live.file();
   prepared_ = std::move(live);
+  start_hint->hide();
   EnablePictureCommands();
   ShowPanel();
   if (fromTop) {
@@ -851,16 +914,8 @@ void TForm1::ShowPanel() {
     connect(panel_, &PreparationPanel::settingsChanged, this, &TForm1::PreparationChanged);
     connect(panel_, &QDialog::accepted, this, &TForm1::KeepPreparation);
     connect(panel_, &QDialog::rejected, this, &TForm1::DropPreparation);
-    // Beside the window where the screen has room for it, else at the screen's right edge.
     panel_->adjustSize();
-    QPoint at(frameGeometry().right() + 1, frameGeometry().top());
-    if (const QScreen* screen = this->screen()) {
-      const QRect free = screen->availableGeometry();
-      at.setX(
-          std::clamp(at.x(), free.left(), std::max(free.left(), free.right() - panel_->width())));
-      at.setY(std::max(at.y(), free.top()));
-    }
-    panel_->move(at);
+    panel_->move(PanelPlace(panel_->size()));
   }
   panel_->setSettings(prepared_->settings());
   panel_->setLook(chosenLook_, detectedLook_);
@@ -868,6 +923,22 @@ void TForm1::ShowPanel() {
   panel_->show();
   panel_->raise();
   panel_->activateWindow();
+}
+
+QPoint TForm1::PanelPlace(QSize panel) const {
+  // Beside the window, right or left, where the screen has room for it; else at the screen's
+  // right edge. Never off the screen.
+  const QRect window = frameGeometry();
+  QPoint at(window.right() + 1, window.top());
+  const QScreen* screen = this->screen();
+  if (!screen) return at;
+  const QRect free = screen->availableGeometry();
+  if (at.x() + panel.width() > free.right() + 1) {
+    const int left = window.left() - panel.width();
+    at.setX(left >= free.left() ? left : std::max(free.left(), free.right() + 1 - panel.width()));
+  }
+  at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - panel.height())));
+  return at;
 }
 
 void TForm1::ShowPanelPicture() {

@@ -4,7 +4,9 @@
 // window's Settings value is the one source of truth; the actions' checked states follow it.
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <filesystem>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "ui/background_refine.h"
 #include "ui/dialogs.h"
 #include "ui/form_tables.h"
+#include "ui/picture_export.h"
 
 class QAction;
 class QDragEnterEvent;
@@ -137,6 +140,7 @@ class TForm1 : public QMainWindow, private RunObserver {
   void DisablePictureCommands();
   // The first picture row in view, where a run's window starts.
   int WindowStart() const;
+  // Says what the export wrote in the status bar, or why it wrote nothing.
   void ShowExportResult(const RunResult& result, const ExportNames& names);
   void Execute(Handler handler, QAction* action);
   QAction* Action(std::string_view name) const;
@@ -166,6 +170,14 @@ class TForm1 : public QMainWindow, private RunObserver {
   void CancelRefine();
   void ShowRefined(BackgroundRefine::Finished& finished);
   void ReportError(const std::exception& error);
+  // A refused picture: its name in Label1, what it is in the first status panel, the rest
+  // cleared, and the picture remembered for OfferImport.
+  void ShowRefused();
+  static std::string DescribeRefused(const std::filesystem::path& file, const QString& name);
+  // After File refused a picture that the preparation can read: asks whether to import it.
+  void OfferImport();
+  // Where the panel of `panel` size opens: beside the window and on the screen.
+  QPoint PanelPlace(QSize panel) const;
 
   // A dropped file: opened as File opens it when the plain loader takes it as it stands or
   // when it cannot be prepared either (so it is refused as File refuses it), imported else.
@@ -192,6 +204,8 @@ class TForm1 : public QMainWindow, private RunObserver {
   Settings settings_;
   bool PictureLoaded = false;
   std::filesystem::path picturePath_;
+  // The picture File just refused, until OfferImport has asked about it.
+  std::optional<std::filesystem::path> refusedPicture_;
   // The current picture's preparation; none for a picture loaded as it stands.
   std::optional<LivePreparation> prepared_;
   // The prepared picture's look: as chosen in the panel, and as found in the picture.
@@ -220,6 +234,7 @@ class TForm1 : public QMainWindow, private RunObserver {
   StretchedImage* Image1 = nullptr;
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;
+  QLabel* start_hint = nullptr;  // over the empty source view: how to start
   PanelStatusBar* StatusBar1 = nullptr;
   QProgressBar* refine_progress = nullptr;  // in the status bar while Refine works
   QObject* ActionManager1 = nullptr;

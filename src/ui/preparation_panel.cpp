@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -62,7 +63,18 @@ constexpr std::array<Choice<Look>, 3> kLookChoices{{
 
 // The lines a height or a crop starts with when chosen: one window of the view.
 constexpr int kStartLines = 240;
-constexpr int kGammaScale = 100;  // the gamma slider counts hundredths
+// The gamma slider runs from -100 to 100 over the logarithm of gamma, so 1.00 (no change) sits
+// in the middle between 0.2 and 5, as 0 does on the other tone sliders.
+constexpr int kGammaSteps = 100;
+const double kGammaLog = std::log(kGammaRange.max);
+
+int GammaPosition(double gamma) {
+  return int(std::lround(std::log(gamma) / kGammaLog * kGammaSteps));
+}
+double GammaAt(int position) {
+  // Two decimals, as the value beside the slider shows it.
+  return std::round(std::exp(position * kGammaLog / kGammaSteps) * 100) / 100;
+}
 
 template <typename T, std::size_t N>
 QComboBox* MakeCombo(const std::array<Choice<T>, N>& choices, const char* name) {
@@ -86,7 +98,7 @@ void Choose(QComboBox* combo, T value) {
 
 QString Signed(int v) { return v > 0 ? QStringLiteral("+%1").arg(v) : QString::number(v); }
 QString Percent(int v) { return QStringLiteral("%1 %").arg(v); }
-QString Hundredths(int v) { return QString::number(v / double(kGammaScale), 'f', 2); }
+QString GammaText(int v) { return QString::number(GammaAt(v), 'f', 2); }
 
 QColor ToQColor(ColorValue c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
@@ -127,9 +139,14 @@ void PreparationPanel::BuildControls() {
                         kContrastRange.max, Signed);
   saturation_ = AddSlider(form, QStringLiteral("Saturation"), "prepare_saturation",
                           kSaturationRange.min, kSaturationRange.max, Percent);
-  gamma_ = AddSlider(form, QStringLiteral("Gamma"), "prepare_gamma",
-                     int(std::lround(kGammaRange.min * kGammaScale)),
-                     int(std::lround(kGammaRange.max * kGammaScale)), Hundredths);
+  gamma_ = AddSlider(form, QStringLiteral("Gamma"), "prepare_gamma", -kGammaSteps, kGammaSteps,
+                     GammaText);
+  auto* reset = new QPushButton(QStringLiteral("Reset tone"));
+  reset->setObjectName(QStringLiteral("prepare_reset_tone"));
+  reset->setToolTip(QStringLiteral("Brightness, contrast, saturation and gamma back to no change"));
+  reset->setAutoDefault(false);
+  connect(reset, &QPushButton::clicked, this, &PreparationPanel::ResetTone);
+  form->addRow(QString(), reset);
   dither_ = MakeCombo(kDitherChoices, "prepare_dither");
   form->addRow(QStringLiteral("Dither"), dither_);
   strength_ = AddSlider(form, QStringLiteral("Strength"), "prepare_dither_strength",
@@ -168,6 +185,8 @@ void PreparationPanel::BuildControls() {
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* layout = new QVBoxLayout(this);
+  // Never smaller than its contents: a long note makes the panel taller, not its rows thinner.
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
   layout->addWidget(source_);
   layout->addLayout(form);
   layout->addWidget(notes_);
@@ -188,11 +207,14 @@ QSlider* PreparationPanel::AddSlider(QFormLayout* form, const QString& caption, 
   value->setObjectName(QString::fromLatin1(name) + QStringLiteral("_value"));
   value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("-100 %")) + 4);
-  value->setText(format(slider->value()));
-  connect(slider, &QSlider::sliderMoved, value,
-          [value, format](int v) { value->setText(format(v)); });
-  connect(slider, &QSlider::valueChanged, value,
-          [value, format](int v) { value->setText(format(v)); });
+  // A greyed-out slider counts for nothing, so it shows no value.
+  const auto show = [slider, value, format](int v) {
+    value->setText(slider->isEnabled() ? format(v) : QString());
+  };
+  show(slider->value());
+  connect(slider, &QSlider::sliderMoved, value, show);
+  connect(slider, &QSlider::valueChanged, value, show);
+  valueShowers_.push_back([slider, show] { show(slider->value()); });
   connect(slider, &QSlider::valueChanged, this, &PreparationPanel::Commit);
   auto* row = new QHBoxLayout;
   row->addWidget(slider, 1);
@@ -233,7 +255,7 @@ void PreparationPanel::setSettings(const PrepareSettings& settings) {
   brightness_->setValue(settings.brightness);
   contrast_->setValue(settings.contrast);
   saturation_->setValue(settings.saturation);
-  gamma_->setValue(int(std::lround(settings.gamma * kGammaScale)));
+  gamma_->setValue(GammaPosition(settings.gamma));
   Choose(dither_, settings.dither);
   strength_->setValue(settings.ditherStrength);
   ShowBackground();
@@ -265,9 +287,7 @@ void PreparationPanel::Commit() {
   s.contrast = contrast_->value();
   s.saturation = saturation_->value();
   // Only a moved gamma slider is read, so a gamma finer than its hundredths stays as it was.
-  if (gamma_->value() != int(std::lround(settings_.gamma * kGammaScale))) {
-    s.gamma = gamma_->value() / double(kGammaScale);
-  }
+  if (gamma_->value() != GammaPosition(settings_.gamma)) s.gamma = GammaAt(gamma_->value());
   s.dither = Chosen<DitherKind>(dither_);
   s.ditherStrength = strength_->value();
   if (const std::optional<ColorValue> colour = ParseBackground(background_->text().toStdString())) {
@@ -299,6 +319,28 @@ void PreparationPanel::ShowBackground() {
 void PreparationPanel::UpdateEnabled() {
   fitLines_->setEnabled(Chosen<FitKind>(fitKind_) != FitKind::Width);
   strength_->setEnabled(Chosen<DitherKind>(dither_) != DitherKind::None);
+  for (const auto& showValue : valueShowers_) showValue();
+}
+
+void PreparationPanel::ResetTone() {
+  const PrepareSettings neutral;
+  showing_ = true;
+  brightness_->setValue(neutral.brightness);
+  contrast_->setValue(neutral.contrast);
+  saturation_->setValue(neutral.saturation);
+  gamma_->setValue(GammaPosition(neutral.gamma));
+  showing_ = false;
+  Commit();
+}
+
+void PreparationPanel::keyPressEvent(QKeyEvent* event) {
+  // Return in a number or a colour applies it; only the buttons end the panel.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    Commit();
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 }  // namespace chromaline::ui

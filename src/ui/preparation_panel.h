@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 class QComboBox;
 class QFormLayout;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QSlider;
@@ -65,7 +67,13 @@ class PreparationPanel : public QDialog {
   void ShowBackground();
   // Line count and strength are usable only where they mean something.
   void UpdateEnabled();
+  // Brightness, contrast, saturation and gamma to no change, reported as one change.
+  void ResetTone();
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
   Dialogs& dialogs_;
   PrepareSettings settings_;
   Look look_ = Look::Auto;
@@ -86,6 +94,7 @@ class PreparationPanel : public QDialog {
   QToolButton* swatch_ = nullptr;
   QLabel* source_ = nullptr;
   QLabel* notes_ = nullptr;
+  std::vector<std::function<void()>> valueShowers_;  // each slider's value text, refreshed
 };
 
 }  // namespace chromaline::ui

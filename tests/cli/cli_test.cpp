@@ -189,7 +189,7 @@ TEST_F(CliTest, SeveralPicturesRunOnAndGiveTheSameFilesAtOnceAsOneByOne) {
                          ": This is not PNG file\n"
                          "chromaline-cli: " +
                          bad.string() +
-                         " is not a picture this tool reads\n"
+                         " is not a picture this program reads\n"
                          "chromaline-cli: try --prepare to convert any picture\n");
     const auto lines = Lines(r.out, "\n");
     ASSERT_EQ(lines.size(), 8u) << r.out;

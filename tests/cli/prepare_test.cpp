@@ -209,7 +209,7 @@ TEST_F(PrepareCliTest, ARefusedPicturePointsToPrepareOnceARun) {
   EXPECT_EQ(r.err, rgbRefused + "chromaline-cli: " + text.string() +
                        ": This is not PNG file\n"
                        "chromaline-cli: " +
-                       text.string() + " is not a picture this tool reads\n" + hint);
+                       text.string() + " is not a picture this program reads\n" + hint);
   EXPECT_EQ(test::FilesIn(dir.path()).size(), 2u);
 
   r = RunTool({"--check", "--prepare", rgb.string()});

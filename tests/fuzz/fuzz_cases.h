@@ -18,6 +18,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/file_error.h"
@@ -33,8 +34,9 @@
 
 namespace chromaline::fuzz {
 
-inline void Require(bool condition, const std::string& what) {
-  if (!condition) throw std::logic_error("broken invariant: " + what);
+// `what` is a view, so a check in a loop over every pixel makes no string unless it fails.
+inline void Require(bool condition, std::string_view what) {
+  if (!condition) throw std::logic_error("broken invariant: " + std::string(what));
 }
 
 // Reads the fuzz input front to back; past its end every byte reads as 0.

@@ -1,6 +1,7 @@
 // The File command, refused pictures, read and write errors and the palette export, as the
 // window shows them.
 
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QtTest>
 #include <cstring>
@@ -192,7 +193,8 @@ void ConversionTest::refusedPictureWarnsAndLaterCommandsConvertNothing() {
   for (const char* menu : kSettingMenuNames) QVERIFY2(h.isEnabled(menu), menu);
   QVERIFY(IsBlack(h.view("src_img")));
   QVERIFY(IsBlack(h.view("Image1")));
-  QCOMPARE(h.labelText("Label1"), QStringLiteral("Input"));
+  // The labels name the refused picture, not one shown before (here none).
+  QCOMPARE(h.labelText("Label1"), QFileInfo(file).fileName());
   QCOMPARE(h.labelText("Label2"), QStringLiteral("Output"));
 
   const int runs = h.form().conversionCount();

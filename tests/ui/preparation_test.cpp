@@ -4,8 +4,11 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
 #include <QtTest>
 #include <filesystem>
 #include <memory>
@@ -32,6 +35,9 @@ class PreparationTest : public QObject {
   void lookIsShownAndChosenInThePanel();
   void picturesThatCannotBePreparedAreReported();
   void droppedPictureTheLoaderRefusesGoesThroughThePanel();
+  void refusedPictureIsDescribedAndOfferedForImport();
+  void returnInAFieldAppliesItWithoutClosingThePanel();
+  void toneControlsStartInTheMiddleAndReset();
 };
 
 namespace {
@@ -134,7 +140,7 @@ void PreparationTest::importedPictureIsConvertedLiveAndKeptWithOk() {
       {"prepare_contrast_value", "0"},
       {"prepare_saturation_value", "100 %"},
       {"prepare_gamma_value", "1.00"},
-      {"prepare_dither_strength_value", "100 %"}};
+      {"prepare_dither_strength_value", ""}};  // greyed out without a dither
   for (const auto& [name, text] : shownValues) {
     QCOMPARE(Control<QLabel>(panel, name)->text(), QString::fromLatin1(text));
   }
@@ -348,6 +354,88 @@ void PreparationTest::droppedPictureTheLoaderRefusesGoesThroughThePanel() {
 int RunPreparationTests(int argc, char** argv) {
   PreparationTest test;
   return QTest::qExec(&test, argc, argv);
+}
+
+// File refuses an RGB PNG: the labels and status panels describe it, not the picture shown
+// before, and the window offers to import it; a file the preparation cannot read either is
+// offered nothing.
+void PreparationTest::refusedPictureIsDescribedAndOfferedForImport() {
+  WindowHarness h;
+  h.openFile(h.writePicture("first.png", 240));
+  QVERIFY(h.form().pictureLoaded());
+  const QString rgb = WritePicture(h, "logo.png", 640, 400);
+  h.openFile(rgb);
+  QCOMPARE(h.dialogs().warnings.size(), std::size_t{1});
+  QCOMPARE(h.dialogs().warnings[0].text, QStringLiteral("PNG file supported: 320 x 1600 x 8 bpp"));
+  const QStringList refused{QStringLiteral("logo.png"), QStringLiteral("Output"),
+                            QStringLiteral("logo.png is 640 x 400, RGB, 8 bits a channel"),
+                            QString()};
+  QCOMPARE(Look(h).texts, refused);
+  QVERIFY(IsBlack(h.view("src_img")) && IsBlack(h.view("Image1")));
+  QCOMPARE(h.dialogs().importQuestions.size(), std::size_t{1});
+  QVERIFY(h.dialogs().importQuestions[0].startsWith(refused[2]));
+  QVERIFY(!h.panel());
+  QVERIFY(!h.form().pictureLoaded());
+
+  // Yes: the picture is imported as "Import picture..." imports it.
+  h.dialogs().importAnswer = true;
+  h.openFile(rgb);
+  QVERIFY(h.panel());
+  QVERIFY(h.form().pictureLoaded());
+  QCOMPARE(h.labelText("Label1"), QStringLiteral("logo.png"));
+
+  const std::filesystem::path text = h.dir() / "notes.png";
+  WriteBytes(text, {'h', 'e', 'l', 'l', 'o'});
+  h.openFile(QString::fromStdString(text.string()));
+  QCOMPARE(h.dialogs().importQuestions.size(), std::size_t{2});
+  QCOMPARE(h.panelText(0), QStringLiteral("notes.png is not a picture this program reads"));
+}
+
+// Return in the lines or the colour field applies the value; only OK and Cancel end the panel.
+void PreparationTest::returnInAFieldAppliesItWithoutClosingThePanel() {
+  WindowHarness h;
+  h.importFile(WritePicture(h, "photo.jpg", 640, 400));
+  ui::PreparationPanel* panel = h.panel();
+  QVERIFY(panel);
+  auto* fit = Control<QComboBox>(panel, "prepare_fit");
+  fit->setCurrentIndex(fit->findText(QStringLiteral("Crop to a height")));
+  auto* lines = Control<QSpinBox>(panel, "prepare_fit_lines");
+  lines->selectAll();
+  QTest::keyClicks(lines, QStringLiteral("120"));
+  QTest::keyClick(lines, Qt::Key_Return);
+  QVERIFY(h.panel() && h.panel()->isVisible());
+  QCOMPARE(panel->settings().fit, (FitSetting{FitKind::Crop, 120}));
+
+  auto* background = Control<QLineEdit>(panel, "prepare_background");
+  background->selectAll();
+  QTest::keyClicks(background, QStringLiteral("FF0000"));
+  QTest::keyClick(background, Qt::Key_Return);
+  QVERIFY(h.panel() && h.panel()->isVisible());
+  QCOMPARE(panel->settings().background, MakeColor(0xFF, 0, 0));
+  // Return on the panel itself applies too, and closes nothing.
+  QTest::keyClick(panel, Qt::Key_Enter);
+  QVERIFY(h.panel() && h.panel()->isVisible());
+}
+
+// No change sits in the middle of every tone slider; Reset brings all four back to it at once.
+void PreparationTest::toneControlsStartInTheMiddleAndReset() {
+  WindowHarness h;
+  h.importFile(WritePicture(h, "photo.jpg", 640, 400));
+  ui::PreparationPanel* panel = h.panel();
+  QVERIFY(panel);
+  for (const char* name :
+       {"prepare_brightness", "prepare_contrast", "prepare_saturation", "prepare_gamma"}) {
+    const QSlider* slider = Control<QSlider>(panel, name);
+    QCOMPARE(slider->value() - slider->minimum(), slider->maximum() - slider->value());
+  }
+  Control<QSlider>(panel, "prepare_brightness")->setValue(40);
+  Control<QSlider>(panel, "prepare_gamma")->setValue(50);
+  QCOMPARE(panel->settings().gamma, 2.24);  // 5 to the power of one half, in hundredths
+  const int runs = h.form().conversionCount();
+  Control<QPushButton>(panel, "prepare_reset_tone")->click();
+  QCOMPARE(panel->settings(), PrepareSettings{});
+  QCOMPARE(h.form().conversionCount(), runs + 1);
+  QCOMPARE(Control<QLabel>(panel, "prepare_gamma_value")->text(), QStringLiteral("1.00"));
 }
 
 }  // namespace chromaline::test

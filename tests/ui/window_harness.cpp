@@ -62,6 +62,11 @@ std::optional<QString> FakeDialogs::importPicture(QWidget*, const QString& folde
   return answer;
 }
 
+bool FakeDialogs::askImport(QWidget*, const QString& text) {
+  importQuestions.push_back(text);
+  return importAnswer;
+}
+
 std::optional<QColor> FakeDialogs::chooseColour(QWidget*, const QColor&) {
   if (colourAnswers.empty()) return std::nullopt;
   const QColor answer = colourAnswers.front();

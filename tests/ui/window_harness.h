@@ -42,6 +42,7 @@ class FakeDialogs : public ui::Dialogs {
   std::optional<QString> openPalette(QWidget*, const QString& folder) override;
   std::optional<QString> importPicture(QWidget*, const QString& folder) override;
   std::optional<QColor> chooseColour(QWidget*, const QColor& initial) override;
+  bool askImport(QWidget*, const QString& text) override;
 
   std::deque<QString> answers;
   int openCount = 0;
@@ -61,6 +62,9 @@ class FakeDialogs : public ui::Dialogs {
   std::vector<QString> importFolders;
   // The colour dialog answers from its queue; an empty queue cancels.
   std::deque<QColor> colourAnswers;
+  // The question whether to import a refused picture: each one asked, and the answer.
+  std::vector<QString> importQuestions;
+  bool importAnswer = false;
 };
 
 class WindowHarness {
