@@ -433,7 +433,9 @@ void PreparationTest::toneControlsStartInTheMiddleAndReset() {
   QCOMPARE(panel->settings().gamma, 2.24);  // 5 to the power of one half, in hundredths
   const int runs = h.form().conversionCount();
   Control<QPushButton>(panel, "prepare_reset_tone")->click();
-  QCOMPARE(panel->settings(), PrepareSettings{});
+  PrepareSettings photo;  // the photo look's, with the tone reset
+  photo.dither = DitherKind::FloydSteinberg;
+  QCOMPARE(panel->settings(), photo);
   QCOMPARE(h.form().conversionCount(), runs + 1);
   QCOMPARE(Control<QLabel>(panel, "prepare_gamma_value")->text(), QStringLiteral("1.00"));
 }
