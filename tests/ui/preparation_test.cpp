@@ -140,7 +140,7 @@ void PreparationTest::importedPictureIsConvertedLiveAndKeptWithOk() {
       {"prepare_contrast_value", "0"},
       {"prepare_saturation_value", "100 %"},
       {"prepare_gamma_value", "1.00"},
-      {"prepare_dither_strength_value", ""}};  // greyed out without a dither
+      {"prepare_dither_strength_value", "100 %"}};  // the photo look dithers
   for (const auto& [name, text] : shownValues) {
     QCOMPARE(Control<QLabel>(panel, name)->text(), QString::fromLatin1(text));
   }
