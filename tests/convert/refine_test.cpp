@@ -503,7 +503,8 @@ TEST(LiveErrorTest, RegistersAtTheEndsOfARampBeatRegistersAtItsMiddle) {
     nearestMiddle += std::min(std::abs(t.y - 112), std::abs(t.y - 144));
   }
   ASSERT_GT(nearestEnds, nearestMiddle);
-  EXPECT_LT(fresh.Score(fine.data(), 0, 8, ends, 2), fresh.Score(fine.data(), 0, 8, middle, 2));
+  const LiveError wide(8);
+  EXPECT_LT(wide.Score(fine.data(), 0, 8, ends, 2), wide.Score(fine.data(), 0, 8, middle, 2));
 
   // Scoring leaves the path's error as it was; committing moves it on and says what shows.
   LiveError path(4);
