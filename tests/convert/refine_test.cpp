@@ -21,6 +21,7 @@
 #include "output/intermediate_files.h"
 #include "output/target_file.h"
 #include "report/status_texts.h"
+#include "support/atari_pictures.h"
 #include "support/editor_file_renderer.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
@@ -33,18 +34,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kRows = 60;
 constexpr std::uint64_t kEffort = 400'000;
-
-// A picture whose palette is the default Atari palette itself (so the 16-shade mode's hues are
-// hues), with several hues and many shades on every line.
-test::PngSpec AtariPicture(int rows) {
-  const Palette atari = BuiltinPalette(kDefaultPalette);
-  return test::IndexedSpec(320, std::uint32_t(rows), {atari.begin(), atari.end()},
-                           [](std::uint32_t x, std::uint32_t y, int) {
-                             const std::uint32_t hue = (x / 40 + y / 12) % 16;
-                             const std::uint32_t shade = (x / 6 + y * 3 + (x * y) % 5) % 16;
-                             return hue * 16 + shade;
-                           });
-}
 
 struct Config {
   std::string name;
@@ -112,7 +101,7 @@ const std::vector<Config>& Configs() {
 class RefineRunTest : public ::testing::TestWithParam<Config> {
  protected:
   void SetUp() override {
-    test::WritePng(input / "pic.png", AtariPicture(kRows));
+    test::WritePng(input / "pic.png", test::AtariOrderedSpec(kRows));
     settings.refine = true;
     settings.refineEffort = kEffort;
     GetParam().apply(settings);
