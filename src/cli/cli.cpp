@@ -158,7 +158,7 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
   app::RunRequest request{picture, settings, o.row, TargetsOf(o, outputs)};
   if (o.prepare) {
     CheckPlacesBeforePreparing(o, outputs, picture);
-    prepared = PrepareForRun(o, settings, picture, err);
+    prepared = PrepareForRun(o, request.settings, picture, err);
     request.source = app::PictureSource(Preparation().toPng(*prepared), picture);
   }
   auto preview = std::make_unique<PreviewBitmap>();
@@ -202,7 +202,8 @@ int Check(const Options& o, const Settings& s, const fs::path& picture, std::ost
   LoadStatus status = LoadStatus::Loaded;
   if (o.prepare) {
     if (o.keepPrepared) CheckPreparedPlace(*o.keepPrepared, picture);  // before decoding
-    const PreparedPicture prepared = PrepareForRun(o, s, picture, err);
+    Settings looked = s;
+    const PreparedPicture prepared = PrepareForRun(o, looked, picture, err);
     status = app::PictureSource(Preparation().toPng(prepared), picture).Load(s, *preview, loaded);
     if (status == LoadStatus::Loaded && o.keepPrepared) {
       CheckPreparedPlace(*o.keepPrepared, picture);

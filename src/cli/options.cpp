@@ -276,13 +276,18 @@ void AddSettingOptions(CLI::App& app, Options& o) {
                      } else if (!o.refineEffort) {
                        o.refineEffort = kDefaultRefineEffort;
                      }
+                     o.lookOverrides.refine = true;
                    });
   AddValue(app, "--refine-effort", "N", "--refine, scoring N register sets",
-           [&o](const std::string& v) { o.refineEffort = RefineEffort(v); });
+           [&o](const std::string& v) {
+             o.refineEffort = RefineEffort(v);
+             o.lookOverrides.refine = true;
+           });
   AddValue(app, "--dither-registers", WordList(kRegisterDithers, &RegisterDitherChoice::word, "|"),
            "dither each segment's pixels among its registers (default none)",
            [&o](const std::string& v) {
              o.ditherRegisters = Word(kRegisterDithers, v, "dither").value;
+             o.lookOverrides.ditherRegisters = true;
            });
 }
 
@@ -320,6 +325,10 @@ void AddPrepareOptions(CLI::App& app, Options& o) {
                           const std::string& help, std::function<void(const std::string&)> apply) {
     AddValue(app, names, valueName, help, std::move(apply))->group(std::string(kPrepareGroup));
   };
+  add("--look", Alternatives(kLookWords),
+      "what the picture is: a photo gets a smooth resize, dithers and Refine, a drawing a "
+      "nearest resize, no dither and Refine; auto tells them apart (default auto)",
+      [&o](const std::string& v) { o.look = Word(kLookWords, v, "look").value; });
   add("--fit", "width|height:N|crop:N",
       "320 wide, N lines high, or 320 wide cut to N lines (default " + FitText(start.fit) + ")",
       [&p](const std::string& v) {
@@ -333,7 +342,10 @@ void AddPrepareOptions(CLI::App& app, Options& o) {
       [&p](const std::string& v) { p.columns = Word(kColumnsWords, v, "columns").value; });
   add("--filter", Alternatives(kFilterWords),
       "resampling filter (default " + std::string(WordOf(kFilterWords, start.filter)) + ")",
-      [&p](const std::string& v) { p.filter = Word(kFilterWords, v, "filter").value; });
+      [&o, &p](const std::string& v) {
+        p.filter = Word(kFilterWords, v, "filter").value;
+        o.lookOverrides.filter = true;
+      });
   add("--brightness", NumberText(kBrightnessRange.min) + ".." + NumberText(kBrightnessRange.max),
       "darker below 0, lighter above (default 0)", [&p](const std::string& v) {
         p.brightness = WholeNumber(v, kBrightnessRange, "brightness");
@@ -350,7 +362,10 @@ void AddPrepareOptions(CLI::App& app, Options& o) {
       [&p](const std::string& v) { p.gamma = Number(v, kGammaRange, "gamma"); });
   add("--dither", Alternatives(kDitherWords),
       "into the Atari palette (default " + std::string(WordOf(kDitherWords, start.dither)) + ")",
-      [&p](const std::string& v) { p.dither = Word(kDitherWords, v, "dither").value; });
+      [&o, &p](const std::string& v) {
+        p.dither = Word(kDitherWords, v, "dither").value;
+        o.lookOverrides.dither = true;
+      });
   add("--dither-strength",
       NumberText(kDitherStrengthRange.min) + ".." + NumberText(kDitherStrengthRange.max),
       "in per cent (default 100)", [&p](const std::string& v) {

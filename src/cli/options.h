@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "prepare/look.h"
 #include "prepare/prepare_settings.h"
 #include "settings/settings.h"
 
@@ -48,6 +49,8 @@ struct Options {
   // Any picture in: Action::Prepare, or --prepare in front of a conversion or a --check.
   bool prepare = false;
   PrepareSettings preparation;
+  Look look = Look::Auto;       // --look: the kind of picture, which chooses the defaults below
+  LookOverrides lookOverrides;  // the choices of the look given as options, which win over it
   std::filesystem::path preparedFile;  // OUTPUT.png of `prepare`; pictures holds its INPUT
   std::optional<std::filesystem::path> keepPrepared;  // --keep-prepared FILE.png
   // --xex FILE.xex: the Atari executable, FILE.xex (beside the other files when it names no

@@ -38,11 +38,17 @@ std::uint64_t DecodeBudgetOf(const Options& o) {
 
 }  // namespace
 
-PreparedPicture PrepareForRun(const Options& o, const Settings& settings, const fs::path& picture,
+PreparedPicture PrepareForRun(const Options& o, Settings& settings, const fs::path& picture,
                               std::ostream& err) {
   PictureInput input = PictureInput::File(picture);
   input.decodeBudget = DecodeBudgetOf(o);
-  PreparedPicture prepared = Preparation().prepare(input, o.preparation, settings);
+  LookedPicture looked =
+      Preparation().prepareWithLook(input, o.look, o.lookOverrides, o.preparation, settings);
+  if (o.verbose) {
+    err << kTool << ": " << picture.string() << ": prepared as a "
+        << WordOf(kLookWords, looked.look) << (o.look == Look::Auto ? " (auto)" : "") << "\n";
+  }
+  PreparedPicture prepared = std::move(looked.picture);
   for (const std::string& note : prepared.notes) {
     err << kTool << ": " << picture.string() << ": " << note << "\n";
   }
@@ -82,7 +88,8 @@ int PrepareCommand(const Options& o, const Settings& settings, std::ostream& out
                    std::ostream& err) {
   const fs::path& input = o.pictures.front();
   CheckPreparedPlace(o.preparedFile, input);  // before the picture is decoded
-  const PreparedPicture prepared = PrepareForRun(o, settings, input, err);
+  Settings looked = settings;
+  const PreparedPicture prepared = PrepareForRun(o, looked, input, err);
   Preparation().writePng(o.preparedFile, prepared);
   if (o.verbose) out << o.preparedFile.string() << "\n";
   return kExitOk;

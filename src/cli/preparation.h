@@ -13,9 +13,11 @@
 namespace chromaline::cli {
 
 // Prepares `picture` as the options say, for the palette, distance and pixel width of
-// `settings`; each note of the preparation goes to `err` as "chromaline-cli: PICTURE: note".
+// `settings`, with the defaults of the picture's look (which also set the dither within the
+// registers and Refine in `settings`, where no option chose them); each note of the
+// preparation goes to `err` as "chromaline-cli: PICTURE: note", and with --verbose the look.
 // Throws FileError naming the picture.
-PreparedPicture PrepareForRun(const Options& o, const Settings& settings,
+PreparedPicture PrepareForRun(const Options& o, Settings& settings,
                               const std::filesystem::path& picture, std::ostream& err);
 
 // Throws FileError naming `target` when writing the `what` ("preview", "prepared picture")

@@ -35,6 +35,8 @@ class LivePreparation {
   const std::filesystem::path& file() const { return file_; }
   const PrepareSettings& settings() const { return settings_; }
   const PreparedPicture& picture() const { return picture_; }
+  // The picture resampled, before tone and palette.
+  const ScaledPicture& scaled() const { return scaled_; }
   // The picture as the conversion takes it from memory.
   const PngPicture& png() const { return png_; }
 

@@ -13,7 +13,8 @@ PreparedPicture Prepare(const PictureInput& input, const PrepareSettings& settin
 
 PictureHeader Header(const PictureInput& input) { return ReadPictureHeader(input); }
 
-constexpr PreparationModule kModule{&Prepare, &Header, &ToPngPicture, &WritePreparedPng};
+constexpr PreparationModule kModule{&Prepare, &Header, &ToPngPicture, &WritePreparedPng,
+                                    &PrepareWithLook};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "prepare/look.h"
 #include "prepare/picture_header.h"
 #include "prepare/prepare_settings.h"
 #include "prepare/prepared_picture.h"
@@ -18,6 +19,9 @@ struct PreparationModule {
   PictureHeader (*readHeader)(const PictureInput& input);
   PngPicture (*toPng)(const PreparedPicture& picture);
   void (*writePng)(const std::filesystem::path& file, const PreparedPicture& picture);
+  LookedPicture (*prepareWithLook)(const PictureInput& input, Look look,
+                                   const LookOverrides& overrides,
+                                   const PrepareSettings& preparation, Settings& conversion);
 };
 
 // The name of the module's one exported function, which returns its table.

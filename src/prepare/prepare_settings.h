@@ -55,6 +55,16 @@ struct PrepareSettings {
   bool operator==(const PrepareSettings&) const = default;
 };
 
+// Settings under which a picture that the conversion takes as it stands (320 wide) comes out of
+// the preparation as it was: all 320 columns, nearest resampling, no tone change, no dither.
+inline PrepareSettings IdentityPrepareSettings() {
+  PrepareSettings s;
+  s.columns = ColumnsMode::Full;
+  s.filter = ResampleFilter::Nearest;
+  s.dither = DitherKind::None;
+  return s;
+}
+
 // The numeric ranges, inclusive, for front ends to bind and for CheckPrepareSettings.
 template <typename T>
 struct ValueRange {

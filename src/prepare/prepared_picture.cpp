@@ -1,5 +1,7 @@
 #include "prepare/prepared_picture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "base/checked_file.h"
@@ -25,9 +27,16 @@ PreparedPicture ReducePicture(const ScaledPicture& scaled, const PrepareSettings
       ReduceToPalette(plane, prepared.palette, conversion.DistanceMode, settings.dither,
                       settings.ditherStrength, settings.serpentine);
   prepared.pixels.resize(std::size_t{kSourceWidth} * static_cast<std::size_t>(scaled.height));
+  prepared.fullColour.resize(prepared.pixels.size());
+  const auto component = [](double v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
+  };
   for (std::size_t i = 0; i < prepared.pixels.size(); ++i) {
     const std::size_t y = i / kSourceWidth, x = i % kSourceWidth;
-    prepared.pixels[i] = columns[y * scaled.columns + x / scaled.repeat];
+    const std::size_t column = y * scaled.columns + x / scaled.repeat;
+    prepared.pixels[i] = columns[column];
+    const double* rgb = plane.values.data() + column * 3;
+    prepared.fullColour[i] = MakeColor(component(rgb[0]), component(rgb[1]), component(rgb[2]));
   }
   return prepared;
 }
@@ -42,6 +51,7 @@ PngPicture ToPngPicture(const PreparedPicture& picture) {
   png.header = {kSourceWidth, static_cast<std::uint32_t>(picture.height), 3, 8, false};
   png.palette.assign(picture.palette.begin(), picture.palette.end());
   png.pixels = picture.pixels;
+  png.fullColour = picture.fullColour;
   return png;
 }
 

@@ -30,6 +30,9 @@ struct PreparedPicture {
   // The palette of the indexed picture: the conversion's Atari palette in Atari order (entry =
   // hue * 16 + luminance), colours only, so the loader's remap of every used entry is itself.
   Palette palette{};
+  // The picture before its reduction to the palette (after tone), one colour per pixel like
+  // `pixels`: kept in memory for a dithered refine, never written.
+  std::vector<ColorValue> fullColour;
   std::vector<std::string> notes;  // what the user should be told, one sentence each
 };
 

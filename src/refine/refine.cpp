@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "refine/refine_bands.h"
+#include "refine/refine_error_beam.h"
 #include "refine/refine_problem.h"
 #include "refine/refine_render.h"
 #include "refine/refine_search.h"
@@ -57,7 +58,22 @@ RefineReport RefineWindow(const ConvertedWindow& window,
       dithered ? refine::BlurredCost(problem, picture, recorded.shownIds) : recorded.cost;
   const refine::Rendering* chosen = dithered ? &recorded : nullptr;
   refine::Rendering refined;
-  if (settings.refine) {
+  if (settings.refine && settings.ditherRegisters == kDitherFloyd && problem.colorCount != 16) {
+    // Dithered by error diffusion, the schedule is chosen for the dither itself, and the
+    // window is shown as it was scored (never worse than the one-pass schedule so dithered).
+    refine::ErrorBeamResult found = refine::SearchWithLiveError(
+        problem, picture, refine::RecordedStates(problem, window.schedule), options.evaluations,
+        options.control);
+    if (options.control && options.control->Cancelled()) throw RefineCancelled();
+    report.evaluations = found.evaluations;
+    report.recordedCost = found.guideCost;
+    report.refinedCost = found.cost;
+    refine::RegisterSchedule schedule =
+        refine::PlaceRegisters(problem, found.states, picture.BackgroundIndex);
+    schedule.shown = std::move(found.shown);
+    refined = refine::Render(problem, picture, schedule);
+    chosen = &refined;
+  } else if (settings.refine) {
     const refine::SearchResult found =
         Search(problem, refine::RecordedStates(problem, window.schedule), options);
     if (options.control && options.control->Cancelled()) throw RefineCancelled();

@@ -188,6 +188,7 @@ class Renderer {
     std::array<ColorVector, 16> vectors{};
     std::array<ColourId, 16> ids{};
     int loaded = -1;
+    const std::size_t groups = kSourceWidth / static_cast<std::size_t>(width);
     for (const int g : ditherer_.StartLine(line)) {
       const int x = g * width;
       if (stepOf[x] != loaded) {
@@ -199,10 +200,20 @@ class Renderer {
         }
       }
       const auto r = static_cast<std::uint8_t>(
-          dithered ? ditherer_.Choose(g, MeanVector(own + x), vectors.data(), p_.colorCount)
-                   : Nearest(own + x, ids.data()));
+          !schedule_.shown.empty()
+              ? RegisterOf(schedule_.shown[std::size_t(line) * groups + g], ids.data())
+          : dithered ? ditherer_.Choose(g, MeanVector(own + x), vectors.data(), p_.colorCount)
+                     : Nearest(own + x, ids.data()));
       std::fill_n(indices.begin() + x, width, r);
     }
+  }
+
+  // The first register that holds `colour`.
+  int RegisterOf(ColourId colour, const ColourId* ids) const {
+    for (int k = 0; k < p_.colorCount; ++k) {
+      if (ids[k] == colour) return k;
+    }
+    throw std::logic_error("refine: a dithered pixel's colour is in no register");
   }
 
   int Nearest(const std::uint8_t* own, const ColourId* ids) const {

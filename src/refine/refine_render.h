@@ -19,6 +19,9 @@ namespace chromaline::refine {
 struct RegisterSchedule {
   RegisterSet initial{};          // the first colour record of output.rcl
   std::vector<RegisterSet> sets;  // one per step: the registers while the step is shown
+  // The colour of every Atari pixel, window line after line, when the window was dithered while
+  // its schedule was chosen; empty when rendering chooses them.
+  std::vector<ColourId> shown;
 };
 
 // The one-pass result's register sets, one per step, as the engine chose them. A 16-shade set

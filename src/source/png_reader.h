@@ -25,6 +25,9 @@ struct PngPicture {
   PngHeader header;
   std::vector<ColorValue> palette;
   std::vector<std::uint8_t> pixels;  // width * height bytes, row after row
+  // What each pixel stood for before it was reduced to the palette (a prepared picture held in
+  // memory): width * height colours, or empty. A file never carries it.
+  std::vector<ColorValue> fullColour;
 };
 
 // Bound on the pixels the reader ever decodes, whatever the header check approves.

@@ -68,6 +68,7 @@ void Accept(PngPicture png, const std::filesystem::path& file, const Settings& s
   loaded.pixels = std::move(png.pixels);
   loaded.pixelsAsRead = loaded.pixels;
   loaded.palette = std::move(png.palette);
+  if (png.fullColour.size() == loaded.pixels.size()) loaded.fullColour = std::move(png.fullColour);
   loaded.RemappedPalette = RemapPalette(loaded.palette, settings);
   loaded.fileName = file.filename().string();
   // Nothing below can fail, so only a successful load touches the caller's preview.

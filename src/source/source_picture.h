@@ -30,6 +30,9 @@ struct SourcePicture {
   // The same before grouping: what each source pixel itself shows (empty when the picture was
   // built in memory already grouped).
   std::vector<std::uint8_t> pixelsAsRead;
+  // The colours the picture stood for before its reduction to a palette (kSourceWidth * height,
+  // a prepared picture's), or empty: what a dithered refine tries to reproduce.
+  std::vector<ColorValue> fullColour;
   std::vector<ColorValue> palette;  // as the reader delivered it (at most 256 entries)
   Palette RemappedPalette{};        // Atari colour of every source index (flags byte 0)
   std::array<std::uint32_t, 256> ColorHistogram{};

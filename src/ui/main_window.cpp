@@ -28,6 +28,7 @@
 #include "colour/palettes.h"
 #include "output/atari_executable.h"
 #include "output/palette_export.h"
+#include "prepare/look.h"
 #include "prepare/picture_header.h"
 #include "report/status_texts.h"
 #include "source/picture_description.h"
@@ -826,7 +827,11 @@ void TForm1::picture_preparationExecute(QObject* /*caller*/) {
     return;
   }
   try {
-    StartPreparation(LivePreparation(picturePath_, PrepareSettings{}, settings_), false);
+    // A picture taken as it stands starts from settings that leave it as it is.
+    LivePreparation live(picturePath_, IdentityPrepareSettings(), settings_);
+    chosenLook_ = Look::Auto;
+    detectedLook_ = ClassifyLook(MeasureLook(live.scaled()));
+    StartPreparation(std::move(live), false);
   } catch (const std::exception& error) {
     ReportError(error);
   }
@@ -835,12 +840,20 @@ void TForm1::picture_preparationExecute(QObject* /*caller*/) {
 void TForm1::ImportPicture(const QString& file) {
   pictureFolder_ = QFileInfo(file).absolutePath();
   std::optional<LivePreparation> live;
+  Look look = Look::Photo;
   try {
-    live.emplace(ToPath(file), PrepareSettings{}, settings_);
+    PrepareSettings prep;
+    look = ResolveLook(Look::Auto, PictureInput::File(ToPath(file)), prep, settings_.PixelMask);
+    // The window's Refine and dither menus are the user's own choices: the look leaves them.
+    Settings unused;
+    ApplyLook(look, {}, prep, unused);
+    live.emplace(ToPath(file), prep, settings_);
   } catch (const std::exception& error) {
     ReportError(error);
     return;
   }
+  chosenLook_ = Look::Auto;
+  detectedLook_ = look;
   StartPreparation(std::move(*live), true);
 }
 
@@ -904,6 +917,7 @@ void TForm1::ShowPanel() {
     panel_->move(PanelPlace(panel_->size()));
   }
   panel_->setSettings(prepared_->settings());
+  panel_->setLook(chosenLook_, detectedLook_);
   ShowPanelPicture();
   panel_->show();
   panel_->raise();
@@ -934,6 +948,7 @@ void TForm1::ShowPanelPicture() {
 
 void TForm1::PreparationChanged() {
   if (!panel_ || !prepared_) return;
+  chosenLook_ = panel_->look();
   try {
     prepared_->Update(panel_->settings(), settings_);
   } catch (const std::exception& error) {

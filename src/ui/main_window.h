@@ -18,6 +18,7 @@
 #include "app/run_request.h"
 #include "convert/conversion_run.h"
 #include "prepare/live_preparation.h"
+#include "prepare/look.h"
 #include "settings/enabling_rules.h"
 #include "settings/settings.h"
 #include "source/preview_bitmap.h"
@@ -210,6 +211,9 @@ class TForm1 : public QMainWindow, private RunObserver {
   std::optional<std::filesystem::path> refusedPicture_;
   // The current picture's preparation; none for a picture loaded as it stands.
   std::optional<LivePreparation> prepared_;
+  // The prepared picture's look: as chosen in the panel, and as found in the picture.
+  Look chosenLook_ = Look::Auto;
+  Look detectedLook_ = Look::Photo;
   // What the window showed when the preparation panel opened, for its Cancel.
   struct ShownPicture {
     bool loaded = false;

@@ -80,6 +80,11 @@ PreparationPanel::PreparationPanel(Dialogs& dialogs, QWidget* parent)
 
 void PreparationPanel::BuildControls() {
   auto* form = new QFormLayout;
+  look_combo_ = MakeCombo(kLookWords, "prepare_look");
+  look_combo_->setToolTip(
+      QStringLiteral("A photo gets a smooth resize and dithers; a drawing stays crisp"));
+  form->addRow(QStringLiteral("Look"), look_combo_);
+  connect(look_combo_, &QComboBox::currentIndexChanged, this, &PreparationPanel::ChooseLook);
   fitKind_ = MakeCombo(kFitWords, "prepare_fit");
   fitLines_ = new QSpinBox;
   fitLines_->setObjectName(QStringLiteral("prepare_fit_lines"));
@@ -182,6 +187,28 @@ QSlider* PreparationPanel::AddSlider(QFormLayout* form, const QString& caption, 
   row->addWidget(value);
   form->addRow(caption, row);
   return slider;
+}
+
+void PreparationPanel::setLook(Look chosen, Look detected) {
+  showing_ = true;
+  look_ = chosen;
+  detected_ = detected;
+  const QString found =
+      detected == Look::Drawing ? QStringLiteral("drawing") : QStringLiteral("photo");
+  look_combo_->setItemText(0, QStringLiteral("Auto (%1)").arg(found));
+  Choose(look_combo_, chosen);
+  showing_ = false;
+}
+
+void PreparationPanel::ChooseLook() {
+  if (showing_) return;
+  look_ = Chosen<Look>(look_combo_);
+  PrepareSettings s = settings_;
+  Settings unused;  // the window's own Refine and dither menus stay the user's
+  ApplyLook(look_ == Look::Auto ? detected_ : look_, {}, s, unused);
+  if (s == settings_) return;
+  setSettings(s);
+  emit settingsChanged();
 }
 
 void PreparationPanel::setSettings(const PrepareSettings& settings) {

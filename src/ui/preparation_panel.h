@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "prepare/look.h"
 #include "prepare/picture_header.h"
 #include "prepare/prepare_settings.h"
 
@@ -36,6 +37,12 @@ class PreparationPanel : public QDialog {
   PrepareSettings settings() const { return settings_; }
   // Shows `settings` in the controls without reporting a change.
   void setSettings(const PrepareSettings& settings);
+  // The look chosen in the panel (Auto at first) and the one the picture was found to have.
+  Look look() const { return look_; }
+  Look detectedLook() const { return detected_; }
+  // Shows `detected` as the picture's look, and `chosen` as the look chosen, without reporting
+  // a change.
+  void setLook(Look chosen, Look detected);
   // Shows the picture's name and header, the size it was prepared to and the notes of its
   // preparation.
   void showPicture(const QString& name, const PictureHeader& header, int preparedHeight,
@@ -54,6 +61,8 @@ class PreparationPanel : public QDialog {
   // Reads every control into settings_ and reports the change when there is one.
   void Commit();
   void ChooseBackground();
+  // A look chosen: its filter and dither go into the controls, and the change is reported.
+  void ChooseLook();
   // The background's swatch and text from settings_.
   void ShowBackground();
   // Line count and strength are usable only where they mean something.
@@ -67,7 +76,10 @@ class PreparationPanel : public QDialog {
  private:
   Dialogs& dialogs_;
   PrepareSettings settings_;
+  Look look_ = Look::Auto;
+  Look detected_ = Look::Photo;
   bool showing_ = false;  // set while setSettings fills the controls
+  QComboBox* look_combo_ = nullptr;
   QComboBox* fitKind_ = nullptr;
   QSpinBox* fitLines_ = nullptr;
   QComboBox* columns_ = nullptr;

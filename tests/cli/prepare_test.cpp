@@ -74,7 +74,10 @@ class PrepareCliTest : public testing::Test {
 TEST_F(PrepareCliTest, PrepareWritesAnIndexedPngThatConvertsAsItStandsAndAsInOneStep) {
   const fs::path photo = Write("photo.jpg", test::Encode(test::PhotoLike(800, 600), ".jpg"));
   const fs::path prepared = dir / "prepared.png";
-  const std::vector<std::string> prep = {"--dither", "atkinson", "--colors", "9"};
+  // The drawing look (Refine on, no dither within the registers) with the same options on both
+  // ways.
+  const std::vector<std::string> prep = {"--look",   "drawing",  "--dither",
+                                         "atkinson", "--colors", "9"};
   std::vector<std::string> args = {"prepare"};
   args.insert(args.end(), prep.begin(), prep.end());
   args.insert(args.end(), {photo.string(), prepared.string()});
@@ -98,7 +101,8 @@ TEST_F(PrepareCliTest, PrepareWritesAnIndexedPngThatConvertsAsItStandsAndAsInOne
 
   // Converted as it stands, and in one step with the same options: the same files and lines.
   const fs::path a = Folder("a"), b = Folder("b");
-  const Outcome twoSteps = RunTool({"-o", a.string(), "--colors", "9", prepared.string()});
+  const Outcome twoSteps =
+      RunTool({"-o", a.string(), "--colors", "9", "--refine", "--", prepared.string()});
   args = {"-o", b.string(), "--prepare", "--keep-prepared", (b / "kept.png").string()};
   args.insert(args.end(), prep.begin(), prep.end());
   args.push_back(photo.string());
@@ -111,6 +115,34 @@ TEST_F(PrepareCliTest, PrepareWritesAnIndexedPngThatConvertsAsItStandsAndAsInOne
   EXPECT_EQ(kept["kept.png"], test::ReadFileBytes(prepared));
   kept.erase("kept.png");
   EXPECT_TRUE(kept == test::FilesIn(a));
+}
+
+// --verbose names the look each picture was prepared with; options given win over the look.
+TEST_F(PrepareCliTest, VerboseNamesTheLookAndOptionsGivenWinOverIt) {
+  const fs::path photo = Write("photo.jpg", test::Encode(test::PhotoLike(640, 480), ".jpg"));
+  const fs::path flat = Write("flat.png", test::Encode(test::Flat(640, 480, 0x3060C0), ".png"));
+  const fs::path out = Folder("out");
+  const Outcome r = RunTool(
+      {"--prepare", "--verbose", "-j", "1", "-o", out.string(), photo.string(), flat.string()});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_NE(r.err.find(photo.string() + ": prepared as a photo (auto)\n"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(flat.string() + ": prepared as a drawing (auto)\n"), std::string::npos)
+      << r.err;
+  const Outcome chosen =
+      RunTool({"--prepare", "--verbose", "--look", "drawing", "-o", out.string(), photo.string()});
+  EXPECT_NE(chosen.err.find(": prepared as a drawing\n"), std::string::npos) << chosen.err;
+
+  // The photo look with no dither, and the drawing look with a smooth filter: the same picture.
+  const fs::path a = dir / "a.png", b = dir / "b.png";
+  ASSERT_EQ(
+      RunTool({"prepare", "--look", "photo", "--dither", "none", photo.string(), a.string()}).code,
+      kExitOk);
+  ASSERT_EQ(
+      RunTool({"prepare", "--look", "drawing", "--filter", "lanczos3", photo.string(), b.string()})
+          .code,
+      kExitOk);
+  EXPECT_EQ(test::ReadFileBytes(a), test::ReadFileBytes(b));
 }
 
 struct Kind {

@@ -14,6 +14,7 @@
 
 #include "convert/conversion_run.h"
 #include "report/status_texts.h"
+#include "support/atari_pictures.h"
 #include "support/editor_file_renderer.h"
 #include "support/png_fixtures.h"
 #include "support/run_picture.h"
@@ -26,18 +27,6 @@ namespace fs = std::filesystem;
 using test::TableReading;
 
 constexpr std::uint64_t kEffort = 300'000;
-
-// A picture whose palette is the default Atari palette itself, several hues and many shades on
-// every line: the 16 shades read it truly.
-test::PngSpec AtariOrderedSpec(int rows) {
-  const Palette atari = BuiltinPalette(kDefaultPalette);
-  return test::IndexedSpec(320, std::uint32_t(rows), {atari.begin(), atari.end()},
-                           [](std::uint32_t x, std::uint32_t y, int) {
-                             const std::uint32_t hue = (x / 40 + y / 12) % 16;
-                             const std::uint32_t shade = (x / 6 + y * 3 + (x * y) % 5) % 16;
-                             return hue * 16 + shade;
-                           });
-}
 
 struct Picture {
   std::string name;
@@ -56,7 +45,7 @@ class FilesViewTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = std::make_unique<test::TempDir>();
-    test::WritePng(*dir_ / "ordered.png", AtariOrderedSpec(250));
+    test::WritePng(*dir_ / "ordered.png", test::AtariOrderedSpec(250));
     test::WritePng(*dir_ / "photo.png", test::PhotoLikeSpec(200, 3));
     pictures_ = {{"Atari-ordered", *dir_ / "ordered.png", true},
                  {"sunset", fs::path(CHROMALINE_EXAMPLES) / "sunset.png", false},

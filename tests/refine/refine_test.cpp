@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -15,10 +16,12 @@
 #include "output/intermediate_files.h"
 #include "output/target_file.h"
 #include "refine/refine_dither.h"
+#include "refine/refine_error_beam.h"
 #include "refine/refine_problem.h"
 #include "refine/refine_render.h"
 #include "refine/refine_search.h"
 #include "report/status_texts.h"
+#include "support/atari_pictures.h"
 #include "support/editor_file_renderer.h"
 #include "support/png_fixtures.h"
 #include "support/run_picture.h"
@@ -32,18 +35,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kRows = 60;
 constexpr std::uint64_t kEffort = 400'000;
-
-// A picture whose palette is the default Atari palette itself (so the 16-shade mode's hues are
-// hues), with several hues and many shades on every line.
-test::PngSpec AtariPicture(int rows) {
-  const Palette atari = BuiltinPalette(kDefaultPalette);
-  return test::IndexedSpec(320, std::uint32_t(rows), {atari.begin(), atari.end()},
-                           [](std::uint32_t x, std::uint32_t y, int) {
-                             const std::uint32_t hue = (x / 40 + y / 12) % 16;
-                             const std::uint32_t shade = (x / 6 + y * 3 + (x * y) % 5) % 16;
-                             return hue * 16 + shade;
-                           });
-}
 
 struct Config {
   std::string name;
@@ -86,6 +77,20 @@ const std::vector<Config>& AllConfigs() {
          command::gr10(s), s.refine = false, s.ditherRegisters = kDitherAtkinson;
        }},
       {"6502_16_floyd", [](Settings& s) { command::gr9(s), s.ditherRegisters = kDitherFloyd; }},
+      // Floyd-Steinberg with Refine chooses the schedule for the dither itself.
+      {"6502_4_restart_floyd",
+       [](Settings& s) { command::raster_reload(s), s.ditherRegisters = kDitherFloyd; }},
+      {"6502_4_solid_off_floyd",
+       [](Settings& s) { command::bkg_const(s), s.ditherRegisters = kDitherFloyd; }},
+      {"dli_4_floyd",
+       [](Settings& s) { command::targetMode(s, kDli), s.ditherRegisters = kDitherFloyd; }},
+      {"6502_9_gedplus_offset5_floyd",
+       [](Settings& s) {
+         command::gr10(s), command::targetMode(s, kGedPlus), command::tune(s, 6);
+         s.ditherRegisters = kDitherFloyd;
+       }},
+      {"65816_4_floyd",
+       [](Settings& s) { command::cpu65816(s), s.ditherRegisters = kDitherFloyd; }},
       {"65816_4_bayer4_unrefined",
        [](Settings& s) {
          command::cpu65816(s), s.refine = false, s.ditherRegisters = kDitherBayer4;
@@ -115,7 +120,7 @@ bool EditorPrograms(const Settings& s) { return s.cpu6502 && s.ColorCount != 16;
 class RefineRunTest : public ::testing::TestWithParam<Config> {
  protected:
   void SetUp() override {
-    test::WritePng(input / "pic.png", AtariPicture(kRows));
+    test::WritePng(input / "pic.png", test::AtariOrderedSpec(kRows));
     settings.refine = true;
     settings.refineEffort = kEffort;
     GetParam().apply(settings);
@@ -284,10 +289,11 @@ SourcePicture LoadedPicture(const Settings& s, const test::PngSpec& spec) {
 }
 
 TEST(RefineWindowTest, SameBytesOnAnyNumberOfThreads) {
-  for (const Config& config :
-       std::vector<Config>{{"6502_4", [](Settings&) {}},
-                           {"6502_9", [](Settings& s) { command::gr10(s); }},
-                           {"65816_4", [](Settings& s) { command::cpu65816(s); }}}) {
+  for (const Config& config : std::vector<Config>{
+           {"6502_4", [](Settings&) {}},
+           {"6502_9", [](Settings& s) { command::gr10(s); }},
+           {"65816_4", [](Settings& s) { command::cpu65816(s); }},
+           {"6502_4_floyd", [](Settings& s) { s.ditherRegisters = kDitherFloyd; }}}) {
     SCOPED_TRACE(config.name);
     Settings s;
     config.apply(s);
@@ -303,12 +309,18 @@ TEST(RefineWindowTest, SameBytesOnAnyNumberOfThreads) {
 }
 
 TEST(RefineWindowTest, NeverWorseThanTheOnePassFiles) {
-  for (const Config& config :
-       std::vector<Config>{{"6502_4", [](Settings&) {}},
-                           {"6502_4_restart", [](Settings& s) { command::raster_reload(s); }},
-                           {"6502_9", [](Settings& s) { command::gr10(s); }},
-                           {"6502_16", [](Settings& s) { command::gr9(s); }},
-                           {"dli_4", [](Settings& s) { command::targetMode(s, kDli); }}}) {
+  for (const Config& config : std::vector<Config>{
+           {"6502_4", [](Settings&) {}},
+           {"6502_4_restart", [](Settings& s) { command::raster_reload(s); }},
+           {"6502_9", [](Settings& s) { command::gr10(s); }},
+           {"6502_16", [](Settings& s) { command::gr9(s); }},
+           {"dli_4", [](Settings& s) { command::targetMode(s, kDli); }},
+           // Dithered, the costs are those of the dither the schedule was chosen for.
+           {"6502_4_floyd", [](Settings& s) { s.ditherRegisters = kDitherFloyd; }},
+           {"6502_9_floyd",
+            [](Settings& s) { command::gr10(s), s.ditherRegisters = kDitherFloyd; }},
+           {"6502_4_restart_floyd",
+            [](Settings& s) { command::raster_reload(s), s.ditherRegisters = kDitherFloyd; }}}) {
     SCOPED_TRACE(config.name);
     Settings s;
     config.apply(s);
@@ -393,6 +405,31 @@ TEST(RefineRenderTest, AGroupShowsTheRegisterNearestToAllItsPixels) {
 
 // A front end's control: the progress rises to the whole search and the result is the one
 // found without a control; a cancel in the middle throws and leaves the one-pass result alone.
+// A prepared picture keeps the colours it stood for before its reduction: a flat grey between two
+// Atari greys, reduced to the nearer one everywhere, comes back dithered from both.
+TEST(RefineWindowTest, ADitheredRefineReproducesThePictureBeforeItsReduction) {
+  Settings s;
+  s.ditherRegisters = kDitherFloyd;
+  const Palette atari = BuiltinPalette(kDefaultPalette);
+  SourcePicture flat =
+      LoadedPicture(s, test::IndexedSpec(320, 8, {atari.begin(), atari.end()},
+                                         [](std::uint32_t, std::uint32_t, int) { return 0x06u; }));
+  const ColorValue dark = RgbOnly(atari[0x06]), light = RgbOnly(atari[0x08]);
+  const auto mid = [&](auto part) {
+    return static_cast<std::uint8_t>((3 * part(dark) + part(light)) / 4);
+  };
+  flat.fullColour.assign(flat.pixels.size(), MakeColor(mid(RedOf), mid(GreenOf), mid(BlueOf)));
+  const Refined r(s, flat, 1);
+  // About a quarter of the window shows the lighter grey (the dither goes by whole lines at
+  // first, so the count is over the window).
+  int shownLight = 0;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 320; ++x) shownLight += RgbOnly(r.preview->Pixel(x, y)) == light;
+  }
+  EXPECT_GT(shownLight, 8 * 320 / 8);
+  EXPECT_LT(shownLight, 8 * 320 / 2);
+}
+
 TEST(RefineWindowTest, ControlReportsProgressAndCancels) {
   for (const Config& config : std::vector<Config>{
            {"6502_4", [](Settings&) {}}, {"6502_9", [](Settings& s) { command::gr10(s); }}}) {
@@ -465,6 +502,42 @@ TEST(DithererTest, MixesTwoRegistersInProportion) {
     EXPECT_GE(far, least) << "mode " << int(mode);
     EXPECT_LE(far, most) << "mode " << int(mode);
   }
+}
+
+// A grey ramp 64, 96, 160, 192 on one line, dithered from no error (errors in Y; 0.9 of each
+// passed on, 7/16 of it to the right):
+//   registers 64 and 192: |e| = 0, 32 (carry 12.6), 19.4 (172.6 shows 192; carry -7.63875),
+//     7.63875: 59.03875;
+//   registers 112 and 144: 48 (carry -18.9), 34.9 (carry -13.741875), 2.258125 (carry
+//     0.88913671875), 48.88913671875: 134.04726171875.
+// The ends win, as a dither can mix every shade between them. On a finer ramp (8 shades, 64 to
+// 192) the ends still win dithered, where the nearest register alone would pick the middle.
+TEST(LiveErrorTest, RegistersAtTheEndsOfARampBeatRegistersAtItsMiddle) {
+  const auto grey = [](double y) { return Yuv{y, 0, 0}; };
+  const std::vector<Yuv> ramp{grey(64), grey(96), grey(160), grey(192)};
+  const Yuv ends[2] = {grey(64), grey(192)}, middle[2] = {grey(112), grey(144)};
+  const LiveError fresh(4);
+  EXPECT_NEAR(fresh.Score(ramp.data(), 0, 4, ends, 2), 59.03875, 1e-9);
+  EXPECT_NEAR(fresh.Score(ramp.data(), 0, 4, middle, 2), 134.04726171875, 1e-9);
+
+  std::vector<Yuv> fine;
+  for (int i = 0; i < 8; ++i) fine.push_back(grey(64 + 128.0 * i / 7));
+  double nearestEnds = 0, nearestMiddle = 0;
+  for (const Yuv& t : fine) {
+    nearestEnds += std::min(std::abs(t.y - 64), std::abs(t.y - 192));
+    nearestMiddle += std::min(std::abs(t.y - 112), std::abs(t.y - 144));
+  }
+  ASSERT_GT(nearestEnds, nearestMiddle);
+  const LiveError wide(8);
+  EXPECT_LT(wide.Score(fine.data(), 0, 8, ends, 2), wide.Score(fine.data(), 0, 8, middle, 2));
+
+  // Scoring leaves the path's error as it was; committing moves it on and says what shows.
+  LiveError path(4);
+  std::uint8_t chosen[4];
+  EXPECT_EQ(path.Commit(ramp.data(), 0, 4, ends, 2, chosen),
+            fresh.Score(ramp.data(), 0, 4, ends, 2));
+  EXPECT_EQ((std::vector<int>{chosen[0], chosen[1], chosen[2], chosen[3]}),
+            (std::vector<int>{0, 0, 1, 1}));
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ class PreparationTest : public QObject {
   void importedPictureIsConvertedLiveAndKeptWithOk();
   void cancelReturnsToThePictureShownBefore();
   void preparationOfThePictureInViewStartsFromItsSettings();
+  void acceptedPictureKeepsItsPixelsWithOk();
+  void lookIsShownAndChosenInThePanel();
   void picturesThatCannotBePreparedAreReported();
   void droppedPictureTheLoaderRefusesGoesThroughThePanel();
   void refusedPictureIsDescribedAndOfferedForImport();
@@ -128,7 +130,10 @@ void PreparationTest::importedPictureIsConvertedLiveAndKeptWithOk() {
   QCOMPARE(h.labelText("Label1"), QStringLiteral("photo.png"));
   QCOMPARE(Control<QLabel>(panel, "prepare_source")->text(),
            QStringLiteral("photo.png: PNG, 640 x 400 pixels, prepared to 320 x 200"));
+  // A photo: smooth resize and a dither into the palette (the window's Refine and dither menus
+  // stay as they are).
   PrepareSettings prep;
+  prep.dither = DitherKind::FloydSteinberg;
   QVERIFY(OutputFiles(h.dir().path()) == Expected(file, prep, h.form().settings(), 0));
 
   const std::pair<const char*, const char*> shownValues[] = {
@@ -136,7 +141,7 @@ void PreparationTest::importedPictureIsConvertedLiveAndKeptWithOk() {
       {"prepare_contrast_value", "0"},
       {"prepare_saturation_value", "100 %"},
       {"prepare_gamma_value", "1.00"},
-      {"prepare_dither_strength_value", ""}};  // greyed out without a dither
+      {"prepare_dither_strength_value", "100 %"}};  // the photo look dithers
   for (const auto& [name, text] : shownValues) {
     QCOMPARE(Control<QLabel>(panel, name)->text(), QString::fromLatin1(text));
   }
@@ -151,8 +156,8 @@ void PreparationTest::importedPictureIsConvertedLiveAndKeptWithOk() {
   prep.brightness = 40;
   QVERIFY(panel->settings() == prep);
   QVERIFY(OutputFiles(h.dir().path()) == Expected(file, prep, h.form().settings(), 0));
-  Control<QComboBox>(panel, "prepare_dither")->setCurrentIndex(1);
-  prep.dither = DitherKind::FloydSteinberg;
+  Control<QComboBox>(panel, "prepare_dither")->setCurrentIndex(0);
+  prep.dither = DitherKind::None;
   QCOMPARE(h.form().conversionCount(), 3);
   QVERIFY(OutputFiles(h.dir().path()) == Expected(file, prep, h.form().settings(), 0));
 
@@ -214,13 +219,13 @@ void PreparationTest::preparationOfThePictureInViewStartsFromItsSettings() {
   h.action("picture_preparation")->trigger();
   ui::PreparationPanel* panel = h.panel();
   QVERIFY(panel);
-  QVERIFY(panel->settings() == PrepareSettings{});
+  QVERIFY(panel->settings() == IdentityPrepareSettings());
   QCOMPARE(h.scrollBox()->verticalScrollBar()->value(), 2);  // the view stays where it was
   QVERIFY(OutputFiles(h.dir().path()) ==
-          Expected(plain, PrepareSettings{}, h.form().settings(), 1));
+          Expected(plain, IdentityPrepareSettings(), h.form().settings(), 1));
   // A picture made shorter than the view's start is shown from the top.
   Control<QComboBox>(panel, "prepare_fit")->setCurrentIndex(2);  // crop to 240 lines
-  PrepareSettings prep;
+  PrepareSettings prep = IdentityPrepareSettings();
   prep.fit = {FitKind::Crop, 240};
   QVERIFY(panel->settings() == prep);
   h.scrollBox()->verticalScrollBar()->setValue(600);
@@ -236,6 +241,59 @@ void PreparationTest::preparationOfThePictureInViewStartsFromItsSettings() {
   h.panel()->reject();  // back to the prepared picture, not to the file as it stands
   QVERIFY(OutputFiles(h.dir().path()) == Expected(plain, prep, h.form().settings(), 0));
   QVERIFY(h.dialogs().errors.empty());
+}
+
+void PreparationTest::acceptedPictureKeepsItsPixelsWithOk() {
+  // Drawn in the Atari palette itself, the picture comes back index for index, so every file
+  // stays; with a palette of its own colours it comes back as it is shown (several entries of one
+  // Atari colour become one, which may change the files).
+  const Palette atari = BuiltinPalette(kDefaultPalette);
+  const PngSpec inAtariColours =
+      IndexedSpec(320, 200, {atari.begin(), atari.end()},
+                  [](std::uint32_t x, std::uint32_t y, int) { return (x / 7 + y / 5) % 128 * 2; });
+  for (const bool atariPalette : {true, false}) {
+    WindowHarness h;
+    h.openFile(atariPalette ? h.writePng("atari.png", inAtariColours)
+                            : h.writePicture("plain.png", 200));
+    const Files before = OutputFiles(h.dir().path());
+    const QImage source = h.view("src_img"), output = h.view("Image1");
+    h.action("picture_preparation")->trigger();
+    QVERIFY(h.panel());
+    QCOMPARE(Control<QComboBox>(h.panel(), "prepare_columns")->currentText(),
+             QStringLiteral("320 columns"));
+    QCOMPARE(Control<QComboBox>(h.panel(), "prepare_filter")->currentText(),
+             QStringLiteral("Nearest"));
+    QCOMPARE(Control<QComboBox>(h.panel(), "prepare_dither")->currentText(),
+             QStringLiteral("None"));
+    h.panel()->accept();
+    QCOMPARE(h.view("src_img"), source);
+    if (atariPalette) {
+      QVERIFY(OutputFiles(h.dir().path()) == before);
+      QCOMPARE(h.view("Image1"), output);
+    }
+    QVERIFY(h.dialogs().errors.empty());
+  }
+}
+
+void PreparationTest::lookIsShownAndChosenInThePanel() {
+  WindowHarness h;
+  h.importFile(WritePicture(h, "photo.png", 640, 400));
+  ui::PreparationPanel* panel = h.panel();
+  QVERIFY(panel);
+  auto* look = Control<QComboBox>(panel, "prepare_look");
+  QCOMPARE(look->currentText(), QStringLiteral("Auto (photo)"));
+  QCOMPARE(Control<QComboBox>(panel, "prepare_filter")->currentText(), QStringLiteral("Lanczos 3"));
+  QCOMPARE(Control<QComboBox>(panel, "prepare_dither")->currentText(),
+           QStringLiteral("Floyd-Steinberg"));
+  const int runs = h.form().conversionCount();
+  look->setCurrentIndex(look->findText(QStringLiteral("Drawing")));
+  QCOMPARE(Control<QComboBox>(panel, "prepare_filter")->currentText(), QStringLiteral("Nearest"));
+  QCOMPARE(Control<QComboBox>(panel, "prepare_dither")->currentText(), QStringLiteral("None"));
+  QCOMPARE(h.form().conversionCount(), runs + 1);
+  PrepareSettings drawing;
+  drawing.filter = ResampleFilter::Nearest;
+  QVERIFY(panel->settings() == drawing);
+  panel->reject();
 }
 
 void PreparationTest::picturesThatCannotBePreparedAreReported() {
@@ -278,7 +336,9 @@ void PreparationTest::droppedPictureTheLoaderRefusesGoesThroughThePanel() {
   QTRY_VERIFY(h.panel());
   QCOMPARE(h.form().conversionCount(), 1);
   QCOMPARE(h.labelText("Label1"), QStringLiteral("photo.jpg"));
-  QVERIFY(OutputFiles(h.dir().path()) == Expected(jpeg, PrepareSettings{}, h.form().settings(), 0));
+  PrepareSettings photo;  // the look of a photo
+  photo.dither = DitherKind::FloydSteinberg;
+  QVERIFY(OutputFiles(h.dir().path()) == Expected(jpeg, photo, h.form().settings(), 0));
   QCOMPARE(h.dialogs().openCount, 0);
 
   // One the loader takes opens as File opens it, and ends the panel.
@@ -374,7 +434,9 @@ void PreparationTest::toneControlsStartInTheMiddleAndReset() {
   QCOMPARE(panel->settings().gamma, 2.24);  // 5 to the power of one half, in hundredths
   const int runs = h.form().conversionCount();
   Control<QPushButton>(panel, "prepare_reset_tone")->click();
-  QCOMPARE(panel->settings(), PrepareSettings{});
+  PrepareSettings photo;  // the photo look's, with the tone reset
+  photo.dither = DitherKind::FloydSteinberg;
+  QCOMPARE(panel->settings(), photo);
   QCOMPARE(h.form().conversionCount(), runs + 1);
   QCOMPARE(Control<QLabel>(panel, "prepare_gamma_value")->text(), QStringLiteral("1.00"));
 }

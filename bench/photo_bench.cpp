@@ -1,0 +1,467 @@
+// Photo quality: real photos (and drawings) through the preparation path, with each look and with
+// the defaults the preparation had before looks. For each picture: the mean CIE76 difference
+// between what the window shows and the picture resized to the same size, pixel by pixel and
+// after a Gaussian blur of one pixel of both (so that a good dither is not punished pixel by
+// pixel), over the converted window (at most 240 lines); the processor time of the run. Drawings
+// are measured as pixel art: each is first made an indexed drawing for the mode, then copied as an
+// RGB picture at twice and three times its size, and the copy goes through the preparation; the
+// guard compares it with converting the indexed drawing itself with Refine.
+//
+// The pictures come from Debian packages (scripts/install-bench-data.sh): the sample photos of
+// the computer-vision library's examples and a logo of the build tool's documentation. Without
+// them the benchmark says so and ends. PHOTO_BENCH_DATA=DIR reads the photos from another folder;
+// PHOTO_BENCH_QUICK=1 measures only the defaults.
+//
+// Run on one core: taskset -c 0 ./build/bench/chromaline_photo_bench
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/conversion_run.h"
+#include "prepare/look.h"
+#include "prepare/picture_scaler.h"
+#include "prepare/prepared_picture.h"
+#include "refine/refine_error_beam.h"
+#include "source/png_reader.h"
+#include "support/run_picture.h"
+#include "support/temp_dir.h"
+
+namespace chromaline::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPhotoFolder = "/usr/share/doc/opencv-doc/examples/data";
+constexpr const char* kLogoFile = "/usr/share/doc/cmake-data/CMakeLogo.gif";
+
+// Faces, animals, landscape and town, high contrast, colourful.
+constexpr std::array<const char*, 9> kPhotos{"baboon.jpg",       "fruits.jpg",  "building.jpg",
+                                             "butterfly.jpg",    "messi5.jpg",  "orange.jpg",
+                                             "squirrel_cls.jpg", "leuvenA.jpg", "chicky_512.png"};
+// Logos with text and a cartoon.
+constexpr std::array<const char*, 3> kDrawings{"opencv-logo.png", "LinuxLogo.jpg", "HappyFish.jpg"};
+
+fs::path PhotoFolder() {
+  const char* folder = std::getenv("PHOTO_BENCH_DATA");
+  return folder ? fs::path(folder) : fs::path(kPhotoFolder);
+}
+
+// An RGB picture in doubles, 0 to 255.
+struct Rgb {
+  int width = 0, height = 0;
+  std::vector<double> values;
+  const double* At(int x, int y) const { return values.data() + (std::size_t(y) * width + x) * 3; }
+};
+
+Rgb FromColours(const std::vector<ColorValue>& colours, int width, int height) {
+  Rgb r{width, height, {}};
+  for (const ColorValue c : colours) {
+    r.values.insert(r.values.end(), {double(RedOf(c)), double(GreenOf(c)), double(BlueOf(c))});
+  }
+  return r;
+}
+
+// Gaussian blur of sigma 1 (radius 3), clamped at the edges.
+Rgb Blurred(const Rgb& in) {
+  std::array<double, 7> k{};
+  double sum = 0;
+  for (int i = -3; i <= 3; ++i) sum += k[i + 3] = std::exp(-0.5 * i * i);
+  for (double& w : k) w /= sum;
+  Rgb across = in, out = in;
+  for (int y = 0; y < in.height; ++y) {
+    for (int x = 0; x < in.width; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        double v = 0;
+        for (int i = -3; i <= 3; ++i)
+          v += k[i + 3] * in.At(std::clamp(x + i, 0, in.width - 1), y)[c];
+        across.values[(std::size_t(y) * in.width + x) * 3 + c] = v;
+      }
+    }
+  }
+  for (int y = 0; y < in.height; ++y) {
+    for (int x = 0; x < in.width; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        double v = 0;
+        for (int i = -3; i <= 3; ++i) {
+          v += k[i + 3] * across.At(x, std::clamp(y + i, 0, in.height - 1))[c];
+        }
+        out.values[(std::size_t(y) * in.width + x) * 3 + c] = v;
+      }
+    }
+  }
+  return out;
+}
+
+// CIE L*a*b* (D65) of an sRGB colour.
+std::array<double, 3> Lab(const double* rgb) {
+  double lin[3];
+  for (int i = 0; i < 3; ++i) {
+    const double v = std::clamp(rgb[i], 0.0, 255.0) / 255;
+    lin[i] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  }
+  const double x = (0.4124 * lin[0] + 0.3576 * lin[1] + 0.1805 * lin[2]) / 0.95047;
+  const double y = 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2];
+  const double z = (0.0193 * lin[0] + 0.1192 * lin[1] + 0.9505 * lin[2]) / 1.08883;
+  const auto f = [](double t) {
+    return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116;
+  };
+  return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+double MeanCie76(const Rgb& a, const Rgb& b) {
+  double total = 0;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      const auto p = Lab(a.At(x, y)), q = Lab(b.At(x, y));
+      total += std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                         (p[2] - q[2]) * (p[2] - q[2]));
+    }
+  }
+  return total / (double(a.width) * a.height);
+}
+
+// The first `lines` rows.
+Rgb Top(const Rgb& in, int lines) {
+  Rgb r{in.width, lines, {}};
+  r.values.assign(in.values.begin(), in.values.begin() + std::size_t(in.width) * lines * 3);
+  return r;
+}
+
+struct Error {
+  double pixel = 0, blurred = 0;
+};
+
+Error Compare(const Rgb& shown, const Rgb& reference) {
+  const Rgb ref = Top(reference, shown.height);
+  return {MeanCie76(shown, ref), MeanCie76(Blurred(shown), Blurred(ref))};
+}
+
+Rgb ShownWindow(const PreviewBitmap& preview, int lines) {
+  std::vector<ColorValue> colours;
+  for (int y = 0; y < lines; ++y) {
+    for (int x = 0; x < kSourceWidth; ++x) colours.push_back(RgbOnly(preview.Pixel(x, y)));
+  }
+  return FromColours(colours, kSourceWidth, lines);
+}
+
+// How a picture is prepared and converted.
+struct Variant {
+  std::string name;
+  std::optional<Look> look;  // empty: the defaults before looks (nothing applied)
+  std::function<void(Settings&, PrepareSettings&)> apply = [](Settings&, PrepareSettings&) {};
+};
+
+// The processor time of the whole process (every thread): on a shared machine a wall clock
+// measures the neighbours too.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct Outcome {
+  Error error;
+  double seconds = 0;
+  Look look = Look::Auto;
+  int lines = 0;
+  PreparedPicture prepared;
+  Rgb shown;
+};
+
+// The window of `file` as `v` prepares and converts it; the time is the conversion's.
+Outcome Convert(const fs::path& file, const Variant& v) {
+  Settings s;
+  PrepareSettings prep;
+  Outcome o;
+  v.apply(s, prep);
+  if (v.look) {
+    LookedPicture looked = PrepareWithLook(PictureInput::File(file), *v.look, {}, prep, s);
+    o.look = looked.look;
+    o.prepared = std::move(looked.picture);
+  } else {
+    o.prepared = PreparePicture(file, prep, s);
+  }
+  test::TempDir out;
+  auto preview = std::make_unique<PreviewBitmap>();
+  const double start = CpuSeconds();
+  const RunResult r =
+      test::RunPicture(s, {ToPngPicture(o.prepared), file.filename()}, 0, out.path(), *preview);
+  o.seconds = CpuSeconds() - start;
+  o.lines = r.windowEnd - r.windowStart;
+  o.shown = ShownWindow(*preview, o.lines);
+  return o;
+}
+
+Outcome Measure(const fs::path& file, const Variant& v, const Rgb& reference) {
+  Outcome o = Convert(file, v);
+  o.error = Compare(o.shown, reference);
+  return o;
+}
+
+// The photo resized as the preparation resizes it (320 columns, lanczos3), no palette.
+Rgb Reference(const fs::path& file) {
+  PrepareSettings full;
+  full.columns = ColumnsMode::Full;
+  const ScaledPicture scaled = ScalePicture(PictureInput::File(file), full, Settings{}.PixelMask);
+  Rgb r{scaled.columns, scaled.height, {}};
+  for (const std::uint8_t v : scaled.rgb) r.values.push_back(v);
+  return r;
+}
+
+// The bound no schedule passes: the prepared picture's colours (at the mode's columns) dithered
+// into the whole palette, no registers, as the dither-aware search dithers.
+Error WholePaletteBound(const PreparedPicture& p, const Rgb& reference) {
+  const Palette atari = Settings{}.CurrentPalette;
+  std::vector<refine::Yuv> colours;
+  std::vector<ColorValue> rgb;
+  for (int i = 0; i < 256; i += 2) {
+    colours.push_back(refine::YuvOf(RgbOnly(atari[i])));
+    rgb.push_back(RgbOnly(atari[i]));
+  }
+  const int lines = std::min(kWindowLines, p.height), groups = kSourceWidth / 2;
+  refine::LiveError error(groups);
+  std::vector<ColorValue> shown;
+  std::vector<std::uint8_t> chosen(groups);
+  for (int y = 0; y < lines; ++y) {
+    if (y > 0) error.NextLine();
+    std::vector<refine::Yuv> targets;
+    for (int g = 0; g < groups; ++g) {
+      const ColorValue a = p.fullColour[std::size_t(y) * kSourceWidth + 2 * g];
+      const ColorValue b = p.fullColour[std::size_t(y) * kSourceWidth + 2 * g + 1];
+      const refine::Yuv ya = refine::YuvOf(a), yb = refine::YuvOf(b);
+      targets.push_back({(ya.y + yb.y) / 2, (ya.u + yb.u) / 2, (ya.v + yb.v) / 2});
+    }
+    error.Commit(targets.data(), 0, groups, colours.data(), int(colours.size()), chosen.data());
+    for (int g = 0; g < groups; ++g) shown.insert(shown.end(), 2, rgb[chosen[g]]);
+  }
+  return Compare(FromColours(shown, kSourceWidth, lines), reference);
+}
+
+const char* LookWord(Look look) { return WordOf(kLookWords, look).data(); }
+
+std::vector<Variant> PhotoVariants() {
+  const auto old = [](Settings& s, PrepareSettings& p) {
+    p.dither = DitherKind::FloydSteinberg;
+    s.refine = true;
+  };
+  std::vector<Variant> v{{"defaults (auto)", Look::Auto}, {"before looks", std::nullopt}};
+  if (std::getenv("PHOTO_BENCH_QUICK")) return v;
+  v.push_back({"photo", Look::Photo});
+  v.push_back({"drawing", Look::Drawing});
+  v.push_back({"dither+refine (best before)", std::nullopt, old});
+  v.push_back({"photo 9c", Look::Photo, [](Settings& s, PrepareSettings&) { command::gr10(s); }});
+  v.push_back({"best before 9c", std::nullopt,
+               [old](Settings& s, PrepareSettings& p) { old(s, p), command::gr10(s); }});
+  v.push_back(
+      {"photo 65816", Look::Photo, [](Settings& s, PrepareSettings&) { command::cpu65816(s); }});
+  v.push_back({"best before 65816", std::nullopt,
+               [old](Settings& s, PrepareSettings& p) { old(s, p), command::cpu65816(s); }});
+  v.push_back({"photo 65816 9c", Look::Photo,
+               [](Settings& s, PrepareSettings&) { command::cpu65816(s), command::gr10(s); }});
+  v.push_back({"best before 65816 9c", std::nullopt, [old](Settings& s, PrepareSettings& p) {
+                 old(s, p), command::cpu65816(s), command::gr10(s);
+               }});
+  return v;
+}
+
+void PrintPhotos() {
+  const std::vector<Variant> variants = PhotoVariants();
+  std::vector<Error> sums(variants.size());
+  Error boundSum;
+  double slowest = 0;
+  int counted = 0;
+  std::printf(
+      "Photos: mean CIE76 per pixel / after a 1-pixel Gaussian blur, window <= 240 lines\n");
+  std::printf("%-18s %-30s %-8s %8s %8s %7s\n", "photo", "options", "look", "pixel", "blurred",
+              "s");
+  for (const char* name : kPhotos) {
+    const fs::path file = PhotoFolder() / name;
+    const Rgb reference = Reference(file);
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+      const Outcome o = Measure(file, variants[i], reference);
+      std::printf("%-18s %-30s %-8s %8.2f %8.2f %7.3f\n", name, variants[i].name.c_str(),
+                  variants[i].look ? LookWord(o.look) : "-", o.error.pixel, o.error.blurred,
+                  o.seconds);
+      sums[i].pixel += o.error.pixel;
+      sums[i].blurred += o.error.blurred;
+      if (i == 0) {
+        slowest = std::max(slowest, o.seconds);
+        const Error bound = WholePaletteBound(o.prepared, reference);
+        std::printf("%-18s %-30s %-8s %8.2f %8.2f\n", name, "bound: whole palette, 160 col", "-",
+                    bound.pixel, bound.blurred);
+        boundSum.pixel += bound.pixel;
+        boundSum.blurred += bound.blurred;
+      }
+    }
+    ++counted;
+  }
+  std::printf("\n%-49s %8s %8s\n", "mean over the photos", "pixel", "blurred");
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    std::printf("%-49s %8.2f %8.2f\n", variants[i].name.c_str(), sums[i].pixel / counted,
+                sums[i].blurred / counted);
+  }
+  std::printf("%-49s %8.2f %8.2f\n", "bound: whole palette, 160 columns", boundSum.pixel / counted,
+              boundSum.blurred / counted);
+  std::printf("slowest window with the defaults: %.3f s\n\n", slowest);
+}
+
+// What the look is told from, for every photo and drawing as given.
+void PrintLookStatistics() {
+  std::printf(
+      "Look statistics (nearest resize to the mode's columns): drawing when flat >= %.2f "
+      "or distinct <= %.3f\n",
+      kDrawingFlatShare, kDrawingDistinctShare);
+  std::vector<fs::path> files;
+  for (const char* name : kPhotos) files.push_back(PhotoFolder() / name);
+  for (const char* name : kDrawings) files.push_back(PhotoFolder() / name);
+  if (fs::exists(kLogoFile)) files.push_back(kLogoFile);
+  PrepareSettings nearest;
+  nearest.filter = ResampleFilter::Nearest;
+  for (const fs::path& file : files) {
+    const LookStatistics s =
+        MeasureLook(ScalePicture(PictureInput::File(file), nearest, Settings{}.PixelMask));
+    std::printf("%-18s flat %.3f distinct %.4f -> %s\n", file.filename().string().c_str(),
+                s.flatShare, s.distinctShare, LookWord(ClassifyLook(s)));
+  }
+  std::printf("\n");
+}
+
+// An indexed drawing for the mode made from `file` (320 wide, nearest colours, no dither), and
+// its RGB copies at `scales` times its size.
+struct Drawn {
+  fs::path indexed;
+  Rgb colours;
+  std::vector<std::pair<int, fs::path>> copies;
+};
+
+Drawn MakeDrawing(const fs::path& file, const fs::path& dir, const std::string& stem) {
+  PrepareSettings prep;
+  prep.fit = {FitKind::Crop, kWindowLines};
+  const PreparedPicture p = PreparePicture(file, prep, Settings{});
+  Drawn d;
+  d.indexed = dir / (stem + ".png");
+  WritePreparedPng(d.indexed, p);
+  std::vector<ColorValue> colours;
+  for (const std::uint8_t i : p.pixels) colours.push_back(RgbOnly(p.palette[i]));
+  d.colours = FromColours(colours, kSourceWidth, p.height);
+  for (const int scale : {2, 3}) {
+    const int w = kSourceWidth * scale, h = p.height * scale;
+    std::vector<std::uint8_t> bgr;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const ColorValue c = colours[std::size_t(y / scale) * kSourceWidth + x / scale];
+        bgr.insert(bgr.end(), {BlueOf(c), GreenOf(c), RedOf(c)});
+      }
+    }
+    const fs::path copy = dir / (stem + "_" + std::to_string(scale) + "x.png");
+    WriteRgbPng(copy, w, h, bgr.data(), std::size_t(w) * 3);
+    d.copies.push_back({scale, copy});
+  }
+  return d;
+}
+
+// The indexed drawing converted as it stands, with Refine.
+Error ConvertItself(const Drawn& d) {
+  Settings s;
+  s.refine = true;
+  test::TempDir out;
+  auto preview = std::make_unique<PreviewBitmap>();
+  const RunResult r = test::RunPicture(s, d.indexed, 0, out.path(), *preview);
+  return Compare(ShownWindow(*preview, r.windowEnd - r.windowStart), d.colours);
+}
+
+void PrintDrawings() {
+  test::TempDir dir;
+  std::vector<std::pair<std::string, fs::path>> sources;
+  for (const char* name : kDrawings) sources.push_back({name, PhotoFolder() / name});
+  if (fs::exists(kLogoFile)) sources.push_back({"CMakeLogo.gif", kLogoFile});
+  const std::vector<Variant> variants{{"defaults (auto)", Look::Auto},
+                                      {"before looks", std::nullopt},
+                                      {"photo", Look::Photo},
+                                      {"drawing", Look::Drawing}};
+  std::printf(
+      "Drawings: an indexed drawing copied at 2x and 3x as RGB, prepared; error against "
+      "the drawing\n");
+  std::printf("%-22s %-16s %-8s %8s %8s %9s %9s %7s\n", "copy", "options", "look", "pixel",
+              "blurred", "itself px", "guard", "s");
+  double worstGuard = 0;
+  std::vector<Error> sums(variants.size());
+  int counted = 0;
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    const Drawn d = MakeDrawing(sources[k].second, dir.path(), "drawing" + std::to_string(k));
+    const Error itself = ConvertItself(d);
+    for (const auto& [scale, copy] : d.copies) {
+      const std::string label = sources[k].first + " " + std::to_string(scale) + "x";
+      for (std::size_t i = 0; i < variants.size(); ++i) {
+        const Outcome o = Measure(copy, variants[i], d.colours);
+        // How much further from the drawing the copy comes out than the drawing itself.
+        const double guard = (o.error.pixel + 1e-9) / (itself.pixel + 1e-9) - 1;
+        std::printf("%-22s %-16s %-8s %8.2f %8.2f %9.2f %8.1f%% %7.3f\n", label.c_str(),
+                    variants[i].name.c_str(), variants[i].look ? LookWord(o.look) : "-",
+                    o.error.pixel, o.error.blurred, itself.pixel, guard * 100, o.seconds);
+        if (i == 0) worstGuard = std::max(worstGuard, guard);
+        sums[i].pixel += o.error.pixel;
+        sums[i].blurred += o.error.blurred;
+      }
+      ++counted;
+    }
+  }
+  std::printf("\n%-40s %8s %8s\n", "mean over the copies", "pixel", "blurred");
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    std::printf("%-40s %8.2f %8.2f\n", variants[i].name.c_str(), sums[i].pixel / counted,
+                sums[i].blurred / counted);
+  }
+  std::printf("worst guard with the defaults: %+.1f%% (at most +5%%)\n\n", worstGuard * 100);
+}
+
+void BM_DefaultWindow(benchmark::State& state, const fs::path& file) {
+  for (auto _ : state) {
+    const Outcome o = Convert(file, {"defaults", Look::Auto});
+    state.SetIterationTime(o.seconds);
+    state.counters["lines"] = o.lines;
+  }
+}
+
+}  // namespace
+}  // namespace chromaline::bench
+
+int main(int argc, char** argv) {
+  using namespace chromaline::bench;
+  benchmark::Initialize(&argc, argv);
+  for (const char* name : kPhotos) {
+    if (!std::filesystem::exists(PhotoFolder() / name)) {
+      std::printf(
+          "photo benchmark: %s is missing; install the pictures with "
+          "scripts/install-bench-data.sh\n",
+          (PhotoFolder() / name).string().c_str());
+      return 0;
+    }
+  }
+  PrintLookStatistics();
+  PrintPhotos();
+  PrintDrawings();
+  for (const char* name : {"fruits.jpg", "messi5.jpg"}) {
+    const std::string label = std::string("photo/window with the defaults/") + name;
+    benchmark::RegisterBenchmark(
+        label.c_str(),
+        [file = PhotoFolder() / name](benchmark::State& st) { BM_DefaultWindow(st, file); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,432 @@
+#include "refine/refine_error_beam.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace chromaline::refine {
+
+namespace {
+
+// Candidates of a step: the most frequent colours of the window's whole-palette dither in the
+// step and the steps after it, over at least this many source pixels.
+constexpr int kLookAheadPixels = 96;
+constexpr int kCandidates = 32;
+// The first step tries every set of this many of its most frequent colours (fewer when the
+// sets would be too many), a restarted line every set of a few.
+constexpr int kSeedColours = 24;
+constexpr int kRestartSeedColours = 8;
+constexpr std::size_t kMostSeedSets = 4096;
+// Paths kept: one per this many evaluations of the effort, 1 to kMostPaths.
+constexpr std::uint64_t kEffortPerPath = 5'000'000;
+constexpr int kMostPaths = 16;
+
+Yuv FromRgb(double r, double g, double b) {
+  const double y = 0.299 * r + 0.587 * g + 0.114 * b;
+  return {y, 0.565 * (b - y), 0.713 * (r - y)};
+}
+
+// The colour `c` moved into the RGB cube.
+Yuv Clamped(const Yuv& c) {
+  const double r = c.y + c.v / 0.713, b = c.y + c.u / 0.565;
+  const double g = (c.y - 0.299 * r - 0.114 * b) / 0.587;
+  const auto in = [](double v) { return std::clamp(v, 0.0, 255.0); };
+  if (r == in(r) && g == in(g) && b == in(b)) return c;
+  return FromRgb(in(r), in(g), in(b));
+}
+
+double Length2(double a, double b, double c) { return a * a + b * b + c * c; }
+
+// The register nearest to `w`, the lowest on a tie.
+int NearestOf(const Yuv& w, const Yuv* registers, int count, double& d2) {
+  int best = 0;
+  d2 = Length2(w.y - registers[0].y, w.u - registers[0].u, w.v - registers[0].v);
+  for (int k = 1; k < count; ++k) {
+    const double d = Length2(w.y - registers[k].y, w.u - registers[k].u, w.v - registers[k].v);
+    if (d < d2) d2 = d, best = k;
+  }
+  return best;
+}
+
+// The Atari pixels (groups) whose first source pixel lies in the step.
+std::pair<int, int> GroupsOf(const Problem& p, const Step& step) {
+  const int w = p.pixelWidth;
+  return {(step.firstX + w - 1) / w, (step.firstX + step.width + w - 1) / w};
+}
+
+// One pixel of a path: what it wanted (its target plus the error it received, in the RGB cube),
+// the register it shows, and the share of the remainder it passes on.
+struct PixelStep {
+  int chosen;
+  double length;
+  Yuv error;
+};
+
+PixelStep DitherPixel(const Yuv& target, const Yuv& received, const Yuv* registers, int count) {
+  const Yuv w = Clamped({target.y + received.y, target.u + received.u, target.v + received.v});
+  PixelStep s;
+  double d2;
+  s.chosen = NearestOf(w, registers, count, d2);
+  s.length = std::sqrt(d2);
+  const Yuv& r = registers[s.chosen];
+  s.error = {(w.y - r.y) * kLiveErrorStrength, (w.u - r.u) * kLiveErrorStrength,
+             (w.v - r.v) * kLiveErrorStrength};
+  return s;
+}
+
+Yuv Share(const Yuv& e, double share) { return {e.y * share, e.u * share, e.v * share}; }
+
+}  // namespace
+
+Yuv YuvOf(ColorValue rgb) { return FromRgb(RedOf(rgb), GreenOf(rgb), BlueOf(rgb)); }
+
+LiveError::LiveError(int groups) : groups_(groups), row_(groups), next_(groups) {}
+
+double LiveError::Score(const Yuv* targets, int from, int to, const Yuv* registers, int count,
+                        double limit) const {
+  Yuv carry = carry_;
+  double total = 0;
+  for (int g = from; g < to && total <= limit; ++g) {
+    const Yuv in{row_[g].y + carry.y, row_[g].u + carry.u, row_[g].v + carry.v};
+    const PixelStep s = DitherPixel(targets[g], in, registers, count);
+    total += s.length;
+    carry = Share(s.error, 7.0 / 16);
+  }
+  return total;
+}
+
+double LiveError::Commit(const Yuv* targets, int from, int to, const Yuv* registers, int count,
+                         std::uint8_t* chosen) {
+  double total = 0;
+  for (int g = from; g < to; ++g) {
+    const Yuv in{row_[g].y + carry_.y, row_[g].u + carry_.u, row_[g].v + carry_.v};
+    const PixelStep s = DitherPixel(targets[g], in, registers, count);
+    chosen[g] = static_cast<std::uint8_t>(s.chosen);
+    total += s.length;
+    carry_ = Share(s.error, 7.0 / 16);
+    const auto spread = [&](int at, double share) {
+      if (at < 0 || at >= groups_) return;
+      const Yuv part = Share(s.error, share);
+      next_[at].y += part.y, next_[at].u += part.u, next_[at].v += part.v;
+    };
+    spread(g - 1, 3.0 / 16);
+    spread(g, 5.0 / 16);
+    spread(g + 1, 1.0 / 16);
+  }
+  return total;
+}
+
+void LiveError::NextLine() {
+  row_.swap(next_);
+  std::fill(next_.begin(), next_.end(), Yuv{});
+  carry_ = {};
+}
+
+std::vector<Yuv> WindowTargets(const Problem& p, const SourcePicture& picture) {
+  const int groups = kSourceWidth / p.pixelWidth;
+  std::vector<Yuv> targets;
+  targets.reserve(static_cast<std::size_t>(p.windowEnd - p.windowStart) * groups);
+  for (int y = p.windowStart; y < p.windowEnd; ++y) {
+    const std::uint8_t* own = picture.RowAsRead(y);
+    const ColorValue* full = picture.fullColour.empty()
+                                 ? nullptr
+                                 : picture.fullColour.data() + std::size_t(y) * kSourceWidth;
+    for (int g = 0; g < groups; ++g) {
+      double r = 0, gr = 0, b = 0;
+      for (int i = 0; i < p.pixelWidth; ++i) {
+        const int x = g * p.pixelWidth + i;
+        const ColorValue c = full ? full[x] : picture.OwnColour(own[x]);
+        r += RedOf(c), gr += GreenOf(c), b += BlueOf(c);
+      }
+      targets.push_back(FromRgb(r / p.pixelWidth, gr / p.pixelWidth, b / p.pixelWidth));
+    }
+  }
+  return targets;
+}
+
+namespace {
+
+// One path of the beam: its register set at the current step, its cost, and how it came.
+struct Path {
+  StateSet set;
+  double cost = 0;
+  int parent = -1;  // position in the previous step's beam
+  LiveError error;
+};
+
+struct Child {
+  double cost;
+  int parent;
+  StateSet set;
+};
+
+bool Before(const Child& a, const Child& b) {
+  return std::tie(a.cost, a.parent) < std::tie(b.cost, b.parent) ||
+         (a.cost == b.cost && a.parent == b.parent && a.set.colours < b.set.colours);
+}
+
+class ErrorBeam {
+ public:
+  ErrorBeam(const Problem& p, const SourcePicture& picture, std::uint64_t evaluations,
+            const RefineControl* control)
+      : p_(p),
+        groups_(kSourceWidth / p.pixelWidth),
+        paths_(static_cast<int>(
+            std::clamp<std::uint64_t>(evaluations / kEffortPerPath, 1, kMostPaths))),
+        control_(control),
+        targets_(WindowTargets(p, picture)) {
+    for (int c = 0; c < p.pool.size(); ++c) colours_.push_back(YuvOf(p.pool.Rgb(ColourId(c))));
+    DitherWholePalette();
+  }
+
+  ErrorBeamResult Run(const std::vector<StateSet>& guide) {
+    ErrorBeamResult result;
+    std::vector<Path> beam;
+    LiveError guideError(groups_);
+    std::vector<std::uint8_t> scratch(groups_);
+    history_.clear();
+    for (std::size_t t = 0; t < p_.steps.size(); ++t) {
+      if (control_ && control_->Cancelled()) return result;
+      if (control_ && t % 64 == 0) control_->Report(static_cast<int>(t), int(p_.steps.size()));
+      const Step& step = p_.steps[t];
+      if (t > 0 && step.line != p_.steps[t - 1].line) {
+        for (Path& path : beam) path.error.NextLine();
+        guideError.NextLine();
+      }
+      const auto [from, to] = GroupsOf(p_, step);
+      beam = Extend(beam, t, from, to, result.evaluations);
+      result.guideCost += Commit(guideError, guide[t], step.line, from, to, scratch.data());
+      std::vector<std::pair<StateSet, int>> level;
+      for (const Path& path : beam) level.push_back({path.set, path.parent});
+      history_.push_back(std::move(level));
+    }
+    // The best path, unless the one-pass schedule ends cheaper.
+    std::vector<StateSet> states(p_.steps.size());
+    int at = beam.empty() ? -1 : 0;
+    result.cost = beam.empty() ? result.guideCost : beam[0].cost;
+    if (at >= 0 && beam[0].cost <= result.guideCost) {
+      for (std::size_t t = p_.steps.size(); t-- > 0;) {
+        states[t] = history_[t][at].first;
+        at = history_[t][at].second;
+      }
+    } else {
+      states = guide;
+      result.cost = result.guideCost;
+    }
+    result.shown = ShownColours(states);
+    result.states = std::move(states);
+    return result;
+  }
+
+ private:
+  // The registers of `set` (register 0's fixed colour first when there is one) as vectors.
+  int Registers(const StateSet& set, Yuv* out, ColourId* ids) const {
+    int n = 0;
+    if (p_.fixedColour >= 0) ids[n] = ColourId(p_.fixedColour), out[n++] = colours_[p_.fixedColour];
+    for (int i = 0; i < p_.freeRegisters; ++i) {
+      ids[n] = set.colours[i], out[n++] = colours_[set.colours[i]];
+    }
+    return n;
+  }
+
+  double Score(const LiveError& error, const StateSet& set, int line, int from, int to,
+               double limit) const {
+    std::array<Yuv, 17> registers;
+    std::array<ColourId, 17> ids;
+    const int n = Registers(set, registers.data(), ids.data());
+    return error.Score(targets_.data() + std::size_t(line) * groups_, from, to, registers.data(), n,
+                       limit);
+  }
+
+  double Commit(LiveError& error, const StateSet& set, int line, int from, int to,
+                std::uint8_t* chosen) const {
+    std::array<Yuv, 17> registers;
+    std::array<ColourId, 17> ids;
+    const int n = Registers(set, registers.data(), ids.data());
+    return error.Commit(targets_.data() + std::size_t(line) * groups_, from, to, registers.data(),
+                        n, chosen);
+  }
+
+  // The children of every path (and, where any set may start, the seed sets), the best few
+  // distinct sets kept with their errors moved on.
+  std::vector<Path> Extend(const std::vector<Path>& beam, std::size_t t, int from, int to,
+                           std::uint64_t& evaluations) {
+    const Step& step = p_.steps[t];
+    std::map<std::array<ColourId, 16>, Child> best;
+    // The best cost of every set offered so far: a child already dearer than the paths'th of
+    // them cannot be kept, so its scoring stops there (which changes no result).
+    std::multiset<double> costs;
+    const auto offer = [&](int parent, const StateSet& set, const LiveError& error, double base) {
+      ++evaluations;
+      const double limit = costs.size() < static_cast<std::size_t>(paths_)
+                               ? std::numeric_limits<double>::infinity()
+                               : *std::next(costs.begin(), paths_ - 1) - base;
+      const double cost = Score(error, set, step.line, from, to, limit);
+      if (cost > limit) return;
+      const Child child{base + cost, parent, set};
+      const auto [it, added] = best.try_emplace(set.colours, child);
+      if (added) {
+        costs.insert(child.cost);
+      } else if (Before(child, it->second)) {
+        costs.erase(costs.find(it->second.cost));
+        costs.insert(child.cost);
+        it->second = child;
+      }
+    };
+    const LiveError fresh(groups_);
+    if (beam.empty()) {
+      for (const StateSet& seed : Seeds(t, kSeedColours)) offer(-1, seed, fresh, 0);
+    } else {
+      const std::vector<ColourId> candidates = Candidates(t);
+      for (int k = 0; k < static_cast<int>(beam.size()); ++k) {
+        const Path& path = beam[k];
+        const StateSet& set = path.set;
+        offer(k, set, path.error, path.cost);
+        const ColourId* c = set.colours.data();
+        for (int i = 0; i < p_.freeRegisters; ++i) {
+          if (i > 0 && c[i] == c[i - 1]) continue;
+          for (ColourId candidate : candidates) {
+            if (std::find(c, c + p_.freeRegisters, candidate) != c + p_.freeRegisters) continue;
+            StateSet next = set;
+            next.colours[i] = candidate;
+            SortColours(next, p_.freeRegisters);
+            offer(k, next, path.error, path.cost);
+          }
+        }
+        if (step.freeStart) {
+          for (const StateSet& seed : Seeds(t, kRestartSeedColours)) {
+            offer(k, seed, path.error, path.cost);
+          }
+        }
+      }
+    }
+    std::vector<Child> ranked;
+    for (const auto& [key, child] : best) ranked.push_back(child);
+    std::sort(ranked.begin(), ranked.end(), Before);
+    if (ranked.size() > static_cast<std::size_t>(paths_)) ranked.resize(paths_);
+    std::vector<Path> next;
+    std::vector<std::uint8_t> scratch(groups_);
+    for (const Child& child : ranked) {
+      Path path{child.set, child.cost, child.parent,
+                child.parent < 0 ? fresh : beam[child.parent].error};
+      Commit(path.error, path.set, step.line, from, to, scratch.data());
+      next.push_back(std::move(path));
+    }
+    return next;
+  }
+
+  // Every set of the free registers' size from the `most` most frequent colours of the step and
+  // those after it (fewer colours while the sets would be too many).
+  std::vector<StateSet> Seeds(std::size_t t, int most) const {
+    std::vector<ColourId> colours = Candidates(t);
+    const int f = p_.freeRegisters;
+    int n = std::min<int>(most, static_cast<int>(colours.size()));
+    const auto sets = [f](int n) {
+      double c = 1;
+      for (int i = 0; i < f; ++i) c = c * (n - i) / (i + 1);
+      return c;
+    };
+    while (n > f && sets(n) > static_cast<double>(kMostSeedSets)) --n;
+    std::vector<StateSet> seeds;
+    if (n < f) {
+      seeds.push_back(GreedySet(p_, t, t + 1));
+      return seeds;
+    }
+    colours.resize(static_cast<std::size_t>(n));
+    // Each combination of f colours out of n, in lexicographic order.
+    std::vector<int> pick(static_cast<std::size_t>(f));
+    for (int i = 0; i < f; ++i) pick[i] = i;
+    while (true) {
+      StateSet s;
+      for (int i = 0; i < f; ++i) s.colours[i] = colours[pick[i]];
+      SortColours(s, f);
+      seeds.push_back(s);
+      int i = f - 1;
+      while (i >= 0 && pick[i] == n - f + i) --i;
+      if (i < 0) break;
+      ++pick[i];
+      for (int j = i + 1; j < f; ++j) pick[j] = pick[j - 1] + 1;
+    }
+    if (static_cast<int>(seeds.size()) < 2) seeds.push_back(GreedySet(p_, t, t + 1));
+    return seeds;
+  }
+
+  // The most frequent colours of the whole-palette dither over the step and the steps after it.
+  std::vector<ColourId> Candidates(std::size_t t) const {
+    std::vector<double> weight(p_.pool.size(), 0.0);
+    int covered = 0;
+    for (std::size_t u = t; u < p_.steps.size(); ++u) {
+      const Step& step = p_.steps[u];
+      if (u > t && (step.freeStart || covered >= kLookAheadPixels)) break;
+      const double factor = u <= t + 1 ? 1.0 : 0.5;
+      const auto [from, to] = GroupsOf(p_, step);
+      const ColourId* row = wholePalette_.data() + std::size_t(step.line) * groups_;
+      for (int g = from; g < to; ++g) weight[row[g]] += factor;
+      covered += step.width;
+    }
+    std::vector<ColourId> ids;
+    for (int c = 0; c < p_.pool.size(); ++c) {
+      if (weight[c] > 0 && c != p_.fixedColour) ids.push_back(static_cast<ColourId>(c));
+    }
+    std::stable_sort(ids.begin(), ids.end(),
+                     [&](ColourId a, ColourId b) { return weight[a] > weight[b]; });
+    if (ids.size() > kCandidates) ids.resize(kCandidates);
+    return ids;
+  }
+
+  // The window dithered into every colour a register can hold, no register limits.
+  void DitherWholePalette() {
+    const int lines = p_.windowEnd - p_.windowStart;
+    wholePalette_.assign(std::size_t(lines) * groups_, 0);
+    LiveError error(groups_);
+    std::vector<std::uint8_t> chosen(groups_);
+    for (int y = 0; y < lines; ++y) {
+      if (y > 0) error.NextLine();
+      error.Commit(targets_.data() + std::size_t(y) * groups_, 0, groups_, colours_.data(),
+                   static_cast<int>(colours_.size()), chosen.data());
+      std::copy(chosen.begin(), chosen.end(), wholePalette_.begin() + std::size_t(y) * groups_);
+    }
+  }
+
+  // The colour every Atari pixel shows when `states` is dithered as it was scored.
+  std::vector<ColourId> ShownColours(const std::vector<StateSet>& states) const {
+    std::vector<ColourId> shown(targets_.size(), 0);
+    LiveError error(groups_);
+    std::vector<std::uint8_t> chosen(groups_);
+    std::array<Yuv, 17> registers;
+    std::array<ColourId, 17> ids;
+    for (std::size_t t = 0; t < p_.steps.size(); ++t) {
+      const Step& step = p_.steps[t];
+      if (t > 0 && step.line != p_.steps[t - 1].line) error.NextLine();
+      const auto [from, to] = GroupsOf(p_, step);
+      const int n = Registers(states[t], registers.data(), ids.data());
+      const Yuv* line = targets_.data() + std::size_t(step.line) * groups_;
+      error.Commit(line, from, to, registers.data(), n, chosen.data());
+      for (int g = from; g < to; ++g) shown[std::size_t(step.line) * groups_ + g] = ids[chosen[g]];
+    }
+    return shown;
+  }
+
+  const Problem& p_;
+  int groups_;
+  int paths_;
+  const RefineControl* control_;
+  std::vector<Yuv> targets_;
+  std::vector<Yuv> colours_;            // every pool colour
+  std::vector<ColourId> wholePalette_;  // the window's whole-palette dither
+  std::vector<std::vector<std::pair<StateSet, int>>> history_;
+};
+
+}  // namespace
+
+ErrorBeamResult SearchWithLiveError(const Problem& problem, const SourcePicture& picture,
+                                    const std::vector<StateSet>& guide, std::uint64_t evaluations,
+                                    const RefineControl* control) {
+  return ErrorBeam(problem, picture, evaluations, control).Run(guide);
+}
+
+}  // namespace chromaline::refine
