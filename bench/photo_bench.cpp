@@ -214,7 +214,7 @@ Outcome Measure(const fs::path& file, const Variant& v, const Rgb& reference) {
 Rgb Reference(const fs::path& file) {
   PrepareSettings full;
   full.columns = ColumnsMode::Full;
-  const ScaledPicture scaled = ScalePicture(PictureInput::File(file), full, Settings{}.PixelMask);
+  const ScaledPicture scaled = ScalePicture(PictureInput::File(file), full, Settings{}.PixelMask());
   Rgb r{scaled.columns, scaled.height, {}};
   for (const std::uint8_t v : scaled.rgb) r.values.push_back(v);
   return r;
@@ -331,7 +331,7 @@ void PrintLookStatistics() {
   nearest.filter = ResampleFilter::Nearest;
   for (const fs::path& file : files) {
     const LookStatistics s =
-        MeasureLook(ScalePicture(PictureInput::File(file), nearest, Settings{}.PixelMask));
+        MeasureLook(ScalePicture(PictureInput::File(file), nearest, Settings{}.PixelMask()));
     std::printf("%-18s flat %.3f distinct %.4f -> %s\n", file.filename().string().c_str(),
                 s.flatShare, s.distinctShare, LookWord(ClassifyLook(s)));
   }

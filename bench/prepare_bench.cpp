@@ -54,7 +54,7 @@ PrepareSettings FloydSteinberg() {
 
 void BM_DecodeJpegAtLoadShrink(benchmark::State& state) {
   const fs::path& jpeg = TheFiles().jpeg;
-  const int shrink = LoadShrink(ReadPictureHeader(jpeg), FloydSteinberg(), Settings{}.PixelMask);
+  const int shrink = LoadShrink(ReadPictureHeader(jpeg), FloydSteinberg(), Settings{}.PixelMask());
   state.counters["shrink"] = shrink;
   for (auto _ : state) {
     const vips::VImage image = vips::VImage::new_from_file(

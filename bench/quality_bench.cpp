@@ -76,7 +76,7 @@ enum class Drawing { Fine, ForTheMode };
 int PixelWidthOf(const Mode& mode) {
   Settings s;
   mode.apply(s);
-  return s.PixelMask == kMask2x1 ? 2 : 4;
+  return s.PixelMode == PixelModes::kFourColours ? 2 : 4;
 }
 
 // The pictures and their files, made on first use.
@@ -197,7 +197,7 @@ double MeanError(const QualityPicture& p, const PreviewBitmap& preview) {
 // Every Atari pixel shows the Atari colour (an even number of the run's palette) nearest to its
 // source pixels (the least summed difference), as it could with a register for every colour.
 double FloorError(const QualityPicture& p, const Settings& s) {
-  const int width = s.PixelMask == kMask2x1 ? 2 : 4;
+  const int width = s.PixelMode == PixelModes::kFourColours ? 2 : 4;
   std::vector<Lab> palette;
   for (int i = 0; i < 256; i += 2) {  // the colours the display shows: even numbers
     const Lab lab = LabOf(RgbOnly(s.CurrentPalette[i]));
@@ -230,7 +230,7 @@ double RowsError(const QualityPicture& p, const refine::Rendering& r, int end) {
 
 // The window's problem with the distance the table measures in (CIE76), whatever the run's.
 refine::Problem CieProblem(Settings s, const SourcePicture& source, int end) {
-  s.DistanceMode = 2;
+  s.DistanceMode = kDistanceCie76;
   return refine::Problem(s, source, 0, end, UniformLayouts(s, end));
 }
 
@@ -332,7 +332,7 @@ double ChainOptimum(const refine::Problem& p) {
 double UnchainedError(const QualityPicture& p, const Settings& s, Converted& c) {
   const int end = c.windowEnd;
   const refine::Problem problem = CieProblem(s, c.source, end);
-  if (problem.colorCount == 16) return 0;
+  if (problem.shades) return 0;
   if (problem.freeRegisters == 3) {
     double total = 0;
     for (const refine::Step& step : problem.steps) total += BestTripleCost(problem, step);
@@ -364,7 +364,7 @@ double RecordableFloorError(const Settings& s, Converted& c) {
 // The chain's optimum as a mean difference in CIE76, for three free registers (0 otherwise).
 double OptimumError(const Settings& s, Converted& c) {
   const refine::Problem problem = CieProblem(s, c.source, c.windowEnd);
-  if (problem.colorCount == 16 || problem.freeRegisters != 3) return 0;
+  if (problem.shades || problem.freeRegisters != 3) return 0;
   return ChainOptimum(problem) / (320 * 240);
 }
 
@@ -381,7 +381,7 @@ double AnyColourOptimumError(const Settings& s, Converted& c) {
     any.RemappedPalette[i] = RgbOnly(s.CurrentPalette[(2 * next++) & 0xFE]);
   }
   const refine::Problem problem = CieProblem(s, any, c.windowEnd);
-  if (problem.colorCount == 16 || problem.freeRegisters != 3) return 0;
+  if (problem.shades || problem.freeRegisters != 3) return 0;
   return ChainOptimum(problem) / (320 * 240);
 }
 

@@ -49,9 +49,9 @@ void BM_ScrollStep(benchmark::State& state, const Config& c, int height) {
   form.F1Click(nullptr);
   const Settings wanted = SettingsOf(c);
   if (wanted.automatic) form.findChild<QAction*>("automatic")->trigger();
-  if (!wanted.cpu6502) form.findChild<QAction*>("cpu65816")->trigger();
+  if (!wanted.cpu6502()) form.findChild<QAction*>("cpu65816")->trigger();
   if (wanted.DistanceMode == 2) form.findChild<QAction*>("difCIE")->trigger();
-  if (wanted.ColorCount == 9) form.findChild<QAction*>("gr10")->trigger();
+  if (wanted.PixelMode == PixelModes::kNineColours) form.findChild<QAction*>("gr10")->trigger();
   if (!(form.settings() == wanted)) state.SkipWithError("window settings differ from the run's");
 
   QScrollBar* bar = form.findChild<QScrollArea*>("ScrollBox1")->verticalScrollBar();

@@ -238,8 +238,7 @@ void AddSettingOptions(CLI::App& app, Options& o) {
   AddValue(
       app, "--colors,--colours", WordList(kPixelModes, &PixelModeChoice::word, "|"),
       "Pixel 2x1, Pixel 4x1- 9C, Pixel 4x1 - 16G (default " +
-          std::string(ChoiceOf(kPixelModes, &PixelModeChoice::colorCount, start.ColorCount).word) +
-          ")",
+          std::string(PixelModeChoiceOf(start.PixelMode).word) + ")",
       [&o](const std::string& v) { o.colors = Word(kPixelModes, v, "colour count").colorCount; });
   AddValue(
       app, "--mode", WordList(kTargetModes, &TargetModeChoice::word, "|"),
@@ -249,8 +248,8 @@ void AddSettingOptions(CLI::App& app, Options& o) {
       [&o](const std::string& v) { o.modeTag = Word(kTargetModes, v, "mode").value; });
   AddValue(
       app, "--cpu", WordList(kCpus, &CpuChoice::word, "|"),
-      "CPU (default " + std::string(ChoiceOf(kCpus, &CpuChoice::cpu6502, start.cpu6502).word) + ")",
-      [&o](const std::string& v) { o.cpu65816 = !Word(kCpus, v, "cpu").cpu6502; });
+      "CPU (default " + std::string(CpuChoiceOf(start.Cpu).word) + ")",
+      [&o](const std::string& v) { o.cpu65816 = Word(kCpus, v, "cpu").value == Cpus::k65816; });
   AddValue(app, "--offset", "0..5", "timing offset in cycles (default 0)",
            [&o](const std::string& v) {
              o.offset = IntInRange(v, 0, 5, "offset", "choose from 0 to 5");

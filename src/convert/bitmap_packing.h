@@ -6,6 +6,7 @@
 #include <span>
 
 #include "base/picture_size.h"
+#include "settings/choices.h"
 
 namespace chromaline {
 
@@ -22,8 +23,8 @@ inline constexpr std::uint8_t PackValues16[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 
                                                   0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
 
 // Packs `lineIndices` into `out`: with 4 colours the even pixels two bits each, leftmost in
-// bits 7-6; with any other count every fourth pixel four bits each, leftmost in the high nibble.
-void PackLine(const LineIndexRow& lineIndices, int colorCount,
+// bits 7-6; in the 4x1 modes every fourth pixel four bits each, leftmost in the high nibble.
+void PackLine(const LineIndexRow& lineIndices, PixelModes mode,
               std::span<std::uint8_t, kBytesPerLine> out);
 
 }  // namespace chromaline

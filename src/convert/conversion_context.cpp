@@ -14,35 +14,28 @@ void Require(bool ok, const char* what) {
   if (!ok) throw std::invalid_argument(std::string("conversion settings: ") + what);
 }
 
-// The ranges of the single settings.
+// The ranges of the single settings. The pixel mode and the CPU fix their mask, colour count
+// and change count; their enums are checked too, since a cast can make any value.
 void CheckRanges(const Settings& s) {
-  Require(s.ColorCount == 4 || s.ColorCount == 9 || s.ColorCount == 16, "ColorCount");
-  Require(s.ChangesPerLine == kChangesPerLine6502 || s.ChangesPerLine == kChangesPerLine65816,
-          "ChangesPerLine");
+  Require(static_cast<std::size_t>(s.PixelMode) < kPixelModes.size(), "PixelMode");
+  Require(static_cast<std::size_t>(s.Cpu) < kCpus.size(), "Cpu");
   Require(s.TargetMode >= kGedPlus && s.TargetMode <= kPgr, "TargetMode");
   Require(s.DistanceMode >= kDistanceYuv && s.DistanceMode <= kDistanceEuclid, "DistanceMode");
   Require(s.TuneOffset < kOffsetCount, "TuneOffset");
-  Require(s.GedPlusShift == 0 || s.GedPlusShift == 4, "GedPlusShift");
-  Require(s.PixelMask == kMask2x1 || s.PixelMask == kMask4x1, "PixelMask");
   // Any palette goes: a palette file may carry any colours under its own name.
 }
 
-// What the commands set together, and what the menus they enable leave reachable.
+// What the menus a command disables leave reachable: the switches that DLI fixes, and
+// "Restart at next line", which the 4x1 modes and "Solid color" turn off.
 void CheckCombinations(const Settings& s) {
-  Require((s.PixelMask == kMask2x1) == (s.ColorCount == 4), "PixelMask does not fit ColorCount");
-  Require((s.ChangesPerLine == kChangesPerLine6502) == s.cpu6502,
-          "ChangesPerLine does not fit the CPU");
-  // GED+ sets the shift and GED-- and PGR clear it; DLI keeps whatever it found.
-  if (s.TargetMode == kGedPlus) Require(s.GedPlusShift == 4, "GED+ without its shift");
-  if (s.TargetMode == kGedMinus || s.TargetMode == kPgr) {
-    Require(s.GedPlusShift == 0, "GedPlusShift outside GED+ and DLI");
-  }
+  Require(!s.dliKeepsGedPlusShift || s.TargetMode == kDli, "a kept shift outside DLI");
   if (s.TargetMode == kDli) {
-    Require(s.cpu6502, "DLI with the 65816");
+    Require(s.cpu6502(), "DLI with the 65816");
     Require(s.bkg_const, "DLI without Solid color");
     Require(!s.raster_predication, "DLI with Predication");
   }
-  Require(!s.raster_reload || s.ColorCount == 4, "Restart at next line without 4 colours");
+  Require(!s.raster_reload || s.PixelMode == PixelModes::kFourColours,
+          "Restart at next line without 4 colours");
   Require(!s.raster_reload || s.bkg_const, "Restart at next line without Solid color");
 }
 

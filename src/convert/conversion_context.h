@@ -41,8 +41,8 @@ class ConversionContext {
 
   const Settings& settings() const { return settings_; }
   const SourcePicture& picture() const { return picture_; }
-  int ColorCount() const { return settings_.ColorCount; }
-  int Segments() const { return settings_.ChangesPerLine + 1; }
+  int ColorCount() const { return settings_.ColorCount(); }
+  int Segments() const { return settings_.ChangesPerLine() + 1; }
   std::uint8_t BackgroundIndex() const { return picture_.BackgroundIndex; }
   bool PredicationOn() const { return settings_.raster_predication; }
   // Weight of a segment's own pixels in its histogram: 4 with predication, else 1.
@@ -67,7 +67,7 @@ class ConversionContext {
   // output.rcl holds it when `count` is its ColorRecordSize.
   void WriteColorRecord(const RegisterSet& lineColors, std::uint8_t* out, int count) const {
     for (int k = 0; k < count; ++k) {
-      out[k] = AtariColorOf(lineColors[RegisterAtRecordPosition(ColorCount(), k)]);
+      out[k] = AtariColorOf(lineColors[RegisterAtRecordPosition(settings_.PixelMode, k)]);
     }
   }
 

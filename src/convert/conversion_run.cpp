@@ -33,7 +33,7 @@ void WriteConversion(const Settings& settings, const SourcePicture& picture, int
     refiner->Refine({settings, picture, windowStart, window.WindowEnd(), window.Schedule()},
                     {bitmap, raster, preview, matched});
   }
-  if (settings.ColorCount == 16) {
+  if (settings.SixteenShades()) {
     // The display shades each segment's hue by the stored bits; the view shows just that.
     matched = ShowFilesInView(settings, picture, windowStart, window.WindowEnd(), bitmap, raster,
                               preview);

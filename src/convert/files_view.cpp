@@ -18,15 +18,15 @@ std::uint8_t ByteAt(std::span<const std::uint8_t> bytes, std::size_t i) {
 // The 2- or 4-bit value the bitmap stores for source pixel x of `line`.
 int StoredPixel(const Settings& settings, std::span<const std::uint8_t> mic, int line, int x) {
   const std::uint8_t byte = ByteAt(mic, std::size_t(line) * kBitmapLineBytes + std::size_t(x) / 8);
-  if (settings.ColorCount == 4) return (byte >> (6 - 2 * ((x % 8) / 2))) & 3;
+  if (settings.PixelMode == PixelModes::kFourColours) return (byte >> (6 - 2 * ((x % 8) / 2))) & 3;
   return (x % 8) < 4 ? byte >> 4 : byte & 15;
 }
 
 // The colour number a record shows for a stored pixel value.
 std::uint8_t ShownColour(const Settings& settings, const std::array<std::uint8_t, 9>& record,
                          int value) {
-  if (settings.ColorCount == 16) return static_cast<std::uint8_t>(record[0] | value);
-  return record[std::size_t(RecordPositionOfRegister(settings.ColorCount, value))];
+  if (settings.SixteenShades()) return static_cast<std::uint8_t>(record[0] | value);
+  return record[std::size_t(RecordPositionOfRegister(settings.PixelMode, value))];
 }
 
 // The segment of every source pixel under the recorded layout.
@@ -36,7 +36,7 @@ std::array<std::uint8_t, kSourceWidth> SegmentOfPixels(const Settings& settings)
   SegmentWidthTable widths{};
   SetLineTiming(settings, settings.TuneOffset, widths);
   int x = 0;
-  for (int s = 0; s <= settings.ChangesPerLine && x < kSourceWidth; ++s) {
+  for (int s = 0; s <= settings.ChangesPerLine() && x < kSourceWidth; ++s) {
     for (int i = 0; i < widths[s] && x < kSourceWidth; ++i) {
       segmentOf[x++] = static_cast<std::uint8_t>(s);
     }

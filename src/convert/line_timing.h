@@ -17,7 +17,7 @@ using SegmentWidthTable = std::array<std::uint16_t, kMaxSegments>;
 using OffsetLayouts = std::array<SegmentWidthTable, kOffsetCount>;
 
 // Fills entries 0 to ChangesPerLine of `widths` for `offset` under `settings` (DLI mode always
-// takes offset 0). An unknown ChangesPerLine or an offset above 5 leaves `widths` as it was.
+// takes offset 0). An unknown CPU or an offset above 5 leaves `widths` as it was.
 void SetLineTiming(const Settings& settings, std::uint8_t offset, SegmentWidthTable& widths);
 
 // SetLineTiming for each offset 0 to 5 (six equal layouts with the 65816 or in DLI mode).

@@ -7,7 +7,7 @@ namespace chromaline {
 namespace {
 
 // The last entry of WantedColors that is chosen, and so protects a register.
-int LastChoice(int colorCount) { return colorCount == 16 ? 1 : colorCount - 1; }
+int LastChoice(const Settings& s) { return s.SixteenShades() ? 1 : s.ColorCount() - 1; }
 
 void ChooseColors(const ConversionContext& context, ColourCounts& histogram,
                   SegmentChoice& choice) {
@@ -18,7 +18,7 @@ void ChooseColors(const ConversionContext& context, ColourCounts& histogram,
   } else {
     choice.WantedColors[0] = histogram.TakeMostFrequent(background);
   }
-  for (int i = 1; i <= LastChoice(context.ColorCount()); ++i) {
+  for (int i = 1; i <= LastChoice(context.settings()); ++i) {
     choice.WantedColors[i] = histogram.TakeMostFrequent(background);
   }
 }
@@ -33,12 +33,12 @@ void PlaceColor(const ConversionContext& context, std::uint8_t colour, SegmentCh
   if (!choice.ChangeAllowed) return;
   const int firstFree = context.settings().bkg_const ? 1 : 0;
   const auto protectFirst = choice.WantedColors.begin() + firstFree;
-  const auto protectEnd = choice.WantedColors.begin() + LastChoice(colorCount) + 1;
+  const auto protectEnd = choice.WantedColors.begin() + LastChoice(context.settings()) + 1;
   int k = firstFree;
   while (k < colorCount && std::find(protectFirst, protectEnd, lineColors[k]) != protectEnd) ++k;
   if (k == colorCount) return;
   choice.ChangeAllowed = false;
-  if (colorCount == 16) {
+  if (context.settings().SixteenShades()) {
     // The set becomes the sixteen indices sharing the colour's high nibble, register 0 included.
     for (int j = 0; j < 16; ++j) lineColors[j] = static_cast<std::uint8_t>((colour & 0xF0) + j);
   } else {
@@ -54,7 +54,7 @@ SegmentChoice AllocateSegment(const ConversionContext& context, ColourCounts& se
   if (context.settings().TargetMode == kDli) return choice;
   ChooseColors(context, segmentHistogram, choice);
   choice.ChangeAllowed = true;
-  if (context.ColorCount() == 16) {
+  if (context.settings().SixteenShades()) {
     PlaceColor(context, choice.WantedColors[1], choice, lineColors);
   } else {
     for (int i = 0; i < context.ColorCount(); ++i) {

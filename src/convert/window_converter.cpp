@@ -81,7 +81,7 @@ void WindowConverter::ConvertRow(int row) {
   recordBuffer_ = AppendLineRecords(context_, lineColors_, line_, rasterBytes_);
   lineColors_ = line_.LineColorsAfter();
   std::array<std::uint8_t, kBytesPerLine> bytes;
-  PackLine(line_.LineIndices, settings.ColorCount, bytes);
+  PackLine(line_.LineIndices, settings.PixelMode, bytes);
   bitmapBytes_.insert(bitmapBytes_.end(), bytes.begin(), bytes.end());
 }
 
@@ -101,7 +101,7 @@ void WindowConverter::AppendBlankLines(int count) {
       rasterBytes_.insert(rasterBytes_.end(), recordBuffer_.begin(),
                           recordBuffer_.begin() + kRestartRecordSize);
     }
-    AppendColorRecord(recordBuffer_, settings.ChangesPerLine + 1);
+    AppendColorRecord(recordBuffer_, settings.ChangesPerLine() + 1);
   }
 }
 

@@ -132,7 +132,7 @@ std::vector<std::uint8_t> ReadAll(const std::filesystem::path& file) {
 }  // namespace
 
 std::optional<std::string> ExecutableRefusal(const Settings& s) {
-  if (!s.cpu6502) {
+  if (!s.cpu6502()) {
     return "the executable runs on the 6502 only: no emulator here models the 65816 board, so "
            "nothing could check it";
   }
@@ -140,7 +140,7 @@ std::optional<std::string> ExecutableRefusal(const Settings& s) {
   // colour clock (2 source pixels) right of where the preview has it (in the 16-shade mode it
   // is not), and no layout of the data or timing of the stores moves that grid, so the left
   // half of every pixel whose left neighbour has another colour would show that neighbour's.
-  if (s.ColorCount == 9) {
+  if (s.PixelMode == PixelModes::kNineColours) {
     return "the executable cannot show the 9-colour mode: the Atari draws its 4x1 pixels half "
            "a pixel right of the preview";
   }
@@ -166,7 +166,7 @@ std::vector<std::uint8_t> BuildAtariExecutable(const Settings& s,
   }
   // ANTIC mode E: 160 pixels of 4 colours; mode F under GTIA's 16 shades of the background's
   // hue. Both fetch 40 bytes a line, so the line timing is the same.
-  const bool shades = s.ColorCount == 16;
+  const bool shades = s.SixteenShades();
   const ScreenMode mode = shades ? ScreenMode{0x0F, 0x40} : ScreenMode{0x0E, 0x00};
   const RecordLayout& layout = shades ? kRecord16 : kRecord4;
   const int offset = raster[1];

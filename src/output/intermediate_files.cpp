@@ -4,7 +4,7 @@ namespace chromaline {
 
 std::size_t RasterLineGroupSize(const Settings& settings) {
   const std::size_t restart = settings.raster_reload ? kRestartRecordSize : 0;
-  return restart + std::size_t(settings.ChangesPerLine + 1) * ColorRecordSize(settings);
+  return restart + std::size_t(settings.ChangesPerLine() + 1) * ColorRecordSize(settings);
 }
 
 std::size_t RasterLineOffset(const Settings& settings, int line) {
@@ -26,9 +26,9 @@ std::array<std::uint8_t, kRasterHeaderSize> RasterHeader(const Settings& setting
   return {
       std::uint8_t(settings.raster_reload ? 1 : 0),
       std::uint8_t(settings.TargetMode == kDli ? 0 : settings.TuneOffset),
-      std::uint8_t(settings.ColorCount > 4 ? 1 : 0),
+      std::uint8_t(settings.PixelMode != PixelModes::kFourColours ? 1 : 0),
       std::uint8_t(settings.bkg_const ? 1 : 0),
-      std::uint8_t(settings.cpu6502 ? 1 : 0),
+      std::uint8_t(settings.cpu6502() ? 1 : 0),
   };
 }
 

@@ -16,23 +16,20 @@ inline constexpr std::size_t kRasterHeaderSize = 5;
 inline constexpr std::size_t kRestartRecordSize = 3;
 inline constexpr int kMaxColorRecordSize = 9;
 
-// Bytes of one colour record: 4 or 9 with that many colours, 1 with 16. A count that no
-// setting gives reads as 9 above 4 colours and as 4 below, so no record is longer than 9.
-constexpr int ColorRecordSize(int colorCount) {
-  return colorCount == 16 ? 1 : colorCount > 4 ? kMaxColorRecordSize : 4;
+// Bytes of one colour record: 4 or 9 with that many colours, 1 (the hue) with 16.
+constexpr int ColorRecordSize(PixelModes mode) {
+  return mode == PixelModes::kSixteenColours ? 1 : PixelModeChoiceOf(mode).colorCount;
 }
-inline int ColorRecordSize(const Settings& settings) {
-  return ColorRecordSize(settings.ColorCount);
-}
+inline int ColorRecordSize(const Settings& settings) { return ColorRecordSize(settings.PixelMode); }
 
 // The register whose colour a colour record holds at `position`: registers 1, 2, 3 and then the
 // background register 0 with 4 colours, register `position` itself with 9 or 16.
-constexpr int RegisterAtRecordPosition(int colorCount, int position) {
-  return colorCount == 4 ? (position + 1) & 3 : position;
+constexpr int RegisterAtRecordPosition(PixelModes mode, int position) {
+  return mode == PixelModes::kFourColours ? (position + 1) & 3 : position;
 }
 // The inverse: where a colour record holds register `reg`'s colour.
-constexpr int RecordPositionOfRegister(int colorCount, int reg) {
-  return colorCount == 4 ? (reg + 3) & 3 : reg;
+constexpr int RecordPositionOfRegister(PixelModes mode, int reg) {
+  return mode == PixelModes::kFourColours ? (reg + 3) & 3 : reg;
 }
 
 // Bytes of one line group of output.rcl: the restart record, if any, and ChangesPerLine + 1

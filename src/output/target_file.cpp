@@ -118,8 +118,8 @@ class TargetFileBuilder {
   TargetFileBuilder(std::span<const std::uint8_t> rcl, const Settings& settings)
       : rcl_(rcl),
         settings_(settings),
-        recordSize_(ColorRecordSize(settings.ColorCount)),
-        recordsPerLine_(settings.ChangesPerLine + 1) {}
+        recordSize_(ColorRecordSize(settings)),
+        recordsPerLine_(settings.ChangesPerLine() + 1) {}
 
   // Reads the raster list, fixes the constant register entry and lays out the whole file.
   std::vector<std::uint8_t> Build(std::span<const std::uint8_t> mic);
@@ -342,7 +342,9 @@ void TargetFileBuilder::AppendLineProgram() {
 // The editor's graphics mode plus the target mode: 4 for 2x1 pixels, 24 for the 9-colour
 // mode (GTIA mode 10) and 8 for the 16 shades (GTIA mode 9).
 std::uint8_t TargetFileBuilder::ModeByte() const {
-  const int base = settings_.PixelMask == kMask2x1 ? 4 : settings_.ColorCount == 16 ? 8 : 24;
+  const int base = settings_.PixelMode == PixelModes::kFourColours ? 4
+                   : settings_.SixteenShades()                     ? 8
+                                                                   : 24;
   return static_cast<std::uint8_t>((settings_.TargetMode - 1) + base);
 }
 

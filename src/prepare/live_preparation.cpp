@@ -9,7 +9,7 @@ LivePreparation::LivePreparation(std::filesystem::path file, const PrepareSettin
                                  const Settings& conversion)
     : file_(std::move(file)), settings_(settings), key_(KeyOf(conversion)) {
   CheckPrepareSettings(settings);
-  scaled_ = ScalePicture(PictureInput::File(file_), settings, conversion.PixelMask);
+  scaled_ = ScalePicture(PictureInput::File(file_), settings, conversion.PixelMask());
   picture_ = ReducePicture(scaled_, settings, conversion);
   png_ = ToPngPicture(picture_);
 }
@@ -21,7 +21,7 @@ LivePreparation::ReductionKey LivePreparation::KeyOf(const Settings& conversion)
 bool LivePreparation::ScaleStillFits(const PrepareSettings& settings,
                                      const Settings& conversion) const {
   return ScalesAlike(settings_, settings) &&
-         ColumnRepeat(settings.columns, conversion.PixelMask) == scaled_.repeat;
+         ColumnRepeat(settings.columns, conversion.PixelMask()) == scaled_.repeat;
 }
 
 bool LivePreparation::Update(const PrepareSettings& settings, const Settings& conversion) {
@@ -31,7 +31,7 @@ bool LivePreparation::Update(const PrepareSettings& settings, const Settings& co
   CheckPrepareSettings(settings);
   // Everything is made aside first, so a failure leaves the picture as it was.
   std::optional<ScaledPicture> rescaled;
-  if (rescale) rescaled = ScalePicture(PictureInput::File(file_), settings, conversion.PixelMask);
+  if (rescale) rescaled = ScalePicture(PictureInput::File(file_), settings, conversion.PixelMask());
   PreparedPicture picture = ReducePicture(rescaled ? *rescaled : scaled_, settings, conversion);
   PngPicture png = ToPngPicture(picture);
   if (rescaled) scaled_ = std::move(*rescaled);

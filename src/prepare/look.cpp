@@ -75,7 +75,7 @@ LookedPicture PrepareWithLook(const PictureInput& input, Look look, const LookOv
     once.decodeBudget = input.decodeBudget;
   }
   LookedPicture looked;
-  looked.look = ResolveLook(look, once, preparation, conversion.PixelMask);
+  looked.look = ResolveLook(look, once, preparation, conversion.PixelMask());
   PrepareSettings chosen = preparation;
   ApplyLook(looked.look, overrides, chosen, conversion);
   looked.picture = PreparePicture(once, chosen, conversion);

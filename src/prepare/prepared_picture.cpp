@@ -43,7 +43,7 @@ PreparedPicture ReducePicture(const ScaledPicture& scaled, const PrepareSettings
 
 PreparedPicture PreparePicture(const PictureInput& input, const PrepareSettings& settings,
                                const Settings& conversion) {
-  return ReducePicture(ScalePicture(input, settings, conversion.PixelMask), settings, conversion);
+  return ReducePicture(ScalePicture(input, settings, conversion.PixelMask()), settings, conversion);
 }
 
 PngPicture ToPngPicture(const PreparedPicture& picture) {

@@ -22,7 +22,7 @@ namespace {
 refine::SearchResult Search(const refine::Problem& problem,
                             const std::vector<refine::StateSet>& recorded,
                             const RefineOptions& options) {
-  if (problem.colorCount == 16) return refine::SearchHues(problem);
+  if (problem.shades) return refine::SearchHues(problem);
   refine::WorkerPool workers(options.threads, options.control);
   // With three free registers the exact band search does most of the work; the beam finds the
   // sets it starts from.
@@ -58,7 +58,7 @@ RefineReport RefineWindow(const ConvertedWindow& window,
       dithered ? refine::BlurredCost(problem, picture, recorded.shownIds) : recorded.cost;
   const refine::Rendering* chosen = dithered ? &recorded : nullptr;
   refine::Rendering refined;
-  if (settings.refine && settings.ditherRegisters == kDitherFloyd && problem.colorCount != 16) {
+  if (settings.refine && settings.ditherRegisters == kDitherFloyd && !problem.shades) {
     // Dithered by error diffusion, the schedule is chosen for the dither itself, and the
     // window is shown as it was scored (never worse than the one-pass schedule so dithered).
     refine::ErrorBeamResult found = refine::SearchWithLiveError(

@@ -240,7 +240,7 @@ int CandidateCount(const Problem& p, std::uint64_t evaluations) {
 }  // namespace
 
 bool BandsApply(const Problem& problem) {
-  if (problem.freeRegisters != 3 || problem.colorCount == 16) return false;
+  if (problem.freeRegisters != 3 || problem.shades) return false;
   return std::none_of(problem.steps.begin(), problem.steps.end(),
                       [](const Step& s) { return s.straddleKind >= 0; });
 }

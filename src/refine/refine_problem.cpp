@@ -105,14 +105,15 @@ Problem::Problem(const Settings& s, const SourcePicture& picture, int start, int
   if (end < start || static_cast<int>(layouts.size()) != end - start) {
     throw std::invalid_argument("refine: one segment layout per window line is needed");
   }
-  colorCount = s.ColorCount;
-  segmentsPerLine = s.ChangesPerLine + 1;
+  colorCount = s.ColorCount();
+  shades = s.SixteenShades();
+  segmentsPerLine = s.ChangesPerLine() + 1;
   const bool dli = s.TargetMode == kDli;
   stepsPerLine = dli ? 1 : segmentsPerLine;
-  pixelWidth = s.PixelMask == kMask2x1 ? 2 : 4;
-  const bool solid = s.bkg_const && colorCount != 16;
+  pixelWidth = s.PixelMode == PixelModes::kFourColours ? 2 : 4;
+  const bool solid = s.bkg_const && !shades;
   fixedColour = solid ? pool.IdOfSource(picture.BackgroundIndex) : -1;
-  freeRegisters = colorCount == 16 ? 1 : colorCount - (solid ? 1 : 0);
+  freeRegisters = shades ? 1 : colorCount - (solid ? 1 : 0);
 
   for (int i = 0; i < 256; ++i) {
     ownVectors_[i] = VectorOf(picture.OwnColour(static_cast<std::uint8_t>(i)), s.DistanceMode);

@@ -78,6 +78,7 @@ struct Problem {
   Settings settings;
   ColourPool pool;
   int colorCount = 4;
+  bool shades = false;      // the 16-colour mode: one free register, the hue of the set
   int segmentsPerLine = 6;  // segments a line records (6 or 31)
   int stepsPerLine = 6;     // 1 in DLI mode
   int pixelWidth = 2;       // source pixels of an Atari pixel

@@ -36,7 +36,7 @@ ColourId RecordedHue(const Problem& p, const PaletteVectors& atari,
 std::vector<StateSet> RecordedStates(const Problem& p, const WindowSchedule& schedule) {
   std::vector<StateSet> states;
   states.reserve(p.steps.size());
-  if (p.colorCount == 16) {
+  if (p.shades) {
     const PaletteVectors atari(p.settings.CurrentPalette, p.settings.DistanceMode);
     std::array<int, 256> hueOf;
     hueOf.fill(-1);
@@ -61,7 +61,7 @@ std::vector<StateSet> RecordedStates(const Problem& p, const WindowSchedule& sch
 
 RegisterSchedule RecordedSchedule(const Problem& p, const WindowSchedule& schedule,
                                   std::uint8_t backgroundIndex) {
-  if (p.colorCount == 16) {
+  if (p.shades) {
     return PlaceRegisters(p, RecordedStates(p, schedule), backgroundIndex);
   }
   // Source indices that show alike record alike: each register holds its colour's first index.
@@ -89,7 +89,7 @@ RegisterSchedule PlaceRegisters(const Problem& p, const std::vector<StateSet>& s
   current.fill(backgroundIndex);
   bool placed = false;
   for (const StateSet& state : states) {
-    if (p.colorCount == 16) {
+    if (p.shades) {
       for (int k = 0; k < 16; ++k)
         current[k] = static_cast<std::uint8_t>(state.colours[0] * 16 + k);
     } else {
@@ -172,7 +172,7 @@ class Renderer {
     ShowLine(line, firstStep, stepOf, converted.LineIndices);
     last_ = AppendLineRecords(context_, schedule_.sets[firstStep], converted, out_.raster);
     std::array<std::uint8_t, kBytesPerLine> bytes;
-    PackLine(converted.LineIndices, p_.colorCount, bytes);
+    PackLine(converted.LineIndices, p_.settings.PixelMode, bytes);
     out_.bitmap.insert(out_.bitmap.end(), bytes.begin(), bytes.end());
   }
 

@@ -451,7 +451,7 @@ std::array<ColourId, 16> HueColours(const Problem& problem, int hue) {
 }
 
 double StateCost(const Problem& problem, const Step& step, const StateSet& state) {
-  if (problem.colorCount == 16) {
+  if (problem.shades) {
     const auto ids = HueColours(problem, state.colours[0]);
     return problem.StepCost(step, ids.data(), 16);
   }
@@ -478,7 +478,7 @@ double MoveCost(const Problem& p, const Step& step, const StateSet& from, const 
   if (step.straddleKind < 0) return cost;
   const double* row = p.KindRow(static_cast<KindId>(step.straddleKind));
   const double* tail = p.KindRow(static_cast<KindId>(step.straddleTail));
-  if (p.colorCount == 16) {
+  if (p.shades) {
     if (from.colours[0] == to.colours[0]) return cost;
     const int r = NearestInHue(p, row, from.colours[0]);
     const ColourId was = HueColours(p, from.colours[0])[r];

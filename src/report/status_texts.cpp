@@ -27,20 +27,15 @@ std::string_view DistanceName(std::uint8_t distanceMode) {
 }
 
 std::string_view PixelModeText(const Settings& s) {
-  // By the mask, as the pixel width is what the text names; any mask but 2x1 reads as 4x1, in
-  // the graphics mode of the 16 shades when the run has 16 colours.
-  const PixelModeChoice& mode =
-      s.PixelMask != kMask2x1 && s.ColorCount == 16
-          ? ChoiceOf(kPixelModes, &PixelModeChoice::colorCount, std::uint8_t{16})
-          : ChoiceOf(kPixelModes, &PixelModeChoice::pixelMask, s.PixelMask, k4x1Entry);
+  const PixelModeChoice& mode = PixelModeChoiceOf(s.PixelMode);
   return s.TargetMode == kGedPlus ? mode.gedPlusStatus : mode.status;
 }
 
 std::string CpuText(const Settings& settings) {
-  const CpuChoice& cpu = ChoiceOf(kCpus, &CpuChoice::changesPerLine, settings.ChangesPerLine);
+  const CpuChoice& cpu = CpuChoiceOf(settings.Cpu);
   std::string text(cpu.status);
   // The offset means something only for the 6502's segment layouts outside DLI mode.
-  if (cpu.cpu6502 && settings.TargetMode != kDli) {
+  if (settings.cpu6502() && settings.TargetMode != kDli) {
     text += " (+" + std::to_string(settings.TuneOffset) + " cycle)";
   }
   return text;
@@ -84,7 +79,7 @@ std::string AutoFilesText(const Settings& settings, std::uint32_t windowPixels,
   std::string text = "Auto: the files record the Offset menu's layout (";
   if (settings.TargetMode == kDli) {
     text += "DLI";
-  } else if (!settings.cpu6502) {
+  } else if (!settings.cpu6502()) {
     text += "65816";
   } else {
     text += '+';
@@ -108,7 +103,7 @@ RunTexts RunTextsOf(const RunResult& result, const Settings& settings) {
   if (result.status != RunStatus::Converted) return texts;
   texts.outputLabel = OutputLabelText(result.windowStart);
   texts.runStatus = RunStatusText(settings, result.convertedCounts, result.matchedPixels);
-  if (settings.ColorCount == 16 && !result.shadesReadTruly) texts.shadesNote = kShadesOrderText;
+  if (settings.SixteenShades() && !result.shadesReadTruly) texts.shadesNote = kShadesOrderText;
   if (settings.automatic) {
     texts.autoNote = AutoFilesText(settings, result.windowPixels, result.filesShownAsView);
   }

@@ -4,6 +4,7 @@
 // actions, the command-line tool and the status texts all read these tables. The palettes'
 // table is kPaletteNames (colour/palettes.h): a palette's name serves in all three places.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,10 +19,20 @@ inline constexpr std::uint16_t kMask4x1 = 0xFFFC;  // Atari pixel 4 source pixel
 
 enum TargetModes : std::uint8_t { kGedPlus = 1, kDli = 2, kGedMinus = 3, kPgr = 4 };
 
+// The pixel modes, named by their colour counts; the 16-colour mode holds sixteen shades of one
+// hue.
+enum class PixelModes : std::uint8_t { kFourColours, kNineColours, kSixteenColours };
+
+enum class Cpus : std::uint8_t { k6502, k65816 };
+
 inline constexpr std::uint8_t kChangesPerLine6502 = 5;
 inline constexpr std::uint8_t kChangesPerLine65816 = 30;
 
+// Pixels GED+ moves from the last segment of a line to the first.
+inline constexpr std::uint8_t kGedPlusShift = 4;
+
 struct PixelModeChoice {
+  PixelModes value;
   std::uint8_t colorCount;
   std::uint16_t pixelMask;
   std::string_view menu;
@@ -31,11 +42,12 @@ struct PixelModeChoice {
 };
 
 inline constexpr std::array<PixelModeChoice, 3> kPixelModes{{
-    {4, kMask2x1, "Pixel 2x1", "4", "2x1 - GRAPHICS 15 / ANTIC 14", "2x1 - GRAPHICS 12 / ANTIC 4"},
-    {9, kMask4x1, "Pixel 4x1- 9C", "9", "4x1 - GRAPHICS 10 / ANTIC 15 + GTIA 128",
-     "4x1 - GRAPHICS 10 / ANTIC 15 + GTIA 128"},
-    {16, kMask4x1, "Pixel 4x1 - 16G", "16", "4x1 - GRAPHICS 9 / ANTIC 15 + GTIA 64",
-     "4x1 - GRAPHICS 9 / ANTIC 15 + GTIA 64"},
+    {PixelModes::kFourColours, 4, kMask2x1, "Pixel 2x1", "4", "2x1 - GRAPHICS 15 / ANTIC 14",
+     "2x1 - GRAPHICS 12 / ANTIC 4"},
+    {PixelModes::kNineColours, 9, kMask4x1, "Pixel 4x1- 9C", "9",
+     "4x1 - GRAPHICS 10 / ANTIC 15 + GTIA 128", "4x1 - GRAPHICS 10 / ANTIC 15 + GTIA 128"},
+    {PixelModes::kSixteenColours, 16, kMask4x1, "Pixel 4x1 - 16G", "16",
+     "4x1 - GRAPHICS 9 / ANTIC 15 + GTIA 64", "4x1 - GRAPHICS 9 / ANTIC 15 + GTIA 64"},
 }};
 
 // A choice that is one value of the settings.
@@ -58,7 +70,7 @@ inline constexpr std::array<TargetModeChoice, 4> kTargetModes{{
 }};
 
 struct CpuChoice {
-  bool cpu6502;
+  Cpus value;
   std::uint8_t changesPerLine;
   std::string_view menu;
   std::string_view word;
@@ -66,9 +78,18 @@ struct CpuChoice {
 };
 
 inline constexpr std::array<CpuChoice, 2> kCpus{{
-    {true, kChangesPerLine6502, "6502 Classic", "6502", "6502 Classic"},
-    {false, kChangesPerLine65816, "65816 Rapidus", "65816", "65816 Rapidus"},
+    {Cpus::k6502, kChangesPerLine6502, "6502 Classic", "6502", "6502 Classic"},
+    {Cpus::k65816, kChangesPerLine65816, "65816 Rapidus", "65816", "65816 Rapidus"},
 }};
+
+// The table entries of a pixel mode and of a CPU: the values they fix. A value that no command
+// sets (only a cast makes one) reads as the last entry; a run refuses it.
+constexpr const PixelModeChoice& PixelModeChoiceOf(PixelModes mode) {
+  return kPixelModes[std::min(static_cast<std::size_t>(mode), kPixelModes.size() - 1)];
+}
+constexpr const CpuChoice& CpuChoiceOf(Cpus cpu) {
+  return kCpus[std::min(static_cast<std::size_t>(cpu), kCpus.size() - 1)];
+}
 
 inline constexpr std::array<DistanceChoice, 3> kDistances{{
     {kDistanceYuv, "YUV", "yuv", "YUV"},

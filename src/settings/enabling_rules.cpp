@@ -11,7 +11,7 @@ EnablingChanges TargetModeChanges(const Settings& s) {
   EnablingChanges c{!dli, {}, !dli, !dli, !dli};
   if (s.TargetMode == kGedPlus) {
     c.raster_reload = false;
-  } else if (s.PixelMask == kMask2x1) {
+  } else if (s.PixelMode == PixelModes::kFourColours) {
     c.raster_reload = true;
   }
   return c;
@@ -23,7 +23,7 @@ EnablingChanges EnablingChangesOf(EnablingCommand command, const Settings& after
   EnablingChanges c;
   switch (command) {
     case EnablingCommand::OpenPicture:
-      c.offsetMenu = after.cpu6502;
+      c.offsetMenu = after.cpu6502();
       break;
     case EnablingCommand::gr15:
       c.raster_reload = true;

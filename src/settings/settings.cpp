@@ -16,55 +16,41 @@ void UseOwnPalette(Settings& s, const Palette& palette, std::string name) {
 
 namespace command {
 
-namespace {
-
-void SetPixelMode(Settings& s, const PixelModeChoice& mode) {
-  s.PixelMask = mode.pixelMask;
-  s.ColorCount = mode.colorCount;
-}
-
-void SetCpu(Settings& s, const CpuChoice& cpu) {
-  s.cpu6502 = cpu.cpu6502;
-  s.ChangesPerLine = cpu.changesPerLine;
-}
-
-}  // namespace
-
-void gr15(Settings& s) { SetPixelMode(s, kPixelModes[0]); }
+void gr15(Settings& s) { s.PixelMode = PixelModes::kFourColours; }
 
 void gr10(Settings& s) {
   s.raster_reload = false;
-  SetPixelMode(s, kPixelModes[1]);
+  s.PixelMode = PixelModes::kNineColours;
 }
 
 void gr9(Settings& s) {
   s.raster_reload = false;
-  SetPixelMode(s, kPixelModes[2]);
+  s.PixelMode = PixelModes::kSixteenColours;
 }
 
 void targetMode(Settings& s, int tag) {
-  s.TargetMode = static_cast<std::uint8_t>(tag);
+  // DLI keeps whatever shift the mode before it had; every other mode fixes its own.
+  s.dliKeepsGedPlusShift = tag == kDli && s.GedPlusShift() != 0;
+  s.TargetMode = static_cast<TargetModes>(tag);
   switch (tag) {
     case kGedPlus:
-      s.GedPlusShift = 4;
       s.raster_reload = false;
       break;
-    case kDli:  // DLI keeps GedPlusShift: it never reads the segment widths
+    case kDli:
       s.bkg_const = true;
       s.raster_predication = false;
-      SetCpu(s, kCpus[0]);
+      s.Cpu = Cpus::k6502;
       break;
     default:
-      s.GedPlusShift = 0;
       break;
   }
 }
 
-void cpu6502(Settings& s) { SetCpu(s, kCpus[0]); }
-void cpu65816(Settings& s) { SetCpu(s, kCpus[1]); }
+void cpu6502(Settings& s) { s.Cpu = Cpus::k6502; }
+void cpu65816(Settings& s) { s.Cpu = Cpus::k65816; }
 
 void tune(Settings& s, int tag) { s.TuneOffset = static_cast<std::uint8_t>(tag - 1); }
-void distance(Settings& s, int tag) { s.DistanceMode = static_cast<std::uint8_t>(tag); }
+void distance(Settings& s, int tag) { s.DistanceMode = static_cast<DistanceModes>(tag); }
 void palette(Settings& s, int tag) { SelectPalette(s, tag); }
 void bkg_const(Settings& s) { s.bkg_const = !s.bkg_const; }
 

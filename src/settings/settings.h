@@ -15,23 +15,26 @@ namespace chromaline {
 // on one core of the build machine.
 inline constexpr std::uint64_t kDefaultRefineEffort = 20'000'000;
 
+// The stored settings are the choices themselves (pixel mode, target mode, CPU, distance); the
+// values the conversion reads from them (PixelMask, ColorCount, ChangesPerLine, GedPlusShift)
+// are computed, so they cannot disagree with the choice they come from.
 struct Settings {
   std::string PaletteName{PaletteNameOf(kDefaultPalette)};
-  std::uint16_t PixelMask = kMask2x1;
-  std::uint8_t ColorCount = 4;                        // 4, 9 or 16
-  std::uint8_t ChangesPerLine = kChangesPerLine6502;  // 30 with the 65816
-  std::uint8_t TargetMode = kGedMinus;
-  std::uint8_t DistanceMode = kDistanceYuv;
-  std::uint8_t TuneOffset = 0;    // 0 to 5
-  std::uint8_t GedPlusShift = 0;  // 4 after GED+, 0 after GED-- or PGR
+  PixelModes PixelMode = PixelModes::kFourColours;
+  TargetModes TargetMode = kGedMinus;
+  DistanceModes DistanceMode = kDistanceYuv;
+  std::uint8_t TuneOffset = 0;  // 0 to 5
   Palette CurrentPalette = BuiltinPalette(kDefaultPalette);
+  Cpus Cpu = Cpus::k6502;  // the checked one of "6502 Classic" and "65816 Rapidus"
+  // DLI keeps the segment shift it found: set when DLI is chosen in GED+ mode (or in DLI mode
+  // that kept it), cleared by every other target mode, so it is never set outside DLI mode.
+  bool dliKeepsGedPlusShift = false;
 
   // The switches: the checked states of the window's checkable actions.
   bool bkg_const = true;            // "Solid color"
   bool raster_reload = false;       // "Restart at next line"
   bool raster_predication = false;  // "Predication"
   bool automatic = false;           // "Auto"
-  bool cpu6502 = true;              // "6502 Classic"; "65816 Rapidus" when false
 
   // Refine: search the window's register schedule after the one-pass conversion. Off by
   // default; the effort is the number of register sets the search scores.
@@ -41,6 +44,19 @@ struct Settings {
   std::uint8_t ditherRegisters = kDitherNone;
 
   bool operator==(const Settings&) const = default;
+
+  // The values fixed by the choices above.
+  std::uint16_t PixelMask() const { return PixelModeChoiceOf(PixelMode).pixelMask; }
+  std::uint8_t ColorCount() const { return PixelModeChoiceOf(PixelMode).colorCount; }
+  std::uint8_t ChangesPerLine() const { return CpuChoiceOf(Cpu).changesPerLine; }
+  // 4 in GED+ mode and in the DLI mode chosen from it (which reads no segment widths), else 0.
+  std::uint8_t GedPlusShift() const {
+    return TargetMode == kGedPlus || (TargetMode == kDli && dliKeepsGedPlusShift) ? kGedPlusShift
+                                                                                  : 0;
+  }
+  bool cpu6502() const { return Cpu == Cpus::k6502; }
+  // The 16-colour mode: sixteen shades of one hue, one register rewritten per segment.
+  bool SixteenShades() const { return PixelMode == PixelModes::kSixteenColours; }
 };
 
 // Copies built-in palette `number` (1 to 9) into CurrentPalette and names it.

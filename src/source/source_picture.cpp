@@ -72,7 +72,7 @@ void Accept(PngPicture png, const std::filesystem::path& file, const Settings& s
   loaded.RemappedPalette = RemapPalette(loaded.palette, settings);
   loaded.fileName = file.filename().string();
   // Nothing below can fail, so only a successful load touches the caller's preview.
-  GroupAndDraw(loaded, settings.PixelMask, preview);
+  GroupAndDraw(loaded, settings.PixelMask(), preview);
   CountColors(loaded);
   picture = std::move(loaded);
 }

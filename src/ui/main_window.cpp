@@ -432,11 +432,9 @@ void TForm1::SyncChecks() {
   Action("automatic")->setChecked(s.automatic);
   Auto1->setChecked(s.automatic);
   // The CPU and pixel-mode actions carry no tags; their captions come from the choice tables.
-  const std::string_view cpu = ChoiceOf(kCpus, &CpuChoice::cpu6502, s.cpu6502).menu;
+  const std::string_view cpu = CpuChoiceOf(s.Cpu).menu;
   CheckInGroup(kCpuGroup, [cpu](const ActionSpec& spec) { return spec.caption == cpu; });
-  const std::string_view pixelMode =
-      ChoiceOf(kPixelModes, &PixelModeChoice::colorCount, s.ColorCount, kPixelModes.size() - 1)
-          .menu;
+  const std::string_view pixelMode = PixelModeChoiceOf(s.PixelMode).menu;
   CheckInGroup(kPixelGroup,
                [pixelMode](const ActionSpec& spec) { return spec.caption == pixelMode; });
   CheckByTag(kTargetModeGroup, s.TargetMode);
@@ -843,7 +841,7 @@ void TForm1::ImportPicture(const QString& file) {
   Look look = Look::Photo;
   try {
     PrepareSettings prep;
-    look = ResolveLook(Look::Auto, PictureInput::File(ToPath(file)), prep, settings_.PixelMask);
+    look = ResolveLook(Look::Auto, PictureInput::File(ToPath(file)), prep, settings_.PixelMask());
     // The window's Refine and dither menus are the user's own choices: the look leaves them.
     Settings unused;
     ApplyLook(look, {}, prep, unused);

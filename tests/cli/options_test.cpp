@@ -44,11 +44,11 @@ TEST(OptionsTest, EveryOptionReachesItsSetting) {
   EXPECT_EQ(o->row, 17);
   EXPECT_EQ(o->previewFile, std::filesystem::path("p.png"));
   const Settings s = SettingsFromOptions(*o);
-  EXPECT_EQ(s.ColorCount, 9);
-  EXPECT_EQ(s.PixelMask, 0xFFFC);
+  EXPECT_EQ(s.ColorCount(), 9);
+  EXPECT_EQ(s.PixelMask(), 0xFFFC);
   EXPECT_EQ(s.TargetMode, kPgr);
-  EXPECT_FALSE(s.cpu6502);
-  EXPECT_EQ(s.ChangesPerLine, 30);
+  EXPECT_FALSE(s.cpu6502());
+  EXPECT_EQ(s.ChangesPerLine(), 30);
   EXPECT_EQ(s.TuneOffset, 5);
   EXPECT_EQ(s.DistanceMode, 2);
   EXPECT_EQ(s.PaletteName, "Brennet");
@@ -93,7 +93,7 @@ TEST(OptionsTest, ReachableCombinationsAreAccepted) {
   ASSERT_TRUE(o);
   Settings s = SettingsFromOptions(*o);
   EXPECT_TRUE(s.raster_reload);
-  EXPECT_EQ(s.GedPlusShift, 4);
+  EXPECT_EQ(s.GedPlusShift(), 4);
   // The Offset menu is disabled with the 65816 and in DLI mode, but keeps its value.
   o = Parse({"--mode", "dli", "--offset", "3", "--restart", "pic.png"});
   ASSERT_TRUE(o);
@@ -266,7 +266,7 @@ TEST(OptionsTest, PrepareTakesOnePictureAndTheFileItWrites) {
   EXPECT_EQ(o->preparation.dither, DitherKind::FloydSteinberg);
   EXPECT_TRUE(o->verbose);
   const Settings s = SettingsFromOptions(*o);
-  EXPECT_EQ(s.ColorCount, 9);
+  EXPECT_EQ(s.ColorCount(), 9);
   EXPECT_EQ(s.PaletteName, "Real");
   EXPECT_EQ(s.DistanceMode, 3);
   // Only as the first word: elsewhere it names a picture, as it always did.
@@ -437,7 +437,7 @@ TEST(OptionsTest, ChoicesInAnyCase) {
   const Settings s = SettingsFromOptions(*o);
   EXPECT_EQ(s.TargetMode, kGedPlus);
   EXPECT_EQ(s.DistanceMode, 2);
-  EXPECT_EQ(s.ColorCount, 9);
+  EXPECT_EQ(s.ColorCount(), 9);
   EXPECT_EQ(s.ditherRegisters, kDitherFloyd);
   const auto p = Parse({"--prepare", "--dither", "Floyd", "--fit", "Crop:200", "--filter",
                         "Lanczos3", "--columns", "FULL", "a.jpg"});

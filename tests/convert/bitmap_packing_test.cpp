@@ -9,9 +9,10 @@ namespace {
 
 using Bytes = std::array<std::uint8_t, kBytesPerLine>;
 
+// Packed in the pixel mode of `colorCount` colours.
 Bytes Pack(const LineIndexRow& indices, int colorCount) {
   Bytes out{};
-  PackLine(indices, colorCount, out);
+  PackLine(indices, ChoiceOf(kPixelModes, &PixelModeChoice::colorCount, colorCount).value, out);
   return out;
 }
 

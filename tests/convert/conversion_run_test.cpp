@@ -204,7 +204,8 @@ TEST_F(ConversionRunTest, RefusesImpossibleArguments) {
 TEST_F(ConversionRunTest, RefusesUnreachableSettingsBeforeTouchingAnything) {
   const fs::path picture = Picture(10);
   OldFiles();
-  settings.ChangesPerLine = 30;
+  command::cpu65816(settings);
+  settings.TargetMode = kDli;
   settings.bkg_const = false;
   settings.raster_reload = true;
   const Settings given = settings;

@@ -79,8 +79,9 @@ class FilesViewTest : public ::testing::Test {
   }
 
   static int FromIntermediateFiles(const FinishedRun& run) {
-    return Differences(run, test::RenderIntermediateFiles(run.mic, run.rcl, run.settings.ColorCount,
-                                                          run.settings.TargetMode));
+    return Differences(run,
+                       test::RenderIntermediateFiles(run.mic, run.rcl, run.settings.ColorCount(),
+                                                     run.settings.TargetMode));
   }
 
   static std::unique_ptr<test::TempDir> dir_;

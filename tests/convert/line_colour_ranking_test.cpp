@@ -40,7 +40,7 @@ class RankingTest : public ::testing::Test {
   }
   void Rank(int row, bool oneLine) { RankLineColors(*engine.context, row, oneLine, lineColors); }
   Colours InUse() const {
-    return Colours(lineColors.begin(), lineColors.begin() + engine.settings.ColorCount);
+    return Colours(lineColors.begin(), lineColors.begin() + engine.settings.ColorCount());
   }
   Engine engine;
   RegisterSet lineColors{};

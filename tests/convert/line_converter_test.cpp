@@ -111,7 +111,7 @@ TEST(LineConverterTest, BytesAppendedPerRow) {
     Bytes raster;
     ConvertRow(engine, 0, {}, line, raster);
     EXPECT_EQ(raster.size(), c.bytes)
-        << int(engine.settings.ColorCount) << (c.cpu65816 ? " 65816" : " 6502")
+        << int(engine.settings.ColorCount()) << (c.cpu65816 ? " 65816" : " 6502")
         << (c.restart ? " restart" : "") << (c.dli ? " DLI" : "");
     engine.converter->ConvertLine(1, engine.Layout(0), {}, line);
     EXPECT_EQ(engine.preview->Pixel(0, 1), ColorValue{0}) << "a trial draws nothing";
@@ -206,7 +206,7 @@ TEST_F(LineRecordsTest, PackedLineHoldsTheLinesIndices) {
   engine.picture = test::MakePicture(2, 12);
   Convert({0, 5, 7, 9});
   std::array<std::uint8_t, kBytesPerLine> bytes{};
-  PackLine(line.LineIndices, engine.settings.ColorCount, bytes);
+  PackLine(line.LineIndices, engine.settings.PixelMode, bytes);
   EXPECT_EQ(bytes[0], 0x55);  // register 1 everywhere
   EXPECT_EQ(bytes[39], 0x55);
 }

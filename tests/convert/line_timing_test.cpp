@@ -57,8 +57,9 @@ TEST(LineTimingTest, SixFiveOhTwoRowWithShift) {
   };
   for (const TimingCase& c : cases) {
     Settings s;
-    s.TargetMode = static_cast<std::uint8_t>(c.targetMode);
-    s.GedPlusShift = c.shift;
+    s.TargetMode = static_cast<TargetModes>(c.targetMode);
+    s.dliKeepsGedPlusShift = c.targetMode == kDli && c.shift != 0;
+    ASSERT_EQ(s.GedPlusShift(), c.shift);
     SegmentWidthTable widths{};
     SetLineTiming(s, c.offset, widths);
     EXPECT_EQ(std::vector<int>(widths.begin(), widths.begin() + 6), c.widths)
@@ -69,7 +70,6 @@ TEST(LineTimingTest, SixFiveOhTwoRowWithShift) {
 TEST(LineTimingTest, SixtyFiveEightSixteenIgnoresOffsetAndShift) {
   Settings s;
   command::cpu65816(s);
-  s.GedPlusShift = 4;
   s.TargetMode = kGedPlus;
   for (std::uint8_t o = 0; o < kOffsetCount; ++o) {
     SegmentWidthTable widths{};
@@ -95,7 +95,7 @@ TEST(LineTimingTest, UnknownCpuOrOffsetLeavesWidthsAlone) {
   widths.fill(7);
   Settings s;
   SetLineTiming(s, 6, widths);
-  s.ChangesPerLine = 7;
+  s.Cpu = static_cast<Cpus>(7);
   SetLineTiming(s, 0, widths);
   for (auto w : widths) EXPECT_EQ(w, 7);
 }

@@ -39,7 +39,7 @@ class AllocationTest : public ::testing::Test {
     if (finalPass) RunMatchedPixels += matched;
   }
   Colours InUse() const {
-    return Colours(colours.begin(), colours.begin() + engine.settings.ColorCount);
+    return Colours(colours.begin(), colours.begin() + engine.settings.ColorCount());
   }
   Colours Indices(int count) const { return Colours(indices.begin(), indices.begin() + count); }
   ColorValue RegisterColour(int k) const {
@@ -177,7 +177,7 @@ TEST_F(AllocationTest, MatchCountingInFinalAndTrialPasses) {
 // The per-run colour caches give exactly what the plain searches give, in every distance.
 TEST_F(AllocationTest, CachedSearchesMatchThePlainOnes) {
   std::mt19937 random(3);
-  for (std::uint8_t mode : {kDistanceYuv, kDistanceCie76, kDistanceEuclid}) {
+  for (const DistanceModes mode : {kDistanceYuv, kDistanceCie76, kDistanceEuclid}) {
     engine.settings.DistanceMode = mode;
     for (int i = 0; i < 256; ++i) {
       engine.picture.RemappedPalette[i] =

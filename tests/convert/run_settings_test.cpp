@@ -37,35 +37,27 @@ struct RefusedCase {
 };
 
 // Each case starts from the start values; the commands keep every one of these out of reach.
+// The mask, colour count, change count and shift are computed from the choices, so only a cast
+// or a switch set against the menus' enabling can go wrong.
 TEST(CheckRunSettingsTest, RefusesWhatNoCommandProduces) {
   const RefusedCase cases[] = {
-      {"ColorCount 5", "ColorCount", [](Settings& s) { s.ColorCount = 5; }},
-      {"ChangesPerLine 6", "ChangesPerLine", [](Settings& s) { s.ChangesPerLine = 6; }},
-      {"TargetMode 0", "TargetMode", [](Settings& s) { s.TargetMode = 0; }},
-      {"TargetMode 5", "TargetMode", [](Settings& s) { s.TargetMode = 5; }},
-      {"DistanceMode 0", "DistanceMode", [](Settings& s) { s.DistanceMode = 0; }},
-      {"DistanceMode 7", "DistanceMode", [](Settings& s) { s.DistanceMode = 7; }},
+      {"pixel mode 3", "PixelMode", [](Settings& s) { s.PixelMode = static_cast<PixelModes>(3); }},
+      {"CPU 2", "Cpu", [](Settings& s) { s.Cpu = static_cast<Cpus>(2); }},
+      {"TargetMode 0", "TargetMode",
+       [](Settings& s) { s.TargetMode = static_cast<TargetModes>(0); }},
+      {"TargetMode 5", "TargetMode",
+       [](Settings& s) { s.TargetMode = static_cast<TargetModes>(5); }},
+      {"DistanceMode 0", "DistanceMode",
+       [](Settings& s) { s.DistanceMode = static_cast<DistanceModes>(0); }},
+      {"DistanceMode 7", "DistanceMode",
+       [](Settings& s) { s.DistanceMode = static_cast<DistanceModes>(7); }},
       {"TuneOffset 6", "TuneOffset", [](Settings& s) { s.TuneOffset = 6; }},
-      {"GedPlusShift 40", "GedPlusShift", [](Settings& s) { s.GedPlusShift = 40; }},
-      {"PixelMask 0xFFF8", "PixelMask", [](Settings& s) { s.PixelMask = 0xFFF8; }},
-      {"30 changes with the 6502", "ChangesPerLine does not fit the CPU",
-       [](Settings& s) { s.ChangesPerLine = 30; }},
-      {"5 changes with the 65816", "ChangesPerLine does not fit the CPU",
-       [](Settings& s) { s.cpu6502 = false; }},
-      {"9 colours with the 2x1 mask", "PixelMask does not fit ColorCount",
-       [](Settings& s) { s.ColorCount = 9; }},
-      {"16 colours with the 2x1 mask", "PixelMask does not fit ColorCount",
-       [](Settings& s) { s.ColorCount = 16; }},
-      {"4 colours with the 4x1 mask", "PixelMask does not fit ColorCount",
-       [](Settings& s) { s.PixelMask = kMask4x1; }},
-      {"GED+ without its shift", "GED+ without its shift",
-       [](Settings& s) { s.TargetMode = kGedPlus; }},
-      {"GED-- with the shift", "GedPlusShift outside GED+ and DLI",
-       [](Settings& s) { s.GedPlusShift = 4; }},
-      {"PGR with the shift", "GedPlusShift outside GED+ and DLI",
+      {"GED-- with a kept shift", "a kept shift outside DLI",
+       [](Settings& s) { s.dliKeepsGedPlusShift = true; }},
+      {"GED+ with a kept shift", "a kept shift outside DLI",
        [](Settings& s) {
-         command::targetMode(s, kPgr);
-         s.GedPlusShift = 4;
+         command::targetMode(s, kGedPlus);
+         s.dliKeepsGedPlusShift = true;
        }},
       {"DLI with the 65816", "DLI with the 65816",
        [](Settings& s) {

@@ -220,9 +220,11 @@ TEST(WindowConverterTest, AutoWritesTheSameAmount) {
 
 TEST(WindowConverterTest, RefusesSettingsNoCommandProduces) {
   const std::vector<void (*)(Settings&)> breakers = {
-      [](Settings& s) { s.ColorCount = 5; },    [](Settings& s) { s.ChangesPerLine = 6; },
-      [](Settings& s) { s.TargetMode = 0; },    [](Settings& s) { s.TuneOffset = 6; },
-      [](Settings& s) { s.GedPlusShift = 40; }, [](Settings& s) { s.PixelMask = 0xFFF8; },
+      [](Settings& s) { s.PixelMode = static_cast<PixelModes>(3); },
+      [](Settings& s) { s.Cpu = static_cast<Cpus>(2); },
+      [](Settings& s) { s.TargetMode = static_cast<TargetModes>(0); },
+      [](Settings& s) { s.TuneOffset = 6; },
+      [](Settings& s) { s.dliKeepsGedPlusShift = true; },
   };
   for (auto breaker : breakers) {
     Engine engine;

@@ -149,7 +149,7 @@ class WindowCommands {
   void Mode(Settings& s, int tag) {
     command::targetMode(s, tag);
     bkgEnabled_ = predicationEnabled_ = offsetEnabled_ = cpu65816Enabled_ = true;
-    const bool twoByOne = s.PixelMask == kMask2x1;
+    const bool twoByOne = s.PixelMode == PixelModes::kFourColours;
     if (tag == kDli) {
       bkgEnabled_ = predicationEnabled_ = offsetEnabled_ = cpu65816Enabled_ = false;
       if (twoByOne) reloadEnabled_ = true;
@@ -259,7 +259,7 @@ inline void CheckFinishedRun(const RunResult& r, const Settings& s,
   Require(std::all_of(rcl.begin() + kRasterHeaderSize, rcl.end(),
                       [](std::uint8_t c) { return c % 2 == 0; }),
           "Atari colour numbers are even");
-  if (s.ColorCount == 9) {
+  if (s.PixelMode == PixelModes::kNineColours) {
     Require(std::all_of(mic.begin(), mic.end(),
                         [](std::uint8_t b) { return (b >> 4) <= 8 && (b & 15) <= 8; }),
             "9-colour pixels are 0 to 8");

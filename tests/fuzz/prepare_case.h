@@ -84,7 +84,7 @@ inline void PrepareCase(std::span<const std::uint8_t> data, Workspace& work) {
     Require(e.file() == "picture", "errors name the picture");
     return;
   }
-  CheckPrepared(prepared, settings, ColumnRepeat(prep.columns, settings.PixelMask), work);
+  CheckPrepared(prepared, settings, ColumnRepeat(prep.columns, settings.PixelMask()), work);
 }
 
 }  // namespace chromaline::fuzz

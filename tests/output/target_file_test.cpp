@@ -67,11 +67,9 @@ constexpr std::array<std::uint8_t, 5> kDefaultHeader = {0, 0, 0, 1, 1};
 
 Settings MakeSettings(std::uint8_t targetMode, std::uint8_t colorCount = 4, bool cpu6502 = true) {
   Settings s;
-  s.TargetMode = targetMode;
-  s.ColorCount = colorCount;
-  s.PixelMask = colorCount == 4 ? kMask2x1 : kMask4x1;
-  s.cpu6502 = cpu6502;
-  s.ChangesPerLine = cpu6502 ? 5 : 30;
+  s.TargetMode = static_cast<TargetModes>(targetMode);
+  s.PixelMode = ChoiceOf(kPixelModes, &PixelModeChoice::colorCount, colorCount).value;
+  s.Cpu = cpu6502 ? Cpus::k6502 : Cpus::k65816;
   return s;
 }
 

@@ -130,7 +130,7 @@ TEST(LookTest, ResolvesAutoFromThePictureFile) {
   test::WriteBytes(dir / "photo.jpg", test::Encode(test::PhotoLike(640, 400), ".jpg"));
   test::WriteBytes(dir / "flat.png",
                    test::Encode(test::Flat(640, 400, MakeColor(10, 200, 30)), ".png"));
-  const std::uint16_t mask = Settings{}.PixelMask;
+  const std::uint16_t mask = Settings{}.PixelMask();
   EXPECT_EQ(ResolveLook(Look::Auto, PictureInput::File(dir / "photo.jpg"), {}, mask), Look::Photo);
   EXPECT_EQ(ResolveLook(Look::Auto, PictureInput::File(dir / "flat.png"), {}, mask), Look::Drawing);
   EXPECT_EQ(ResolveLook(Look::Drawing, PictureInput::File(dir / "photo.jpg"), {}, mask),

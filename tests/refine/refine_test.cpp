@@ -112,10 +112,10 @@ std::vector<Config> Configs(bool (*applies)(const Settings&)) {
 
 bool Every(const Settings&) { return true; }
 // A 16-shade record is one colour.
-bool SeveralColoursARecord(const Settings& s) { return s.ColorCount != 16; }
+bool SeveralColoursARecord(const Settings& s) { return !s.SixteenShades(); }
 // The editor file holds the 6502 layout only, and line programs for 4 and 9 colours.
-bool EditorLayout(const Settings& s) { return s.cpu6502; }
-bool EditorPrograms(const Settings& s) { return s.cpu6502 && s.ColorCount != 16; }
+bool EditorLayout(const Settings& s) { return s.cpu6502(); }
+bool EditorPrograms(const Settings& s) { return s.cpu6502() && !s.SixteenShades(); }
 
 class RefineRunTest : public ::testing::TestWithParam<Config> {
  protected:
@@ -133,7 +133,7 @@ class RefineRunTest : public ::testing::TestWithParam<Config> {
 
   std::size_t RecordSize() const { return std::size_t(ColorRecordSize(settings)); }
   std::size_t Restart() const { return settings.raster_reload ? 3 : 0; }
-  std::size_t Segments() const { return std::size_t(settings.ChangesPerLine) + 1; }
+  std::size_t Segments() const { return std::size_t(settings.ChangesPerLine()) + 1; }
   // The first colour record of line `line`.
   const std::uint8_t* LineRecords(int line) const {
     return rcl.data() + RasterRecordOffset(settings, line, 0);
@@ -180,7 +180,7 @@ TEST_P(RefineRecordTest, NoRecordChangesMoreThanOneColour) {
 // the pixel lies in gives it (in the 16-shade mode, the record's colour shaded by the 4 bits).
 TEST_P(RefineRunTest, PreviewIsWhatTheFilesShow) {
   const std::vector<std::uint8_t> shown =
-      test::RenderIntermediateFiles(mic, rcl, settings.ColorCount, settings.TargetMode);
+      test::RenderIntermediateFiles(mic, rcl, settings.ColorCount(), settings.TargetMode);
   for (int line = 0; line < kRows; ++line) {
     for (int x = 0; x < 320; ++x) {
       ASSERT_EQ(RgbOnly(settings.CurrentPalette[shown[line * 320 + x]]), preview->Pixel(x, line))
@@ -196,7 +196,7 @@ class RefineEditorProgramTest : public RefineRunTest {};
 TEST_P(RefineEditorProgramTest, EditorProgramsReproduceTheRecords) {
   const std::size_t size = RecordSize();
   const auto positionOf = [&](int reg) {
-    if (settings.ColorCount == 9) return reg - 18;
+    if (settings.PixelMode == PixelModes::kNineColours) return reg - 18;
     return reg == 26 ? 3 : reg - 22;
   };
   std::vector<std::uint8_t> colours(rcl.begin() + kRasterHeaderSize,

@@ -12,16 +12,16 @@ namespace {
 TEST(SettingsTest, StartValues) {
   const Settings s;
   EXPECT_EQ(s.PaletteName, "TWR");
-  EXPECT_EQ(s.PixelMask, 0xFFFE);
-  EXPECT_EQ(s.ColorCount, 4);
-  EXPECT_EQ(s.ChangesPerLine, 5);
+  EXPECT_EQ(s.PixelMask(), 0xFFFE);
+  EXPECT_EQ(s.ColorCount(), 4);
+  EXPECT_EQ(s.ChangesPerLine(), 5);
   EXPECT_EQ(s.TargetMode, kGedMinus);
   EXPECT_EQ(s.DistanceMode, 1);
   EXPECT_EQ(s.TuneOffset, 0);
-  EXPECT_EQ(s.GedPlusShift, 0);
+  EXPECT_EQ(s.GedPlusShift(), 0);
   EXPECT_EQ(s.CurrentPalette, BuiltinPalette(2));
   EXPECT_TRUE(s.bkg_const);
-  EXPECT_TRUE(s.cpu6502);
+  EXPECT_TRUE(s.cpu6502());
   EXPECT_FALSE(s.raster_reload);
   EXPECT_FALSE(s.raster_predication);
   EXPECT_FALSE(s.automatic);
@@ -60,9 +60,8 @@ void FancyState(Settings& s) {
   s.raster_reload = true;
   s.raster_predication = true;
   s.bkg_const = false;
-  s.cpu6502 = false;
-  s.ChangesPerLine = 30;
-  s.GedPlusShift = 4;
+  s.Cpu = Cpus::k65816;
+  s.TargetMode = kGedPlus;
   s.TuneOffset = 3;
 }
 
@@ -70,67 +69,47 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, CommandTest,
     testing::Values(
         CommandCase{"gr15_keeps_reload_unchecked", [](Settings& s) { command::gr10(s); },
-                    command::gr15,
-                    [](Settings& s) {
-                      s.PixelMask = 0xFFFE;
-                      s.ColorCount = 4;
-                    }},
+                    command::gr15, [](Settings& s) { s.PixelMode = PixelModes::kFourColours; }},
         CommandCase{"gr10", ReloadOn, command::gr10,
                     [](Settings& s) {
                       s.raster_reload = false;
-                      s.PixelMask = 0xFFFC;
-                      s.ColorCount = 9;
+                      s.PixelMode = PixelModes::kNineColours;
                     }},
         CommandCase{"gr9", ReloadOn, command::gr9,
                     [](Settings& s) {
                       s.raster_reload = false;
-                      s.PixelMask = 0xFFFC;
-                      s.ColorCount = 16;
+                      s.PixelMode = PixelModes::kSixteenColours;
                     }},
         CommandCase{"gedp", ReloadOn, [](Settings& s) { command::targetMode(s, 1); },
                     [](Settings& s) {
-                      s.TargetMode = 1;
-                      s.GedPlusShift = 4;
+                      s.TargetMode = kGedPlus;
                       s.raster_reload = false;
                     }},
         CommandCase{"dli_after_65816_keeps_shift", FancyState,
                     [](Settings& s) { command::targetMode(s, 2); },
                     [](Settings& s) {
-                      s.TargetMode = 2;
+                      s.TargetMode = kDli;
+                      s.dliKeepsGedPlusShift = true;
                       s.bkg_const = true;
                       s.raster_predication = false;
-                      s.cpu6502 = true;
-                      s.ChangesPerLine = 5;
+                      s.Cpu = Cpus::k6502;
                     }},
         CommandCase{"gedm_resets_shift", FancyState, [](Settings& s) { command::targetMode(s, 3); },
-                    [](Settings& s) {
-                      s.TargetMode = 3;
-                      s.GedPlusShift = 0;
-                    }},
+                    [](Settings& s) { s.TargetMode = kGedMinus; }},
         CommandCase{"pgr_resets_shift", FancyState, [](Settings& s) { command::targetMode(s, 4); },
-                    [](Settings& s) {
-                      s.TargetMode = 4;
-                      s.GedPlusShift = 0;
-                    }},
+                    [](Settings& s) { s.TargetMode = kPgr; }},
         CommandCase{"cpu6502", FancyState, command::cpu6502,
-                    [](Settings& s) {
-                      s.cpu6502 = true;
-                      s.ChangesPerLine = 5;
-                    }},
+                    [](Settings& s) { s.Cpu = Cpus::k6502; }},
         CommandCase{"cpu65816_keeps_offset", [](Settings& s) { s.TuneOffset = 4; },
-                    command::cpu65816,
-                    [](Settings& s) {
-                      s.cpu6502 = false;
-                      s.ChangesPerLine = 30;
-                    }},
+                    command::cpu65816, [](Settings& s) { s.Cpu = Cpus::k65816; }},
         CommandCase{"tune_2p", nullptr, [](Settings& s) { command::tune(s, 6); },
                     [](Settings& s) { s.TuneOffset = 5; }},
         CommandCase{"tune_3m", FancyState, [](Settings& s) { command::tune(s, 1); },
                     [](Settings& s) { s.TuneOffset = 0; }},
         CommandCase{"difCIE", nullptr, [](Settings& s) { command::distance(s, 2); },
-                    [](Settings& s) { s.DistanceMode = 2; }},
+                    [](Settings& s) { s.DistanceMode = kDistanceCie76; }},
         CommandCase{"difEUC", nullptr, [](Settings& s) { command::distance(s, 3); },
-                    [](Settings& s) { s.DistanceMode = 3; }},
+                    [](Settings& s) { s.DistanceMode = kDistanceEuclid; }},
         CommandCase{"pal_brennet", nullptr, [](Settings& s) { command::palette(s, 4); },
                     [](Settings& s) {
                       s.CurrentPalette = BuiltinPalette(4);

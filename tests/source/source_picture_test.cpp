@@ -209,7 +209,7 @@ TEST_F(SourcePictureTest, RemapPicksTheNearestAtariColourOfEveryEntry) {
   const PngSpec spec = test::PhotoLikeSpec(2);
   const auto file = Write(spec);
   for (const int paletteNumber : {1, 2, 7}) {
-    for (const std::uint8_t mode : {kDistanceYuv, kDistanceCie76, kDistanceEuclid}) {
+    for (const DistanceModes mode : {kDistanceYuv, kDistanceCie76, kDistanceEuclid}) {
       Settings s;
       SelectPalette(s, paletteNumber);
       s.DistanceMode = mode;
@@ -253,7 +253,7 @@ TEST_F(SourcePictureTest, GroupsEachRowToThePixelWidthAndDrawsThePreview) {
   for (const std::uint16_t mask : {kMask2x1, kMask4x1}) {
     SCOPED_TRACE(mask);
     Settings s;
-    s.PixelMask = mask;
+    s.PixelMode = mask == kMask2x1 ? PixelModes::kFourColours : PixelModes::kNineColours;
     Loaded l;
     l.preview->SetPixel(100, 5, kSentinel);
     l.preview->SetPixel(0, 1599, kSentinel);
@@ -284,7 +284,7 @@ TEST_F(SourcePictureTest, IndexUsedOnlyWithinAGroupVanishes) {
   EXPECT_EQ(twoByOne.picture.ColorHistogram[0], 320u);
   EXPECT_EQ(twoByOne.picture.ColorHistogram[1], 320u);
   EXPECT_EQ(twoByOne.picture.ColorHistogram[3], 0u);
-  s.PixelMask = kMask4x1;
+  command::gr10(s);
   const Loaded fourByOne = Load(file, s);
   EXPECT_EQ(fourByOne.picture.UsedColors, 1);
   EXPECT_EQ(fourByOne.picture.ColorHistogram[0], 640u);
