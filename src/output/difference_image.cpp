@@ -21,10 +21,10 @@ void PutLe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> EncodeBmp24(int width, int height, const std::uint8_t* bgrRows,
-                                      std::size_t rowBytes) {
+// The BMP with its rows made one at a time, bottom row first, straight into the file's bytes:
+// `makeRow(y, row)` fills the pixel bytes of top-down row y, which start black.
+template <typename MakeRow>
+std::vector<std::uint8_t> Bmp24FromRows(int width, int height, MakeRow makeRow) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   const std::size_t pixelBytes = static_cast<std::size_t>(width) * 3;
@@ -52,12 +52,24 @@ std::vector<std::uint8_t> EncodeBmp24(int width, int height, const std::uint8_t*
   PutLe32(out, 0);  // no palette
   PutLe32(out, 0);
 
+  std::vector<std::uint8_t> row(stride);
   for (int y = height - 1; y >= 0; --y) {
-    const std::uint8_t* row = bgrRows + static_cast<std::size_t>(y) * rowBytes;
-    out.insert(out.end(), row, row + pixelBytes);
-    out.insert(out.end(), stride - pixelBytes, 0);
+    std::fill(row.begin(), row.end(), std::uint8_t{0});
+    makeRow(y, row.data());
+    out.insert(out.end(), row.begin(), row.end());
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeBmp24(int width, int height, const std::uint8_t* bgrRows,
+                                      std::size_t rowBytes) {
+  const std::size_t pixelBytes = static_cast<std::size_t>(std::max(width, 0)) * 3;
+  return Bmp24FromRows(width, height, [&](int y, std::uint8_t* row) {
+    const std::uint8_t* in = bgrRows + static_cast<std::size_t>(y) * rowBytes;
+    std::copy(in, in + pixelBytes, row);
+  });
 }
 
 std::vector<std::uint8_t> DifferenceImageBmp(const SourcePicture& picture,
@@ -67,18 +79,15 @@ std::vector<std::uint8_t> DifferenceImageBmp(const SourcePicture& picture,
   const int rows = static_cast<int>(std::min<std::size_t>(
       {static_cast<std::size_t>(height), static_cast<std::size_t>(PreviewBitmap::kHeight),
        picture.pixels.size() / kSourceWidth}));
-  constexpr std::size_t kRowBytes = static_cast<std::size_t>(kSourceWidth) * 3;
-  std::vector<std::uint8_t> bgr(kRowBytes * static_cast<std::size_t>(height), 0);
-  for (int y = 0; y < rows; ++y) {
+  return Bmp24FromRows(kSourceWidth, height, [&](int y, std::uint8_t* out) {
+    if (y >= rows) return;
     const std::uint8_t* source = picture.Row(y);
     const std::uint8_t* converted = preview.Row(y);
-    std::uint8_t* out = bgr.data() + static_cast<std::size_t>(y) * kRowBytes;
     for (int x = 0; x < kSourceWidth; ++x) {
       const ColorValue src = RgbOnly(picture.RemappedPalette[source[x]]);
       if (src != PreviewBitmap::Get(converted, x)) PreviewBitmap::Put(out, x, src);
     }
-  }
-  return EncodeBmp24(kSourceWidth, height, bgr.data(), kRowBytes);
+  });
 }
 
 void WriteDifferenceImage(const std::filesystem::path& file, const SourcePicture& picture,
