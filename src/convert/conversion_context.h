@@ -26,10 +26,9 @@ using ColorRecord = std::array<std::uint8_t, kRegisterSlots>;
 
 // Throws std::invalid_argument when `settings` are a combination that no window command
 // produces, as a run sees them once it has started ("Restart at next line" cleared while
-// "Solid color" is off): a value out of range, a palette that is not the named built-in one,
-// a pixel mask, change count or shift that does not fit its mode, CPU or target mode, DLI with
-// the 65816, without "Solid color" or with "Predication", or "Restart at next line" without 4
-// colours or without "Solid color".
+// "Solid color" is off): a choice out of range, a shift kept outside DLI mode, DLI with the
+// 65816, without "Solid color" or with "Predication", or "Restart at next line" without 4
+// colours or without "Solid color". The values computed from the choices always fit them.
 void CheckRunSettings(const Settings& settings);
 
 class ConversionContext {
