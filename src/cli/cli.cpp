@@ -141,10 +141,12 @@ RunResult RunOne(const Options& o, Settings& s, const fs::path& picture,
                : RunConversion(s, picture, o.row, outputs.files, preview, observer);
 }
 
-// The refusal's own message, then what the picture is, so the refusal says why.
+// The refusal's own message, then what the picture is, so the refusal says why. Only a file
+// can be looked at again: a pipe or standard input gave its bytes to the loader already.
 int Refused(const fs::path& picture, LoadStatus status, std::ostream& err) {
   err << kTool << ": " << picture.string() << ": " << LoadWarningText(status) << "\n";
-  err << kTool << ": " << DescribePicture(picture) << "\n";
+  std::error_code ec;
+  if (fs::is_regular_file(picture, ec)) err << kTool << ": " << DescribePicture(picture) << "\n";
   return kExitRefused;
 }
 

@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "colour/palette_file.h"
 #include "colour/palettes.h"
@@ -844,12 +846,15 @@ void TForm1::ImportPicture(const QString& file) {
   std::optional<LivePreparation> live;
   Look look = Look::Photo;
   try {
+    // Read once: telling the look and every later preparation take the same bytes.
+    const std::filesystem::path path = ToPath(file);
+    const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(ReadPreparableBytes(path));
     PrepareSettings prep;
-    look = ResolveLook(Look::Auto, PictureInput::File(ToPath(file)), prep, settings_.PixelMask);
+    look = ResolveLook(Look::Auto, PictureInput::Memory(*bytes, path), prep, settings_.PixelMask);
     // The window's Refine and dither menus are the user's own choices: the look leaves them.
     Settings unused;
     ApplyLook(look, {}, prep, unused);
-    live.emplace(ToPath(file), prep, settings_);
+    live.emplace(bytes, path, prep, settings_);
   } catch (const std::exception& error) {
     ReportError(error);
     return;
