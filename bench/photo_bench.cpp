@@ -30,11 +30,12 @@
 #include <vector>
 
 #include "convert/conversion_run.h"
-#include "convert/refine_error_beam.h"
 #include "prepare/look.h"
 #include "prepare/picture_scaler.h"
 #include "prepare/prepared_picture.h"
+#include "refine/refine_error_beam.h"
 #include "source/png_reader.h"
+#include "support/run_picture.h"
 #include "support/temp_dir.h"
 
 namespace chromaline::bench {
@@ -196,7 +197,7 @@ Outcome Convert(const fs::path& file, const Variant& v) {
   auto preview = std::make_unique<PreviewBitmap>();
   const double start = CpuSeconds();
   const RunResult r =
-      RunConversion(s, ToPngPicture(o.prepared), file.filename(), 0, out.path(), *preview);
+      test::RunPicture(s, {ToPngPicture(o.prepared), file.filename()}, 0, out.path(), *preview);
   o.seconds = CpuSeconds() - start;
   o.lines = r.windowEnd - r.windowStart;
   o.shown = ShownWindow(*preview, o.lines);
@@ -377,7 +378,7 @@ Error ConvertItself(const Drawn& d) {
   s.refine = true;
   test::TempDir out;
   auto preview = std::make_unique<PreviewBitmap>();
-  const RunResult r = RunConversion(s, d.indexed, 0, out.path(), *preview);
+  const RunResult r = test::RunPicture(s, d.indexed, 0, out.path(), *preview);
   return Compare(ShownWindow(*preview, r.windowEnd - r.windowStart), d.colours);
 }
 

@@ -19,6 +19,7 @@
 #include "prepare/prepared_picture.h"
 #include "recording_reporter.h"
 #include "support/png_fixtures.h"
+#include "support/run_picture.h"
 #include "support/temp_dir.h"
 #include "support/vips_pictures.h"
 
@@ -83,7 +84,7 @@ void BM_PreparePngAndConvert(benchmark::State& state, PrepareSettings prep) {
     state.ResumeTiming();
     const PreparedPicture p = PreparePicture(TheFiles().png, prep, settings);
     const RunResult r =
-        RunConversion(settings, ToPngPicture(p), "photo.png", 0, TheFiles().out, *preview);
+        test::RunPicture(settings, {ToPngPicture(p), "photo.png"}, 0, TheFiles().out, *preview);
     benchmark::DoNotOptimize(r.matchedPixels);
   }
 }
@@ -101,7 +102,7 @@ void BM_LiveToneStep(benchmark::State& state, PrepareSettings prep) {
     state.ResumeTiming();
     live.Update(prep, settings);
     const RunResult r =
-        RunConversion(settings, live.png(), "photo.png", 0, TheFiles().out, *preview);
+        test::RunPicture(settings, {live.png(), "photo.png"}, 0, TheFiles().out, *preview);
     benchmark::DoNotOptimize(r.matchedPixels);
   }
 }

@@ -31,11 +31,11 @@
 #include <vector>
 
 #include "colour/distance.h"
-#include "convert/refine.h"
-#include "convert/refine_render.h"
-#include "convert/refine_search.h"
 #include "convert/window_converter.h"
 #include "quality_pictures.h"
+#include "refine/refine.h"
+#include "refine/refine_render.h"
+#include "refine/refine_search.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -162,6 +162,7 @@ struct Converted {
   std::vector<std::uint8_t> bitmap, raster;
   std::uint32_t matched = 0;
   int windowEnd = 0;
+  WindowSchedule schedule;  // as the engine chose it
 };
 
 std::unique_ptr<Converted> ConvertOnePass(const Settings& s, const fs::path& file) {
@@ -173,13 +174,14 @@ std::unique_ptr<Converted> ConvertOnePass(const Settings& s, const fs::path& fil
   c->raster = window.RasterBytes();
   c->matched = window.RunMatchedPixels();
   c->windowEnd = window.WindowEnd();
+  c->schedule = window.Schedule();
   return c;
 }
 
 RefineReport Refine(Settings s, Converted& c, int threads) {
   s.refine = true;
   const char* evals = std::getenv("REFINE_EVALS");
-  return RefineWindow(s, c.source, 0, c.windowEnd, UniformLayouts(s, c.windowEnd),
+  return RefineWindow({s, c.source, 0, c.windowEnd, c.schedule}, UniformLayouts(s, c.windowEnd),
                       {c.bitmap, c.raster, *c.preview, c.matched},
                       {evals ? std::stoull(evals) : kDefaultRefineEffort, threads});
 }
@@ -389,7 +391,7 @@ double AnyColourOptimumError(const Settings& s, Converted& c) {
 double RecordedError(const QualityPicture& p, const Settings& s, Converted& c) {
   const int end = c.windowEnd;
   const refine::Problem problem(s, c.source, 0, end, UniformLayouts(s, end));
-  const auto states = refine::StatesFromRaster(problem, c.raster);
+  const auto states = refine::RecordedStates(problem, c.schedule);
   return RowsError(
       p,
       refine::Render(problem, c.source,

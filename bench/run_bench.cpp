@@ -19,6 +19,7 @@
 #include "recording_reporter.h"
 #include "source/png_reader.h"
 #include "support/png_fixtures.h"
+#include "support/run_picture.h"
 
 namespace chromaline::bench {
 
@@ -76,7 +77,7 @@ std::vector<std::uintmax_t> OutputSizes(const Config& c, const fs::path& picture
                                         const fs::path& outDir) {
   Settings s = SettingsOf(c);
   auto preview = std::make_unique<PreviewBitmap>();
-  RunConversion(s, picture, 0, outDir, *preview);
+  test::RunPicture(s, picture, 0, outDir, *preview);
   std::vector<std::uintmax_t> sizes;
   for (const char* name : kOutputNames) sizes.push_back(fs::file_size(outDir / name));
   return sizes;
@@ -109,7 +110,7 @@ void BM_Run(benchmark::State& state, const Config& c, int height) {
     preview->Clear();  // the window hands every run a fresh black bitmap
     Settings s = SettingsOf(c);
     state.ResumeTiming();
-    const RunResult r = RunConversion(s, picture, 0, out, *preview);
+    const RunResult r = test::RunPicture(s, picture, 0, out, *preview);
     benchmark::DoNotOptimize(r.matchedPixels);
   }
 }

@@ -12,6 +12,9 @@ jobs="$(nproc)"
 echo "== format"
 bash scripts/check_format.sh
 
+echo "== levels"
+bash scripts/check_levels.sh
+
 echo "== build and test"
 bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$jobs"

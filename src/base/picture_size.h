@@ -6,5 +6,8 @@ namespace chromaline {
 
 inline constexpr int kSourceWidth = 320;
 inline constexpr int kMaxSourceHeight = 1600;
+// The window a run converts: 240 picture rows from its start, the rows the display shows and
+// the lines output.mic and output.rcl describe, whatever the picture's height.
+inline constexpr int kWindowLines = 240;
 
 }  // namespace chromaline

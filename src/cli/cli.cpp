@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/run_request.h"
 #include "base/file_error.h"
 #include "cli/options.h"
 #include "cli/ordered_jobs.h"
@@ -127,18 +128,11 @@ void ListFiles(const Options& o, const PictureOutputs& outputs, std::ostream& ou
   if (o.keepPrepared) out << o.keepPrepared->string() << "\n";
 }
 
-// One run over `picture`, or over the picture prepared from it.
-RunResult RunOne(const Options& o, Settings& s, const fs::path& picture,
-                 const std::optional<PngPicture>& prepared, const PictureOutputs& outputs,
-                 PreviewBitmap& preview, RunObserver* observer) {
-  // The fixed names go through the folder's own check, whose errors name the folder as given.
-  const bool fixed = outputs.base == kFixedBase;
-  if (prepared) {
-    return fixed ? RunConversion(s, *prepared, picture, o.row, o.outputDir, preview, observer)
-                 : RunConversion(s, *prepared, picture, o.row, outputs.files, preview, observer);
-  }
-  return fixed ? RunConversion(s, picture, o.row, o.outputDir, preview, observer)
-               : RunConversion(s, picture, o.row, outputs.files, preview, observer);
+// Where a picture's files go: the fixed names through the folder's own check, whose errors
+// name the folder as given, or the picture's own names.
+RunTargets TargetsOf(const Options& o, const PictureOutputs& outputs) {
+  if (outputs.base == kFixedBase) return RunTargets(o.outputDir);
+  return RunTargets(outputs.files);
 }
 
 // The refusal's own message, then what the picture is, so the refusal says why. Only a file
@@ -154,27 +148,20 @@ int Refused(const fs::path& picture, LoadStatus status, std::ostream& err) {
 // folder is told at once, not after seconds of decoding. The run checks them again.
 void CheckPlacesBeforePreparing(const Options& o, const PictureOutputs& outputs,
                                 const fs::path& picture) {
-  if (outputs.base == kFixedBase) {
-    CheckOutputTargets(o.outputDir,
-                       {kBitmapFileName, kRasterFileName, kTargetFileName, kDifferenceFileName});
-  } else {
-    CheckOutputPaths({outputs.files.bitmap, outputs.files.raster, outputs.files.target,
-                      outputs.files.difference});
-  }
+  TargetsOf(o, outputs).Check();
   if (outputs.preview) CheckOutputPaths({*outputs.preview});
   if (o.keepPrepared) CheckPreparedPlace(*o.keepPrepared, picture);
 }
 
 int Convert(const Options& o, const Settings& settings, const fs::path& picture, std::ostream& out,
             std::ostream& err) {
-  Settings s = settings;
   const PictureOutputs outputs = OutputsOf(o, picture);
   std::optional<PreparedPicture> prepared;
-  std::optional<PngPicture> png;
+  app::RunRequest request{picture, settings, o.row, TargetsOf(o, outputs)};
   if (o.prepare) {
     CheckPlacesBeforePreparing(o, outputs, picture);
-    prepared = PrepareForRun(o, s, picture, err);
-    png = Preparation().toPng(*prepared);
+    prepared = PrepareForRun(o, request.settings, picture, err);
+    request.source = app::PictureSource(Preparation().toPng(*prepared), picture);
   }
   auto preview = std::make_unique<PreviewBitmap>();
   std::optional<PlaceCheck> check;
@@ -182,7 +169,8 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
     check.emplace(o, outputs.preview, picture, outputs.executable);
   }
   RunObserver* observer = check ? &*check : nullptr;
-  const RunResult r = RunOne(o, s, picture, png, outputs, *preview, observer);
+  const RunResult r = app::Run(request, *preview, observer);
+  const Settings& s = request.settings;
   switch (r.status) {
     case RunStatus::PictureRefused:
       return Refused(picture, r.loadStatus, err);
@@ -218,13 +206,13 @@ int Check(const Options& o, const Settings& s, const fs::path& picture, std::ost
     if (o.keepPrepared) CheckPreparedPlace(*o.keepPrepared, picture);  // before decoding
     Settings looked = s;
     const PreparedPicture prepared = PrepareForRun(o, looked, picture, err);
-    status = LoadSourcePicture(Preparation().toPng(prepared), picture, s, *preview, loaded);
+    status = app::PictureSource(Preparation().toPng(prepared), picture).Load(s, *preview, loaded);
     if (status == LoadStatus::Loaded && o.keepPrepared) {
       CheckPreparedPlace(*o.keepPrepared, picture);
       Preparation().writePng(*o.keepPrepared, prepared);
     }
   } else {
-    status = LoadSourcePicture(picture, s, *preview, loaded);
+    status = app::PictureSource(picture).Load(s, *preview, loaded);
   }
   if (status != LoadStatus::Loaded) return Refused(picture, status, err);
   out << SourceStatusText(loaded, s) << "\n";

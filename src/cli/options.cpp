@@ -283,10 +283,10 @@ void AddSettingOptions(CLI::App& app, Options& o) {
              o.refineEffort = RefineEffort(v);
              o.lookOverrides.refine = true;
            });
-  AddValue(app, "--dither-registers", WordList(kDitherChoices, &DitherChoice::word, "|"),
+  AddValue(app, "--dither-registers", WordList(kRegisterDithers, &RegisterDitherChoice::word, "|"),
            "dither each segment's pixels among its registers (default none)",
            [&o](const std::string& v) {
-             o.ditherRegisters = Word(kDitherChoices, v, "dither").value;
+             o.ditherRegisters = Word(kRegisterDithers, v, "dither").value;
              o.lookOverrides.ditherRegisters = true;
            });
 }

@@ -8,6 +8,7 @@
 
 #include "colour/colour_value.h"
 #include "colour/distance.h"
+#include "output/intermediate_files.h"
 #include "settings/settings.h"
 #include "source/source_picture.h"
 
@@ -65,11 +66,8 @@ class ConversionContext {
   // Writes the first `count` bytes of the colour record of `lineColors` to `out`: the record as
   // output.rcl holds it when `count` is its ColorRecordSize.
   void WriteColorRecord(const RegisterSet& lineColors, std::uint8_t* out, int count) const {
-    if (ColorCount() == 4) {
-      // Registers 1, 2, 3, then the background register 0.
-      for (int k = 0; k < count; ++k) out[k] = AtariColorOf(lineColors[(k + 1) & 3]);
-    } else {
-      for (int k = 0; k < count; ++k) out[k] = AtariColorOf(lineColors[k]);
+    for (int k = 0; k < count; ++k) {
+      out[k] = AtariColorOf(lineColors[RegisterAtRecordPosition(ColorCount(), k)]);
     }
   }
 

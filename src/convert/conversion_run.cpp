@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "convert/conversion_context.h"
 #include "convert/files_view.h"
-#include "convert/refine.h"
 #include "convert/window_converter.h"
 #include "output/difference_image.h"
 #include "output/file_names.h"
@@ -18,9 +18,9 @@ namespace chromaline {
 namespace {
 
 // Converts the window and writes output.mic, output.rcl and output.mch.
-void WriteConversion(const Settings& settings, SourcePicture& picture, int windowStart,
+void WriteConversion(const Settings& settings, const SourcePicture& picture, int windowStart,
                      const OutputNames& outputs, PreviewBitmap& preview, RunResult& result,
-                     const RefineControl* control) {
+                     const WindowRefiner* refiner) {
   // A run stopped by a failed write keeps what it wrote into the two intermediate files.
   OutputFile mic(outputs.bitmap, PartialFile::kKeep);
   OutputFile rcl(outputs.raster, PartialFile::kKeep);
@@ -29,12 +29,9 @@ void WriteConversion(const Settings& settings, SourcePicture& picture, int windo
   std::vector<std::uint8_t> bitmap = window.BitmapBytes();
   std::vector<std::uint8_t> raster = window.RasterBytes();
   std::uint32_t matched = window.RunMatchedPixels();
-  if (settings.refine || settings.ditherRegisters != kDitherNone) {
-    // The files record one layout (the Offset menu's), also after "Auto": refine on that one.
-    const int lines = window.WindowEnd() - windowStart;
-    RefineWindow(settings, picture, windowStart, window.WindowEnd(),
-                 UniformLayouts(settings, lines), {bitmap, raster, preview, matched},
-                 {settings.refineEffort, 0, control});
+  if (refiner) {
+    refiner->Refine({settings, picture, windowStart, window.WindowEnd(), window.Schedule()},
+                    {bitmap, raster, preview, matched});
   }
   if (settings.ColorCount == 16) {
     // The display shades each segment's hue by the stored bits; the view shows just that.
@@ -55,28 +52,46 @@ void WriteConversion(const Settings& settings, SourcePicture& picture, int windo
   result.windowEnd = window.WindowEnd();
   // Checked like the other files: a run whose editor file failed must not pass for finished.
   WriteWholeFile(outputs.target, BuildTargetFile(bitmap, raster, settings));
-  result.convertedCounts = picture.ColorHistogram;
+  result.convertedCounts = window.ConvertedCounts();
   result.matchedPixels = matched;
 }
 
-// Loads the picture and converts when it may; `checkOutputs` runs once the picture is known
-// to be convertible, before any file is created or emptied.
-template <typename LoadPicture, typename CheckOutputs>
-RunResult LoadAndConvert(Settings& settings, LoadPicture loadPicture, int windowStart,
-                         const OutputNames& outputs, PreviewBitmap& preview, RunObserver* observer,
-                         CheckOutputs checkOutputs, const RefineControl* control = nullptr) {
+}  // namespace
+
+RunTargets::RunTargets(std::filesystem::path folder)
+    : folder_(std::move(folder)), names_(OutputNamesFor(*folder_)) {}
+
+RunTargets::RunTargets(OutputNames names) : names_(std::move(names)) {}
+
+void RunTargets::Check() const {
+  // The fixed names go through the folder's own check, whose errors name the folder as given.
+  if (folder_) {
+    CheckOutputTargets(*folder_,
+                       {kBitmapFileName, kRasterFileName, kTargetFileName, kDifferenceFileName});
+  } else {
+    CheckOutputPaths({names_.bitmap, names_.raster, names_.target, names_.difference});
+  }
+}
+
+RunResult RunConversion(Settings& settings, const PictureLoader& load, int windowStart,
+                        const RunTargets& targets, PreviewBitmap& preview, RunObserver* observer,
+                        const WindowRefiner* refiner) {
   // The run starts by clearing "Restart at next line" while "Solid color" is off; the settings
   // it converts with are checked before the caller's are changed or anything is read.
   Settings atStart = settings;
   PrepareRunSettings(atStart);
   CheckRunSettings(atStart);
   if (windowStart < 0) throw std::invalid_argument("window start is negative");
+  const bool refines = settings.refine || settings.ditherRegisters != kDitherNone;
+  if (refines && refiner == nullptr) {
+    throw std::invalid_argument("Refine and dithering need a refiner");
+  }
   settings.raster_reload = atStart.raster_reload;
 
   RunResult result;
   result.windowStart = windowStart;
   SourcePicture source;
-  result.loadStatus = loadPicture(settings, preview, source);
+  result.loadStatus = load(settings, preview, source);
   if (result.loadStatus != LoadStatus::Loaded) {
     result.status = RunStatus::PictureRefused;
     return result;
@@ -93,71 +108,12 @@ RunResult LoadAndConvert(Settings& settings, LoadPicture loadPicture, int window
 
   // A missing folder, or a folder standing where a file goes, is found before any file is
   // emptied.
-  checkOutputs();
-  WriteConversion(settings, source, windowStart, outputs, preview, result, control);
-  WriteDifferenceImage(outputs.difference, source, preview);
+  targets.Check();
+  WriteConversion(settings, source, windowStart, targets.names(), preview, result,
+                  refines ? refiner : nullptr);
+  WriteDifferenceImage(targets.names().difference, source, preview);
   result.status = RunStatus::Converted;
   return result;
-}
-
-// The loader of a picture file.
-auto FromFile(const std::filesystem::path& picture) {
-  return [&picture](const Settings& s, PreviewBitmap& preview, SourcePicture& source) {
-    return LoadSourcePicture(picture, s, preview, source);
-  };
-}
-
-// The loader of a picture in memory; every run loads its own copy, as a file is read anew.
-auto FromMemory(const PngPicture& picture, const std::filesystem::path& name) {
-  return [&picture, &name](const Settings& s, PreviewBitmap& preview, SourcePicture& source) {
-    return LoadSourcePicture(picture, name, s, preview, source);
-  };
-}
-
-}  // namespace
-
-RunResult RunConversion(Settings& settings, const std::filesystem::path& picture, int windowStart,
-                        const std::filesystem::path& outputDir, PreviewBitmap& preview,
-                        RunObserver* observer) {
-  return LoadAndConvert(
-      settings, FromFile(picture), windowStart, OutputNamesFor(outputDir), preview, observer, [&] {
-        CheckOutputTargets(
-            outputDir, {kBitmapFileName, kRasterFileName, kTargetFileName, kDifferenceFileName});
-      });
-}
-
-RunResult RunConversion(Settings& settings, const std::filesystem::path& picture, int windowStart,
-                        const OutputNames& outputs, PreviewBitmap& preview, RunObserver* observer,
-                        const RefineControl* control) {
-  return LoadAndConvert(
-      settings, FromFile(picture), windowStart, outputs, preview, observer,
-      [&] {
-        CheckOutputPaths({outputs.bitmap, outputs.raster, outputs.target, outputs.difference});
-      },
-      control);
-}
-
-RunResult RunConversion(Settings& settings, const PngPicture& picture,
-                        const std::filesystem::path& name, int windowStart,
-                        const std::filesystem::path& outputDir, PreviewBitmap& preview,
-                        RunObserver* observer) {
-  return LoadAndConvert(settings, FromMemory(picture, name), windowStart, OutputNamesFor(outputDir),
-                        preview, observer, [&] {
-                          CheckOutputTargets(outputDir, {kBitmapFileName, kRasterFileName,
-                                                         kTargetFileName, kDifferenceFileName});
-                        });
-}
-
-RunResult RunConversion(Settings& settings, const PngPicture& picture,
-                        const std::filesystem::path& name, int windowStart,
-                        const OutputNames& outputs, PreviewBitmap& preview, RunObserver* observer,
-                        const RefineControl* control) {
-  return LoadAndConvert(
-      settings, FromMemory(picture, name), windowStart, outputs, preview, observer,
-      [&] {
-        CheckOutputPaths({outputs.bitmap, outputs.raster, outputs.target, outputs.difference});
-      },
-      control);
 }
 
 }  // namespace chromaline

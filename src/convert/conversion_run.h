@@ -1,22 +1,22 @@
 #pragma once
 // One conversion run: reload the picture, convert the 240-line window that starts at
-// WindowStart, write output.mic, output.rcl, output.mch and output_diff.bmp into the output
-// directory, and report what the run found. Both front ends call RunConversion.
+// WindowStart, write output.mic, output.rcl, output.mch and output_diff.bmp, and report what
+// the run found. The application level (app/run_request.h) is the front ends' way in.
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
-#include "convert/refine_control.h"
+#include "convert/window_refiner.h"
 #include "output/file_names.h"
 #include "settings/settings.h"
 #include "source/preview_bitmap.h"
 #include "source/source_picture.h"
 
 namespace chromaline {
-
-inline constexpr int kWindowLines = 240;
 
 enum class RunStatus {
   Converted,           // all four files written
@@ -56,35 +56,40 @@ struct RunResult {
   bool filesWritten() const { return status == RunStatus::Converted; }
 };
 
+// Loads the run's source picture under the run's settings into `picture`, drawing it into
+// `preview` (LoadSourcePicture from a file or from memory).
+using PictureLoader = std::function<LoadStatus(const Settings& settings, PreviewBitmap& preview,
+                                               SourcePicture& picture)>;
+
+// Where a run writes its four files: the fixed names in a folder, whose check names the folder
+// as given, or names of their own, each of whose folders is checked.
+class RunTargets {
+ public:
+  RunTargets(std::filesystem::path folder);  // NOLINT: a folder is the usual target
+  RunTargets(OutputNames names);             // NOLINT
+  const OutputNames& names() const { return names_; }
+  // Throws FileError when a file cannot be created or replaced there.
+  void Check() const;
+
+ private:
+  std::optional<std::filesystem::path> folder_;
+  OutputNames names_;
+};
+
 // Runs one conversion. `settings` is updated as the run's start updates it ("Restart at next
-// line" is cleared while "Solid color" is off). `preview` must be black on entry.
+// line" is cleared while "Solid color" is off). `preview` must be black on entry. With
+// Refine or a dither within the registers on, `refiner` (required then) may replace the
+// one-pass result before the files are written; a refiner that throws (a cancelled refine)
+// ends the run with output.mic and output.rcl emptied, so such a run writes staged names
+// (output/staged_files.h).
 // Throws FileError when a file cannot be read, decoded, created or written; what was written
-// before the failure stays, and the run is not reported as finished. The output folder and the
-// four file names in it are checked before any file is created or emptied.
+// before the failure stays, and the run is not reported as finished. The targets are checked
+// before any file is created or emptied.
 // Throws std::invalid_argument, before anything is read or written, for a negative
-// `windowStart` or settings that no window command produces (see CheckRunSettings).
-RunResult RunConversion(Settings& settings, const std::filesystem::path& picture, int windowStart,
-                        const std::filesystem::path& outputDir, PreviewBitmap& preview,
-                        RunObserver* observer = nullptr);
-
-// The same run writing the four files under the names in `outputs`; every file's folder is
-// checked before any file is created or emptied. With a `control`, a refine running on a
-// worker thread can be cancelled: the run then throws RefineCancelled with output.mic and
-// output.rcl emptied, so such a run writes staged names (output/staged_files.h).
-RunResult RunConversion(Settings& settings, const std::filesystem::path& picture, int windowStart,
-                        const OutputNames& outputs, PreviewBitmap& preview,
-                        RunObserver* observer = nullptr, const RefineControl* control = nullptr);
-
-// The same two runs over a picture held in memory (a prepared picture): each run loads its
-// own copy as LoadSourcePicture loads a decoded picture, and `name` stands for the file name
-// (the caption, and the name in errors).
-RunResult RunConversion(Settings& settings, const PngPicture& picture,
-                        const std::filesystem::path& name, int windowStart,
-                        const std::filesystem::path& outputDir, PreviewBitmap& preview,
-                        RunObserver* observer = nullptr);
-RunResult RunConversion(Settings& settings, const PngPicture& picture,
-                        const std::filesystem::path& name, int windowStart,
-                        const OutputNames& outputs, PreviewBitmap& preview,
-                        RunObserver* observer = nullptr, const RefineControl* control = nullptr);
+// `windowStart`, settings that no window command produces (see CheckRunSettings), or Refine
+// or dithering without a refiner.
+RunResult RunConversion(Settings& settings, const PictureLoader& load, int windowStart,
+                        const RunTargets& targets, PreviewBitmap& preview,
+                        RunObserver* observer = nullptr, const WindowRefiner* refiner = nullptr);
 
 }  // namespace chromaline

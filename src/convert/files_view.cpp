@@ -26,8 +26,7 @@ int StoredPixel(const Settings& settings, std::span<const std::uint8_t> mic, int
 std::uint8_t ShownColour(const Settings& settings, const std::array<std::uint8_t, 9>& record,
                          int value) {
   if (settings.ColorCount == 16) return static_cast<std::uint8_t>(record[0] | value);
-  if (settings.ColorCount == 4) return value == 0 ? record[3] : record[value - 1];
-  return record[value];
+  return record[std::size_t(RecordPositionOfRegister(settings.ColorCount, value))];
 }
 
 // The segment of every source pixel under the recorded layout.
@@ -50,14 +49,12 @@ std::array<std::uint8_t, kSourceWidth> SegmentOfPixels(const Settings& settings)
 std::vector<std::uint8_t> DecodeWindowFiles(const Settings& settings,
                                             std::span<const std::uint8_t> mic,
                                             std::span<const std::uint8_t> rcl, int lines) {
-  lines = std::clamp(lines, 0, kFileLines);
+  lines = std::clamp(lines, 0, kWindowLines);
   const std::size_t recordSize = std::size_t(ColorRecordSize(settings));
-  const std::size_t restart = settings.raster_reload ? kRestartRecordSize : 0;
-  const std::size_t group = RasterLineGroupSize(settings);
   const auto segmentOf = SegmentOfPixels(settings);
   std::vector<std::uint8_t> shown(std::size_t(lines) * kSourceWidth);
   for (int line = 0; line < lines; ++line) {
-    const std::size_t first = kRasterHeaderSize + recordSize + group * std::size_t(line) + restart;
+    const std::size_t first = RasterRecordOffset(settings, line, 0);
     for (int x = 0; x < kSourceWidth; ++x) {
       std::array<std::uint8_t, 9> record{};
       const std::size_t at = first + recordSize * segmentOf[x];

@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "convert/bitmap_packing.h"
-#include "convert/conversion_run.h"
 #include "convert/line_colour_ranking.h"
 #include "output/intermediate_files.h"
 
@@ -32,7 +31,7 @@ std::uint8_t SearchOffset(LineConverter& converter, int row, const OffsetLayouts
   return ChooseBestOffset(scores);
 }
 
-WindowConverter::WindowConverter(const Settings& settings, SourcePicture& picture,
+WindowConverter::WindowConverter(const Settings& settings, const SourcePicture& picture,
                                  PreviewBitmap& preview)
     : context_(settings, picture),
       converter_(context_),
@@ -58,9 +57,12 @@ void WindowConverter::Convert(int windowStart) {
   recordBuffer_ = context_.ColorRecordOf(lineColors_);
   AppendColorRecord(recordBuffer_, 1);
 
-  picture_.ColorHistogram.fill(0);
+  schedule_.initial = lineColors_;
+  schedule_.lines.clear();
+  convertedCounts_.fill(0);
   runMatchedPixels_ = 0;
   windowEnd_ = std::min(windowStart + kWindowLines, picture_.height);
+  schedule_.lines.reserve(static_cast<std::size_t>(windowEnd_ - windowStart));
   for (int row = windowStart; row < windowEnd_; ++row) ConvertRow(row);
   AppendBlankLines(kWindowLines - (windowEnd_ - windowStart));
 }
@@ -73,8 +75,9 @@ void WindowConverter::ConvertRow(int row) {
     offset = SearchOffset(converter_, row, layouts_, lineColors_, trial_, trialScores_);
   }
   converter_.ConvertLine(row, layouts_[offset], lineColors_, line_,
-                         {preview_.Row(row), &picture_.ColorHistogram});
+                         {preview_.Row(row), &convertedCounts_});
   runMatchedPixels_ += line_.MatchedPixels;
+  schedule_.lines.push_back(line_.schedule);
   recordBuffer_ = AppendLineRecords(context_, lineColors_, line_, rasterBytes_);
   lineColors_ = line_.LineColorsAfter();
   std::array<std::uint8_t, kBytesPerLine> bytes;

@@ -10,6 +10,7 @@
 #include "convert/conversion_context.h"
 #include "convert/line_converter.h"
 #include "convert/line_timing.h"
+#include "convert/window_refiner.h"
 #include "settings/settings.h"
 #include "source/preview_bitmap.h"
 #include "source/source_picture.h"
@@ -31,13 +32,14 @@ std::uint8_t SearchOffset(LineConverter& converter, int row, const OffsetLayouts
 class WindowConverter {
  public:
   // Builds the run's ConversionContext from `settings` (see CheckRunSettings) and `picture`;
-  // throws std::invalid_argument as that does. Both `picture` and `preview` must outlive this.
-  WindowConverter(const Settings& settings, SourcePicture& picture, PreviewBitmap& preview);
+  // throws std::invalid_argument as that does. Both `picture` and `preview` must outlive this;
+  // the picture is only read.
+  WindowConverter(const Settings& settings, const SourcePicture& picture, PreviewBitmap& preview);
 
   // Converts the 240-line window from `windowStart` (0 to the picture's height) into
   // BitmapBytes and RasterBytes: header, first record, the rows (with the offset search when
-  // "Auto" is on) and blank lines. Paints the converted rows into the preview and counts them
-  // into the picture's ColorHistogram, which it clears first.
+  // "Auto" is on) and blank lines. Paints the converted rows into the preview, counts their
+  // source indices into ConvertedCounts and records the register schedule.
   void Convert(int windowStart);
 
   const ConversionContext& context() const { return context_; }
@@ -45,6 +47,9 @@ class WindowConverter {
   const std::vector<std::uint8_t>& RasterBytes() const { return rasterBytes_; }  // output.rcl
   int WindowEnd() const { return windowEnd_; }  // one past the last row converted
   std::uint32_t RunMatchedPixels() const { return runMatchedPixels_; }
+  // The converted pixels' source indices counted: the run's histogram.
+  const std::array<std::uint32_t, 256>& ConvertedCounts() const { return convertedCounts_; }
+  const WindowSchedule& Schedule() const { return schedule_; }
   // The register set after the last converted row (after the first ranking when none was).
   const RegisterSet& LineColors() const { return lineColors_; }
 
@@ -55,7 +60,7 @@ class WindowConverter {
 
   ConversionContext context_;
   LineConverter converter_;
-  SourcePicture& picture_;
+  const SourcePicture& picture_;
   PreviewBitmap& preview_;
   OffsetLayouts layouts_;
   RegisterSet lineColors_{};
@@ -65,6 +70,8 @@ class WindowConverter {
   ColorRecord recordBuffer_{};  // the latest colour record, which blank lines repeat
   int windowEnd_ = 0;
   std::uint32_t runMatchedPixels_ = 0;
+  std::array<std::uint32_t, 256> convertedCounts_{};
+  WindowSchedule schedule_;
   std::vector<std::uint8_t> bitmapBytes_;
   std::vector<std::uint8_t> rasterBytes_;
 };

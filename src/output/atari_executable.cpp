@@ -32,7 +32,7 @@ std::uint16_t LineAddress(int line) {
 
 std::vector<std::uint8_t> DisplayList(std::uint8_t anticMode) {
   std::vector<std::uint8_t> list;
-  for (int line = 0; line < kFileLines; ++line) {
+  for (int line = 0; line < kWindowLines; ++line) {
     const std::uint16_t a = LineAddress(line);
     list.insert(list.end(),
                 {static_cast<std::uint8_t>(0x40 | anticMode), static_cast<std::uint8_t>(a & 0xFF),
@@ -69,7 +69,7 @@ std::vector<std::array<Record, 6>> LineRecords(std::span<const std::uint8_t> ras
                                                const RecordLayout& layout) {
   const std::size_t restart = raster[0] != 0 ? kRestartRecordSize : 0;
   std::size_t at = kRasterHeaderSize + layout.size;
-  std::vector<std::array<Record, 6>> lines(kFileLines);
+  std::vector<std::array<Record, 6>> lines(kWindowLines);
   for (auto& line : lines) {
     at += restart;
     for (Record& r : line) {
@@ -176,8 +176,8 @@ std::vector<std::uint8_t> BuildAtariExecutable(const Settings& s,
     throw std::invalid_argument("display program too long");
   }
   std::vector<std::uint8_t> xex = {0xFF, 0xFF};
-  for (int first = 0; first < kFileLines; first += kLinesPerBlock) {
-    const int lines = std::min(kLinesPerBlock, kFileLines - first);
+  for (int first = 0; first < kWindowLines; first += kLinesPerBlock) {
+    const int lines = std::min(kLinesPerBlock, kWindowLines - first);
     AppendBlock(xex, LineAddress(first),
                 bitmap.subspan(static_cast<std::size_t>(first) * kBitmapLineBytes,
                                static_cast<std::size_t>(lines) * kBitmapLineBytes));

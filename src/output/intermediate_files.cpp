@@ -7,8 +7,19 @@ std::size_t RasterLineGroupSize(const Settings& settings) {
   return restart + std::size_t(settings.ChangesPerLine + 1) * ColorRecordSize(settings);
 }
 
+std::size_t RasterLineOffset(const Settings& settings, int line) {
+  return kRasterHeaderSize + std::size_t(ColorRecordSize(settings)) +
+         std::size_t(line) * RasterLineGroupSize(settings);
+}
+
+std::size_t RasterRecordOffset(const Settings& settings, int line, int segment) {
+  const std::size_t restart = settings.raster_reload ? kRestartRecordSize : 0;
+  return RasterLineOffset(settings, line) + restart +
+         std::size_t(segment) * std::size_t(ColorRecordSize(settings));
+}
+
 std::size_t RasterFileSize(const Settings& settings) {
-  return kRasterHeaderSize + ColorRecordSize(settings) + kFileLines * RasterLineGroupSize(settings);
+  return RasterLineOffset(settings, kWindowLines);
 }
 
 std::array<std::uint8_t, kRasterHeaderSize> RasterHeader(const Settings& settings) {

@@ -5,14 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/picture_size.h"
 #include "settings/settings.h"
 
 namespace chromaline {
 
-// Both files describe 240 lines, whatever the picture's height.
-inline constexpr int kFileLines = 240;
 inline constexpr int kBitmapLineBytes = 40;
-inline constexpr std::size_t kBitmapFileSize = std::size_t{kFileLines} * kBitmapLineBytes;
+inline constexpr std::size_t kBitmapFileSize = std::size_t{kWindowLines} * kBitmapLineBytes;
 inline constexpr std::size_t kRasterHeaderSize = 5;
 inline constexpr std::size_t kRestartRecordSize = 3;
 inline constexpr int kMaxColorRecordSize = 9;
@@ -26,9 +25,24 @@ inline int ColorRecordSize(const Settings& settings) {
   return ColorRecordSize(settings.ColorCount);
 }
 
+// The register whose colour a colour record holds at `position`: registers 1, 2, 3 and then the
+// background register 0 with 4 colours, register `position` itself with 9 or 16.
+constexpr int RegisterAtRecordPosition(int colorCount, int position) {
+  return colorCount == 4 ? (position + 1) & 3 : position;
+}
+// The inverse: where a colour record holds register `reg`'s colour.
+constexpr int RecordPositionOfRegister(int colorCount, int reg) {
+  return colorCount == 4 ? (reg + 3) & 3 : reg;
+}
+
 // Bytes of one line group of output.rcl: the restart record, if any, and ChangesPerLine + 1
 // colour records.
 std::size_t RasterLineGroupSize(const Settings& settings);
+
+// Where window line `line`'s group starts in output.rcl (its restart record, if any, comes
+// first), and where the colour record of its segment `segment` starts.
+std::size_t RasterLineOffset(const Settings& settings, int line);
+std::size_t RasterRecordOffset(const Settings& settings, int line, int segment);
 
 // Size of the whole output.rcl: header, first colour record and 240 line groups.
 std::size_t RasterFileSize(const Settings& settings);

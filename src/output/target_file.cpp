@@ -163,10 +163,10 @@ class TargetFileBuilder {
   int StepCount = 0;
 
   std::array<std::uint8_t, 32> RegisterImage{};
-  std::array<std::array<std::uint8_t, kFileLines>, kRestartRecordSize> RestartTables{};
+  std::array<std::array<std::uint8_t, kWindowLines>, kRestartRecordSize> RestartTables{};
   // Per line, the colours in force when the line starts, in the order of the nine tables.
-  std::array<std::array<std::uint8_t, kColorTables>, kFileLines> LineStartColors{};
-  std::array<std::array<std::uint8_t, kProgramBytes>, kFileLines> RegisterProgram{};
+  std::array<std::array<std::uint8_t, kColorTables>, kWindowLines> LineStartColors{};
+  std::array<std::array<std::uint8_t, kProgramBytes>, kWindowLines> RegisterProgram{};
 };
 
 void TargetFileBuilder::ReadHeaderAndFirstRecord() {
@@ -211,7 +211,7 @@ void TargetFileBuilder::ReadRasterList() {
   restart_.fill(0);
   RestartTargets = restartRecords_ ? std::array<std::uint8_t, 3>{kColpf0, kColpf1, kColpf2}
                                    : std::array<std::uint8_t, 3>{kNoColor, kNoColor, kNoColor};
-  for (line_ = 0; line_ < kFileLines; ++line_) {
+  for (line_ = 0; line_ < kWindowLines; ++line_) {
     RegisterProgram[line_].fill(0);
     StepCount = 0;
     ReadRestartRecord();
@@ -356,7 +356,7 @@ std::vector<std::uint8_t> TargetFileBuilder::Assemble(std::span<const std::uint8
   std::vector<std::uint8_t> out;
   out.reserve(kTargetFileSize);
   const auto bitmap = [&mic](std::size_t i) { return i < mic.size() ? mic[i] : std::uint8_t{0}; };
-  for (int i = 0; i < kFileLines / 8; ++i) {
+  for (int i = 0; i < kWindowLines / 8; ++i) {
     for (int j = 0; j < kBitmapLineBytes; ++j) {
       out.push_back(i == 0 && j == 0 ? ModeByte() : std::uint8_t{0});
       for (int n = 8 * i; n < 8 * i + 8; ++n) out.push_back(bitmap(n * kBitmapLineBytes + j));
@@ -374,7 +374,7 @@ std::vector<std::uint8_t> TargetFileBuilder::Assemble(std::span<const std::uint8
     }
   }
   copies(0, 1920 + 480);
-  copies(RegisterImage[27], kFileLines);
+  copies(RegisterImage[27], kWindowLines);
   copies(0, 1280);
   for (const auto& row : RegisterProgram) {
     copies(0, 2);

@@ -7,7 +7,7 @@
 //   LivePreparation live("photo.jpg", PrepareSettings{}, settings);
 //   prep.brightness = 20;
 //   live.Update(prep, settings);  // reduces again, reads nothing
-//   RunConversion(settings, live.png(), live.file(), 0, outputDir, preview);
+//   app::RunRequest request{app::PictureSource(live.png(), live.file()), settings};
 
 #include <cstdint>
 #include <filesystem>

@@ -19,9 +19,9 @@ namespace chromaline {
 enum class Look { Auto, Photo, Drawing };
 
 inline constexpr std::array<Word<Look>, 3> kLookWords{{
-    {"auto", Look::Auto},
-    {"photo", Look::Photo},
-    {"drawing", Look::Drawing},
+    {"auto", Look::Auto, "Auto"},
+    {"photo", Look::Photo, "Photo"},
+    {"drawing", Look::Drawing, "Drawing"},
 }};
 
 // The choices a look makes that the user may also make himself.

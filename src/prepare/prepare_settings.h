@@ -79,35 +79,37 @@ inline constexpr ValueRange<int> kSaturationRange{0, 200};
 inline constexpr ValueRange<double> kGammaRange{0.2, 5.0};
 inline constexpr ValueRange<int> kDitherStrengthRange{0, 100};
 
-// A word of a choice and the value it stands for, as the command line spells them.
+// A choice of the preparation: its word on the command line, the value it stands for and its
+// text in the preparation panel.
 template <typename T>
 struct Word {
   std::string_view word;
   T value;
+  std::string_view text = {};
 };
 inline constexpr std::array<Word<ColumnsMode>, 2> kColumnsWords{{
-    {"mode", ColumnsMode::Mode},
-    {"full", ColumnsMode::Full},
+    {"mode", ColumnsMode::Mode, "The mode's own width"},
+    {"full", ColumnsMode::Full, "320 columns"},
 }};
 inline constexpr std::array<Word<ResampleFilter>, 4> kFilterWords{{
-    {"nearest", ResampleFilter::Nearest},
-    {"linear", ResampleFilter::Linear},
-    {"cubic", ResampleFilter::Cubic},
-    {"lanczos3", ResampleFilter::Lanczos3},
+    {"nearest", ResampleFilter::Nearest, "Nearest"},
+    {"linear", ResampleFilter::Linear, "Linear"},
+    {"cubic", ResampleFilter::Cubic, "Cubic"},
+    {"lanczos3", ResampleFilter::Lanczos3, "Lanczos 3"},
 }};
 inline constexpr std::array<Word<DitherKind>, 6> kDitherWords{{
-    {"none", DitherKind::None},
-    {"floyd", DitherKind::FloydSteinberg},
-    {"atkinson", DitherKind::Atkinson},
-    {"jarvis", DitherKind::JarvisJudiceNinke},
-    {"bayer4", DitherKind::Bayer4},
-    {"bayer8", DitherKind::Bayer8},
+    {"none", DitherKind::None, "None"},
+    {"floyd", DitherKind::FloydSteinberg, "Floyd-Steinberg"},
+    {"atkinson", DitherKind::Atkinson, "Atkinson"},
+    {"jarvis", DitherKind::JarvisJudiceNinke, "Jarvis-Judice-Ninke"},
+    {"bayer4", DitherKind::Bayer4, "Bayer 4 x 4"},
+    {"bayer8", DitherKind::Bayer8, "Bayer 8 x 8"},
 }};
 // The fit words: "width", or one of these followed by ":N".
 inline constexpr std::array<Word<FitKind>, 3> kFitWords{{
-    {"width", FitKind::Width},
-    {"height", FitKind::Height},
-    {"crop", FitKind::Crop},
+    {"width", FitKind::Width, "Fit to 320 wide"},
+    {"height", FitKind::Height, "Fit to a height"},
+    {"crop", FitKind::Crop, "Crop to a height"},
 }};
 
 // The value of `word` in `table`; empty when the table has no such word.

@@ -5,7 +5,7 @@
 //   PreparedPicture p = PreparePicture("photo.jpg", PrepareSettings{}, settings);
 //   for (const std::string& note : p.notes) ...;  // "cropped to 1600 lines (...)"
 //   WritePreparedPng("photo.png", p);              // or, without a file:
-//   RunConversion(settings, ToPngPicture(p), "photo.jpg", 0, outputDir, preview);
+//   app::RunRequest request{app::PictureSource(ToPngPicture(p), "photo.jpg"), settings};
 
 #include <cstdint>
 #include <filesystem>

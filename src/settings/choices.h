@@ -76,7 +76,8 @@ inline constexpr std::array<DistanceChoice, 3> kDistances{{
     {kDistanceEuclid, "Euclid", "euclid", "Euclid"},
 }};
 
-// How the pixels of a segment choose among its registers: the nearest, or dithered.
+// How the pixels of a segment choose among its registers: the nearest, or dithered (the dither
+// within the registers; the preparation's dither into the palette is prepare's kDitherWords).
 enum DitherModes : std::uint8_t {
   kDitherNone = 0,
   kDitherFloyd = 1,
@@ -84,9 +85,9 @@ enum DitherModes : std::uint8_t {
   kDitherBayer4 = 3
 };
 
-using DitherChoice = ValueChoice<DitherModes>;
+using RegisterDitherChoice = ValueChoice<DitherModes>;
 
-inline constexpr std::array<DitherChoice, 4> kDitherChoices{{
+inline constexpr std::array<RegisterDitherChoice, 4> kRegisterDithers{{
     {kDitherNone, "None", "none", ""},
     {kDitherFloyd, "Floyd-Steinberg", "floyd", ""},
     {kDitherAtkinson, "Atkinson", "atkinson", ""},

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <thread>
 
-#include "convert/refine_control.h"
 #include "output/file_names.h"
 #include "output/staged_files.h"
+#include "refine/refine_control.h"
 
 namespace chromaline::ui {
 
@@ -30,7 +30,7 @@ BackgroundRefine::~BackgroundRefine() {
   for (const std::unique_ptr<Job>& job : jobs_) job->thread.join();
 }
 
-void BackgroundRefine::Start(Request request) {
+void BackgroundRefine::Start(app::RunRequest request) {
   Cancel();
   jobs_.push_back(std::make_unique<Job>());
   Job* job = jobs_.back().get();
@@ -61,23 +61,20 @@ bool BackgroundRefine::running() const {
   });
 }
 
-BackgroundRefine::Outcome BackgroundRefine::Run(const Request& request,
+BackgroundRefine::Outcome BackgroundRefine::Run(app::RunRequest request,
                                                 const RefineControl& control) {
   Outcome out;
   try {
-    out.staged = std::make_unique<StagedFiles>(request.outputDir);
-    const OutputNames targets = OutputNamesFor(request.outputDir);
-    const OutputNames staged{out.staged->Stage(targets.bitmap), out.staged->Stage(targets.raster),
-                             out.staged->Stage(targets.target),
-                             out.staged->Stage(targets.difference)};
+    const OutputNames targets = request.targets.names();
+    out.staged = std::make_unique<StagedFiles>(targets.bitmap.parent_path());
+    request.targets =
+        OutputNames{out.staged->Stage(targets.bitmap), out.staged->Stage(targets.raster),
+                    out.staged->Stage(targets.target), out.staged->Stage(targets.difference)};
+    request.refineControl = &control;
     Finished& f = out.finished;
-    f.settings = request.settings;
     f.preview = std::make_unique<PreviewBitmap>();
-    f.result = request.prepared
-                   ? RunConversion(f.settings, *request.prepared, request.picture,
-                                   request.windowStart, staged, *f.preview, nullptr, &control)
-                   : RunConversion(f.settings, request.picture, request.windowStart, staged,
-                                   *f.preview, nullptr, &control);
+    f.result = app::Run(request, *f.preview);
+    f.settings = request.settings;
   } catch (const RefineCancelled&) {
     out.cancelled = true;
   } catch (...) {

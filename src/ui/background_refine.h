@@ -13,22 +13,15 @@
 #include <optional>
 #include <vector>
 
+#include "app/run_request.h"
 #include "convert/conversion_run.h"
 #include "settings/settings.h"
-#include "source/png_reader.h"
 #include "source/preview_bitmap.h"
 
 namespace chromaline::ui {
 
 class BackgroundRefine : public QObject {
  public:
-  struct Request {
-    Settings settings;
-    std::filesystem::path picture;       // the file, or the name of `prepared`
-    std::optional<PngPicture> prepared;  // a copy: the worker must not share the window's
-    int windowStart = 0;
-    std::filesystem::path outputDir;
-  };
   struct Finished {
     RunResult result;
     Settings settings;  // as the run left them
@@ -41,8 +34,9 @@ class BackgroundRefine : public QObject {
   BackgroundRefine(const BackgroundRefine&) = delete;
   BackgroundRefine& operator=(const BackgroundRefine&) = delete;
 
-  // Cancels the refine running, if any, and starts one for `request`.
-  void Start(Request request);
+  // Cancels the refine running, if any, and starts one for `request` (whose settings have Refine
+  // on), writing staged names beside its targets.
+  void Start(app::RunRequest request);
   // The running refine will report nothing; its thread stops at its next check.
   void Cancel();
   // True while a refine whose result is still wanted runs.
@@ -59,7 +53,7 @@ class BackgroundRefine : public QObject {
  private:
   struct Job;
   struct Outcome;
-  static Outcome Run(const Request& request, const RefineControl& control);
+  static Outcome Run(app::RunRequest request, const RefineControl& control);
   void Deliver(Job* job, Outcome& outcome);
 
   std::vector<std::unique_ptr<Job>> jobs_;

@@ -24,9 +24,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/export_run.h"
+#include "app/run_request.h"
 #include "colour/palette_file.h"
 #include "colour/palettes.h"
-#include "convert/export_run.h"
 #include "output/atari_executable.h"
 #include "output/palette_export.h"
 #include "prepare/look.h"
@@ -314,7 +315,7 @@ void TForm1::BuildRefineItems() {
   QMenu* dither = PictureMenu->addMenu(QStringLiteral("Dither within registers"));
   dither->setObjectName(QStringLiteral("dither_menu"));
   auto* group = new QActionGroup(dither);
-  for (const DitherChoice& choice : kDitherChoices) {
+  for (const RegisterDitherChoice& choice : kRegisterDithers) {
     QAction* item = dither->addAction(ToQString(choice.menu));
     item->setObjectName(QStringLiteral("dither_") + ToQString(choice.word));
     item->setCheckable(true);
@@ -660,21 +661,24 @@ void TForm1::ConvertChosen(bool retry, const std::optional<QString>& chosen) {
   }
 }
 
-RunResult TForm1::RunCurrentPicture(Settings& settings) {
-  const std::filesystem::path workDir = ToPath(QDir::currentPath());
-  if (!prepared_) {
-    return RunConversion(settings, picturePath_, WindowStart(), workDir, *preview_, this);
-  }
+app::PictureSource TForm1::CurrentSource() {
+  if (!prepared_) return picturePath_;
   // The palette, distance and pixel width the picture was prepared under follow the commands.
   prepared_->Update(prepared_->settings(), settings_);
-  return RunConversion(settings, prepared_->png(), picturePath_, WindowStart(), workDir, *preview_,
-                       this);
+  return app::PictureSource(prepared_->png(), picturePath_);
+}
+
+RunResult TForm1::RunCurrentPicture(Settings& settings) {
+  app::RunRequest request{CurrentSource(), settings, WindowStart(), ToPath(QDir::currentPath())};
+  const RunResult result = app::Run(request, *preview_, this);
+  settings = request.settings;
+  return result;
 }
 
 void TForm1::StartRefine(int windowStart) {
-  BackgroundRefine::Request request{settings_, picturePath_, std::nullopt, windowStart,
-                                    ToPath(QDir::currentPath())};
-  if (prepared_) request.prepared = prepared_->png();
+  // The one-pass run has just brought the prepared picture up to date.
+  app::RunRequest request{picturePath_, settings_, windowStart, ToPath(QDir::currentPath())};
+  if (prepared_) request.source = app::PictureSource(prepared_->png(), picturePath_);
   refine_progress->setValue(0);
   refine_progress->show();
   refine_->Start(std::move(request));
@@ -715,25 +719,19 @@ void TForm1::picture_exportExecute(QObject* /*caller*/) {
       dialogs_->exportBase(this, ExportSuggestion(picturePath_, folder, workDir));
   if (!answer) return;
   try {
-    const ExportNames names = ExportNamesFromAnswer(*answer);
+    const app::ExportNames names = ExportNamesFromAnswer(*answer);
     RefuseProtectedTargets(names, picturePath_, workDir);
-    CheckExportTargets(names);
+    app::CheckExportTargets(names);
     const QStringList existing = ExistingTargets(names);
     if (!existing.isEmpty() && !dialogs_->confirmReplace(this, existing)) return;
     exportFolder_ = names.preview.parent_path();
-    if (!prepared_) {
-      ShowExportResult(RunExport(settings_, picturePath_, WindowStart(), names), names);
-      return;
-    }
-    prepared_->Update(prepared_->settings(), settings_);
-    ShowExportResult(RunExport(settings_, prepared_->png(), picturePath_, WindowStart(), names),
-                     names);
+    ShowExportResult(app::RunExport({CurrentSource(), settings_, WindowStart()}, names), names);
   } catch (const std::exception& error) {
     ReportError(error);
   }
 }
 
-void TForm1::ShowExportResult(const RunResult& result, const ExportNames& names) {
+void TForm1::ShowExportResult(const RunResult& result, const app::ExportNames& names) {
   switch (result.status) {
     case RunStatus::Converted: {
       const auto refusal = ExecutableRefusal(settings_);
@@ -882,7 +880,8 @@ bool TForm1::TakenAsItStands(const QString& file) const {
   auto preview = std::make_unique<PreviewBitmap>();
   SourcePicture picture;
   try {
-    return LoadSourcePicture(ToPath(file), settings_, *preview, picture) == LoadStatus::Loaded;
+    return app::PictureSource(ToPath(file)).Load(settings_, *preview, picture) ==
+           LoadStatus::Loaded;
   } catch (const std::exception&) {
     return true;  // File reports what is wrong with it
   }

@@ -14,8 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/export_run.h"
+#include "app/run_request.h"
 #include "convert/conversion_run.h"
-#include "convert/export_run.h"
 #include "prepare/live_preparation.h"
 #include "prepare/look.h"
 #include "settings/enabling_rules.h"
@@ -141,7 +142,7 @@ class TForm1 : public QMainWindow, private RunObserver {
   // The first picture row in view, where a run's window starts.
   int WindowStart() const;
   // Says what the export wrote in the status bar, or why it wrote nothing.
-  void ShowExportResult(const RunResult& result, const ExportNames& names);
+  void ShowExportResult(const RunResult& result, const app::ExportNames& names);
   void Execute(Handler handler, QAction* action);
   QAction* Action(std::string_view name) const;
   void SetActionEnabled(std::string_view name, bool on);
@@ -162,6 +163,8 @@ class TForm1 : public QMainWindow, private RunObserver {
   // The one local file that `data` carries, if that is all it carries.
   static std::optional<QString> DroppedFile(const QMimeData* data);
   // The run of the current picture: the file as it stands, or the prepared picture.
+  // The picture of the next run: the file, or the prepared picture brought up to date.
+  app::PictureSource CurrentSource();
   RunResult RunCurrentPicture(Settings& settings);
   // `settings` are those the run converted with, for the texts.
   void ShowResult(const RunResult& result, const Settings& settings);

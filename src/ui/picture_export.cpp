@@ -24,7 +24,7 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 // The first of `names` that an export may not replace, with the reason.
 std::optional<std::pair<std::filesystem::path, std::string>> ProtectedTarget(
-    const ExportNames& names, const std::filesystem::path& picture,
+    const app::ExportNames& names, const std::filesystem::path& picture,
     const std::filesystem::path& workDir) {
   const OutputNames running = OutputNamesFor(workDir);
   for (const std::filesystem::path& target : names.all()) {
@@ -42,7 +42,7 @@ std::optional<std::pair<std::filesystem::path, std::string>> ProtectedTarget(
 
 }  // namespace
 
-ExportNames ExportNamesFromAnswer(const QString& answer) {
+app::ExportNames ExportNamesFromAnswer(const QString& answer) {
   const std::filesystem::path path = ToPath(answer);
   QString base = FromPath(path.filename());
   for (const char* suffix : kExportSuffixes) {
@@ -53,17 +53,17 @@ ExportNames ExportNamesFromAnswer(const QString& answer) {
   }
   if (base.isEmpty()) throw FileError(path, "no name given for the exported files");
   const std::filesystem::path dir = path.parent_path();
-  return ExportNamesFor(dir.empty() ? std::filesystem::path(".") : dir, ToPath(base).string());
+  return app::ExportNamesFor(dir.empty() ? std::filesystem::path(".") : dir, ToPath(base).string());
 }
 
-void RefuseProtectedTargets(const ExportNames& names, const std::filesystem::path& picture,
+void RefuseProtectedTargets(const app::ExportNames& names, const std::filesystem::path& picture,
                             const std::filesystem::path& workDir) {
   if (const auto found = ProtectedTarget(names, picture, workDir)) {
     throw FileError(found->first, found->second);
   }
 }
 
-QStringList ExistingTargets(const ExportNames& names) {
+QStringList ExistingTargets(const app::ExportNames& names) {
   QStringList existing;
   for (const std::filesystem::path& target : names.all()) {
     std::error_code ec;
@@ -75,7 +75,7 @@ QStringList ExistingTargets(const ExportNames& names) {
 QString ExportSuggestion(const std::filesystem::path& picture, const std::filesystem::path& folder,
                          const std::filesystem::path& workDir) {
   std::string base = picture.stem().string();
-  if (ProtectedTarget(ExportNamesFor(folder, base), picture, workDir)) base += "_atari";
+  if (ProtectedTarget(app::ExportNamesFor(folder, base), picture, workDir)) base += "_atari";
   return FromPath(folder / base);
 }
 

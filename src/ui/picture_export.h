@@ -6,22 +6,22 @@
 #include <QStringList>
 #include <filesystem>
 
-#include "convert/export_run.h"
+#include "app/export_run.h"
 
 namespace chromaline::ui {
 
 // The files that an answer of the export dialog stands for. A name typed with the extension
 // of one of the exported files ("sunset.mic", "sunset_diff.bmp") loses it. Throws FileError
 // when no name is left.
-ExportNames ExportNamesFromAnswer(const QString& answer);
+app::ExportNames ExportNamesFromAnswer(const QString& answer);
 
 // Throws FileError naming the first of `names` that is the picture itself or one of the files
 // that the window rewrites at every step in `workDir`.
-void RefuseProtectedTargets(const ExportNames& names, const std::filesystem::path& picture,
+void RefuseProtectedTargets(const app::ExportNames& names, const std::filesystem::path& picture,
                             const std::filesystem::path& workDir);
 
 // The files of `names` that exist already.
-QStringList ExistingTargets(const ExportNames& names);
+QStringList ExistingTargets(const app::ExportNames& names);
 
 // The name the export dialog proposes: the picture's stem in `folder`, with "_atari" added
 // when that name would replace the picture or the window's own files in `workDir`.

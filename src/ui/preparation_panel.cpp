@@ -20,49 +20,14 @@
 #include <cmath>
 #include <optional>
 
+#include "base/picture_size.h"
 #include "ui/dialogs.h"
 
 namespace chromaline::ui {
 namespace {
 
-template <typename T>
-struct Choice {
-  T value;
-  const char* text;
-};
-
-constexpr std::array<Choice<FitKind>, 3> kFitChoices{{
-    {FitKind::Width, "Fit to 320 wide"},
-    {FitKind::Height, "Fit to a height"},
-    {FitKind::Crop, "Crop to a height"},
-}};
-constexpr std::array<Choice<ColumnsMode>, 2> kColumnsChoices{{
-    {ColumnsMode::Mode, "The mode's own width"},
-    {ColumnsMode::Full, "320 columns"},
-}};
-constexpr std::array<Choice<ResampleFilter>, 4> kFilterChoices{{
-    {ResampleFilter::Nearest, "Nearest"},
-    {ResampleFilter::Linear, "Linear"},
-    {ResampleFilter::Cubic, "Cubic"},
-    {ResampleFilter::Lanczos3, "Lanczos 3"},
-}};
-constexpr std::array<Choice<DitherKind>, 6> kDitherChoices{{
-    {DitherKind::None, "None"},
-    {DitherKind::FloydSteinberg, "Floyd-Steinberg"},
-    {DitherKind::Atkinson, "Atkinson"},
-    {DitherKind::JarvisJudiceNinke, "Jarvis-Judice-Ninke"},
-    {DitherKind::Bayer4, "Bayer 4 x 4"},
-    {DitherKind::Bayer8, "Bayer 8 x 8"},
-}};
-
-constexpr std::array<Choice<Look>, 3> kLookChoices{{
-    {Look::Auto, "Auto"},
-    {Look::Photo, "Photo"},
-    {Look::Drawing, "Drawing"},
-}};
-
 // The lines a height or a crop starts with when chosen: one window of the view.
-constexpr int kStartLines = 240;
+constexpr int kStartLines = kWindowLines;
 // The gamma slider runs from -100 to 100 over the logarithm of gamma, so 1.00 (no change) sits
 // in the middle between 0.2 and 5, as 0 does on the other tone sliders.
 constexpr int kGammaSteps = 100;
@@ -77,11 +42,12 @@ double GammaAt(int position) {
 }
 
 template <typename T, std::size_t N>
-QComboBox* MakeCombo(const std::array<Choice<T>, N>& choices, const char* name) {
+QComboBox* MakeCombo(const std::array<Word<T>, N>& choices, const char* name) {
   auto* combo = new QComboBox;
   combo->setObjectName(QString::fromLatin1(name));
-  for (const Choice<T>& c : choices) {
-    combo->addItem(QString::fromLatin1(c.text), static_cast<int>(c.value));
+  for (const Word<T>& c : choices) {
+    combo->addItem(QString::fromUtf8(c.text.data(), qsizetype(c.text.size())),
+                   static_cast<int>(c.value));
   }
   return combo;
 }
@@ -114,12 +80,12 @@ PreparationPanel::PreparationPanel(Dialogs& dialogs, QWidget* parent)
 
 void PreparationPanel::BuildControls() {
   auto* form = new QFormLayout;
-  look_combo_ = MakeCombo(kLookChoices, "prepare_look");
+  look_combo_ = MakeCombo(kLookWords, "prepare_look");
   look_combo_->setToolTip(
       QStringLiteral("A photo gets a smooth resize and dithers; a drawing stays crisp"));
   form->addRow(QStringLiteral("Look"), look_combo_);
   connect(look_combo_, &QComboBox::currentIndexChanged, this, &PreparationPanel::ChooseLook);
-  fitKind_ = MakeCombo(kFitChoices, "prepare_fit");
+  fitKind_ = MakeCombo(kFitWords, "prepare_fit");
   fitLines_ = new QSpinBox;
   fitLines_->setObjectName(QStringLiteral("prepare_fit_lines"));
   fitLines_->setRange(kFitLinesRange.min, kFitLinesRange.max);
@@ -129,9 +95,9 @@ void PreparationPanel::BuildControls() {
   size->addWidget(fitKind_, 1);
   size->addWidget(fitLines_);
   form->addRow(QStringLiteral("Size"), size);
-  columns_ = MakeCombo(kColumnsChoices, "prepare_columns");
+  columns_ = MakeCombo(kColumnsWords, "prepare_columns");
   form->addRow(QStringLiteral("Columns"), columns_);
-  filter_ = MakeCombo(kFilterChoices, "prepare_filter");
+  filter_ = MakeCombo(kFilterWords, "prepare_filter");
   form->addRow(QStringLiteral("Filter"), filter_);
   brightness_ = AddSlider(form, QStringLiteral("Brightness"), "prepare_brightness",
                           kBrightnessRange.min, kBrightnessRange.max, Signed);
@@ -147,7 +113,7 @@ void PreparationPanel::BuildControls() {
   reset->setAutoDefault(false);
   connect(reset, &QPushButton::clicked, this, &PreparationPanel::ResetTone);
   form->addRow(QString(), reset);
-  dither_ = MakeCombo(kDitherChoices, "prepare_dither");
+  dither_ = MakeCombo(kDitherWords, "prepare_dither");
   form->addRow(QStringLiteral("Dither"), dither_);
   strength_ = AddSlider(form, QStringLiteral("Strength"), "prepare_dither_strength",
                         kDitherStrengthRange.min, kDitherStrengthRange.max, Percent);

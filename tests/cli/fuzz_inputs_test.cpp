@@ -13,7 +13,7 @@ namespace chromaline {
 namespace {
 
 TEST(OptionsFuzzInputsTest, SeedsAndKeptInputsKeepEveryInvariant) {
-  const std::filesystem::path tests = std::filesystem::path(CHROMALINE_TEST_DATA).parent_path();
+  const std::filesystem::path tests = std::filesystem::path(CHROMALINE_TESTS_DIR);
   const auto seeds = test::FilesIn(tests / "fuzz" / "corpus" / "options");
   ASSERT_FALSE(seeds.empty());
   for (const auto& folder :

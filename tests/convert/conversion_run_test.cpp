@@ -12,6 +12,7 @@
 #include "convert/window_converter.h"
 #include "output/target_file.h"
 #include "support/png_fixtures.h"
+#include "support/run_picture.h"
 #include "support/temp_dir.h"
 
 namespace chromaline {
@@ -46,7 +47,7 @@ class ConversionRunTest : public ::testing::Test {
   }
   RunResult Run(const fs::path& picture, int windowStart) {
     preview = std::make_unique<PreviewBitmap>();
-    return RunConversion(settings, picture, windowStart, output.path(), *preview, &observer);
+    return test::RunPicture(settings, picture, windowStart, output.path(), *preview, &observer);
   }
   // Fills the output folder with files that a run must leave alone.
   void OldFiles() {
@@ -174,7 +175,7 @@ TEST_F(ConversionRunTest, DamagedPictureIsAnErrorAndTouchesNoFile) {
 TEST_F(ConversionRunTest, UnusableOutputIsFoundBeforeAnyFileIsEmptied) {
   const fs::path picture = Picture(10);
   preview = std::make_unique<PreviewBitmap>();
-  EXPECT_THROW(RunConversion(settings, picture, 0, output / "nowhere", *preview), FileError);
+  EXPECT_THROW(test::RunPicture(settings, picture, 0, output / "nowhere", *preview), FileError);
 
   OldFiles();
   fs::remove(output / "output_diff.bmp");

@@ -13,6 +13,7 @@
 #include "convert/line_timing.h"
 #include "support/editor_file_renderer.h"
 #include "support/png_fixtures.h"
+#include "support/run_picture.h"
 #include "support/temp_dir.h"
 
 namespace chromaline {
@@ -106,7 +107,7 @@ class EditorFilePreviewTest : public ::testing::Test {
   Comparison Compare(const Fixture& f, const Case& c) {
     Settings s = SettingsOf(c);
     auto preview = std::make_unique<PreviewBitmap>();
-    const RunResult r = RunConversion(s, f.file, f.windowStart, out_.path(), *preview);
+    const RunResult r = test::RunPicture(s, f.file, f.windowStart, out_.path(), *preview);
     EXPECT_EQ(r.status, RunStatus::Converted);
     const std::vector<unsigned char> mch = test::ReadFileBytes(out_ / "output.mch");
     const int lines = std::min(kWindowLines, r.pictureHeight - f.windowStart);

@@ -17,6 +17,7 @@
 #include "support/atari_pictures.h"
 #include "support/editor_file_renderer.h"
 #include "support/png_fixtures.h"
+#include "support/run_picture.h"
 #include "support/temp_dir.h"
 
 namespace chromaline {
@@ -55,7 +56,8 @@ class FilesViewTest : public ::testing::Test {
   FinishedRun Convert(const Picture& picture, const Settings& settings, int windowStart = 0) {
     FinishedRun run;
     run.settings = settings;
-    run.result = RunConversion(run.settings, picture.file, windowStart, out_.path(), *run.preview);
+    run.result =
+        test::RunPicture(run.settings, picture.file, windowStart, out_.path(), *run.preview);
     EXPECT_TRUE(run.result.filesWritten());
     run.mic = test::ReadFileBytes(out_ / "output.mic");
     run.rcl = test::ReadFileBytes(out_ / "output.rcl");

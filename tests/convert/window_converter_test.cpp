@@ -141,8 +141,7 @@ TEST(WindowConverterTest, WindowAtTheEndOfThePictureHoldsOnlyBlankLines) {
     ASSERT_EQ(Slice(window.RasterBytes(), i, 4), initial) << i;
   }
   EXPECT_EQ(window.BitmapBytes(), Bytes(9600, 0));
-  EXPECT_EQ(std::accumulate(engine.picture.ColorHistogram.begin(),
-                            engine.picture.ColorHistogram.end(), 0u),
+  EXPECT_EQ(std::accumulate(window.ConvertedCounts().begin(), window.ConvertedCounts().end(), 0u),
             0u);
   EXPECT_THROW(window.Convert(51), std::invalid_argument);
 }
@@ -157,8 +156,7 @@ TEST(WindowConverterTest, ConvertsAtMostTheWindow) {
   WindowConverter& window = engine.StartWindow();
   window.Convert(1360);
   EXPECT_EQ(window.WindowEnd(), 1600);
-  EXPECT_EQ(std::accumulate(engine.picture.ColorHistogram.begin(),
-                            engine.picture.ColorHistogram.end(), 0u),
+  EXPECT_EQ(std::accumulate(window.ConvertedCounts().begin(), window.ConvertedCounts().end(), 0u),
             240u * 320);
   EXPECT_LE(window.RunMatchedPixels(), 240u * 320);
   EXPECT_EQ(engine.preview->Pixel(0, 1359), marker);

@@ -17,6 +17,7 @@
 #include "prepare/prepared_picture.h"
 #include "settings/settings.h"
 #include "support/png_fixtures.h"
+#include "support/run_picture.h"
 #include "support/temp_dir.h"
 
 namespace chromaline {
@@ -135,8 +136,8 @@ TEST_P(EmulatedScreenTest, ShowsThePreviewInEveryPixelOfTheWindow) {
       Settings s = SettingsOf(GetParam(), schedule);
       ASSERT_FALSE(ExecutableRefusal(s));
       auto preview = std::make_unique<PreviewBitmap>();
-      const RunResult r =
-          RunConversion(s, *picture.png, picture.name, picture.windowStart, dir.path(), *preview);
+      const RunResult r = test::RunPicture(s, {*picture.png, picture.name}, picture.windowStart,
+                                           dir.path(), *preview);
       ASSERT_TRUE(r.filesWritten());
       const fs::path xex = dir / "picture.xex";
       WriteAtariExecutable(s, OutputNamesFor(dir.path()), xex);

@@ -30,6 +30,7 @@
 #include "source/png_reader.h"
 #include "source/source_picture.h"
 #include "support/png_chunks.h"
+#include "support/run_picture.h"
 #include "support/temp_dir.h"
 
 namespace chromaline::fuzz {
@@ -300,7 +301,7 @@ inline void ConversionCase(std::span<const std::uint8_t> data, Workspace& work) 
   work.ClearPreview();
   RunResult result;
   try {
-    result = RunConversion(settings, file, windowStart, outDir, work.preview);
+    result = test::RunPicture(settings, file, windowStart, outDir, work.preview);
     // A run draws the picture's rows and nothing below them; a refused one draws nothing.
     work.drawnRows = result.status == RunStatus::PictureRefused ? 0 : result.pictureHeight;
   } catch (const FileError& e) {

@@ -24,7 +24,7 @@ std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& dir) {
 }
 
 TEST(PrepareFuzzInputsTest, SeedsAndKeptInputsKeepEveryInvariant) {
-  const std::filesystem::path tests = std::filesystem::path(CHROMALINE_TEST_DATA).parent_path();
+  const std::filesystem::path tests = std::filesystem::path(CHROMALINE_TESTS_DIR);
   std::vector<std::filesystem::path> inputs = FilesIn(tests / "fuzz" / "corpus" / "prepare");
   ASSERT_FALSE(inputs.empty());
   for (const auto& kept : FilesIn(tests / "crashers" / "prepare")) inputs.push_back(kept);

@@ -16,6 +16,7 @@
 #include "source/png_reader.h"
 #include "source/source_picture.h"
 #include "support/png_fixtures.h"
+#include "support/run_picture.h"
 #include "support/temp_dir.h"
 #include "support/vips_pictures.h"
 
@@ -94,9 +95,9 @@ TEST(RoundTripTest, PreparedPicturesLoadWithAnIdentityRemapAndConvertAlikeFromFi
     std::filesystem::create_directories(fromMemory);
     Settings s1 = settings, s2 = settings;
     auto preview1 = std::make_unique<PreviewBitmap>(), preview2 = std::make_unique<PreviewBitmap>();
-    const RunResult r1 = RunConversion(s1, png, 0, fromFile, *preview1);
+    const RunResult r1 = test::RunPicture(s1, png, 0, fromFile, *preview1);
     const RunResult r2 =
-        RunConversion(s2, ToPngPicture(prepared), "prepared.png", 0, fromMemory, *preview2);
+        test::RunPicture(s2, {ToPngPicture(prepared), "prepared.png"}, 0, fromMemory, *preview2);
     ASSERT_EQ(r1.status, RunStatus::Converted);
     ASSERT_EQ(r2.status, RunStatus::Converted);
     EXPECT_EQ(r1.sourceColors, r2.sourceColors);

@@ -9,6 +9,7 @@
 #include "convert/conversion_run.h"
 #include "report/status_texts.h"
 #include "support/png_fixtures.h"
+#include "support/run_picture.h"
 #include "support/temp_dir.h"
 
 namespace chromaline {
@@ -34,7 +35,7 @@ class RunTextsTest : public ::testing::Test {
     const fs::path file = input / "pic.png";
     test::WritePng(file, test::PhotoLikeSpec(std::uint32_t(height)));
     auto preview = std::make_unique<PreviewBitmap>();
-    result = RunConversion(settings, file, windowStart, output.path(), *preview, &observer);
+    result = test::RunPicture(settings, file, windowStart, output.path(), *preview, &observer);
     return RunTextsOf(result, settings);
   }
 
@@ -72,7 +73,7 @@ TEST_F(RunTextsTest, WindowBelowThePictureShowsTheSourceOnly) {
 TEST_F(RunTextsTest, RefusedPictureShowsNothing) {
   test::WriteBytes(input / "notes.png", {'h', 'e', 'l', 'l', 'o'});
   auto preview = std::make_unique<PreviewBitmap>();
-  result = RunConversion(settings, input / "notes.png", 0, output.path(), *preview);
+  result = test::RunPicture(settings, input / "notes.png", 0, output.path(), *preview);
   const RunTexts texts = RunTextsOf(result, settings);
   EXPECT_TRUE(texts.sourceStatus.empty());
   EXPECT_TRUE(texts.runStatus.empty());

@@ -404,7 +404,7 @@ TEST(StreamLoadTest, NamedPipesAndPipesLoadLikeFiles) {
 // empty folder fails the test: a moved folder must not make it pass without decoding anything.
 std::vector<std::filesystem::path> KeptInputs(const char* target) {
   const std::filesystem::path dir =
-      std::filesystem::path(CHROMALINE_TEST_DATA).parent_path() / "crashers" / target;
+      std::filesystem::path(CHROMALINE_TESTS_DIR) / "crashers" / target;
   std::vector<std::filesystem::path> files;
   if (std::filesystem::is_directory(dir)) {
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {

@@ -18,6 +18,7 @@
 #include "convert/conversion_run.h"
 #include "photo_files.h"
 #include "prepare/prepared_picture.h"
+#include "support/run_picture.h"
 #include "ui_tests.h"
 #include "window_harness.h"
 
@@ -61,8 +62,8 @@ Files Expected(const QString& file, const PrepareSettings& prep, Settings settin
   TempDir out;
   auto preview = std::make_unique<PreviewBitmap>();
   const PreparedPicture prepared = PreparePicture(path, prep, settings);
-  RunConversion(settings, ToPngPicture(prepared), path.filename(), windowStart, out.path(),
-                *preview);
+  test::RunPicture(settings, {ToPngPicture(prepared), path.filename()}, windowStart, out.path(),
+                   *preview);
   return OutputFiles(out.path());
 }
 

@@ -10,6 +10,7 @@
 
 #include "convert/conversion_run.h"
 #include "report/status_texts.h"
+#include "support/run_picture.h"
 #include "ui_tests.h"
 #include "window_harness.h"
 
@@ -38,8 +39,8 @@ Run RunOf(const QString& picture, int windowStart, bool refine) {
   Settings settings;
   settings.refine = refine;
   auto preview = std::make_unique<PreviewBitmap>();
-  const RunResult result = RunConversion(settings, std::filesystem::path(picture.toStdString()),
-                                         windowStart, dir.path(), *preview);
+  const RunResult result = test::RunPicture(settings, std::filesystem::path(picture.toStdString()),
+                                            windowStart, dir.path(), *preview);
   return {ReadFileBytes(dir / "output.rcl"),
           QString::fromStdString(RunTextsOf(result, settings).runStatus)};
 }

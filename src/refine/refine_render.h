@@ -1,16 +1,16 @@
 #pragma once
-// Between the search and the files: the one-pass schedule read back from its raster colour
-// list, the search's register sets given fixed register positions, and the rendering of a
-// schedule into the bytes of output.mic and output.rcl and the converted rows.
+// Between the search and the files: the one-pass schedule as the engine chose it, the search's
+// register sets given fixed register positions, and the rendering of a schedule into the bytes
+// of output.mic and output.rcl and the converted rows.
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "convert/conversion_context.h"
-#include "convert/refine_problem.h"
-#include "convert/refine_search.h"
+#include "convert/window_refiner.h"
+#include "refine/refine_problem.h"
+#include "refine/refine_search.h"
 #include "source/preview_bitmap.h"
 
 namespace chromaline::refine {
@@ -24,13 +24,13 @@ struct RegisterSchedule {
   std::vector<ColourId> shown;
 };
 
-// The one-pass result's register sets, one per step, as its output.rcl bytes record them. A
-// 16-shade record names the hue whose first index shows its colour, or else its high nibble.
-std::vector<StateSet> StatesFromRaster(const Problem& problem, std::span<const std::uint8_t> rcl);
+// The one-pass result's register sets, one per step, as the engine chose them. A 16-shade set
+// is the hue whose first shade shows its recorded colour, or else its high nibble.
+std::vector<StateSet> RecordedStates(const Problem& problem, const WindowSchedule& schedule);
 
 // The one-pass result's schedule with its registers where its output.rcl records them.
-RegisterSchedule ScheduleFromRaster(const Problem& problem, std::span<const std::uint8_t> rcl,
-                                    std::uint8_t backgroundIndex);
+RegisterSchedule RecordedSchedule(const Problem& problem, const WindowSchedule& schedule,
+                                  std::uint8_t backgroundIndex);
 
 // Puts each step's colours into registers: a colour stays in its register while it is kept,
 // so between chained steps exactly the replaced colour's register changes.

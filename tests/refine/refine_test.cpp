@@ -1,4 +1,4 @@
-#include "convert/refine.h"
+#include "refine/refine.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +12,19 @@
 #include <vector>
 
 #include "convert/conversion_run.h"
-#include "convert/refine_dither.h"
-#include "convert/refine_error_beam.h"
-#include "convert/refine_problem.h"
-#include "convert/refine_render.h"
-#include "convert/refine_search.h"
 #include "convert/window_converter.h"
 #include "output/intermediate_files.h"
 #include "output/target_file.h"
+#include "refine/refine_dither.h"
+#include "refine/refine_error_beam.h"
+#include "refine/refine_problem.h"
+#include "refine/refine_render.h"
+#include "refine/refine_search.h"
 #include "report/status_texts.h"
 #include "support/atari_pictures.h"
 #include "support/editor_file_renderer.h"
 #include "support/png_fixtures.h"
+#include "support/run_picture.h"
 #include "support/temp_dir.h"
 
 namespace chromaline {
@@ -42,7 +43,7 @@ struct Config {
 
 void PrintTo(const Config& c, std::ostream* os) { *os << c.name; }
 
-const std::vector<Config>& Configs() {
+const std::vector<Config>& AllConfigs() {
   static const std::vector<Config> configs{
       {"6502_4", [](Settings&) {}},
       {"6502_4_restart", [](Settings& s) { command::raster_reload(s); }},
@@ -98,6 +99,24 @@ const std::vector<Config>& Configs() {
   return configs;
 }
 
+// The configurations whose settings pass `applies`.
+std::vector<Config> Configs(bool (*applies)(const Settings&)) {
+  std::vector<Config> chosen;
+  for (const Config& config : AllConfigs()) {
+    Settings s;
+    config.apply(s);
+    if (applies(s)) chosen.push_back(config);
+  }
+  return chosen;
+}
+
+bool Every(const Settings&) { return true; }
+// A 16-shade record is one colour.
+bool SeveralColoursARecord(const Settings& s) { return s.ColorCount != 16; }
+// The editor file holds the 6502 layout only, and line programs for 4 and 9 colours.
+bool EditorLayout(const Settings& s) { return s.cpu6502; }
+bool EditorPrograms(const Settings& s) { return s.cpu6502 && s.ColorCount != 16; }
+
 class RefineRunTest : public ::testing::TestWithParam<Config> {
  protected:
   void SetUp() override {
@@ -105,7 +124,7 @@ class RefineRunTest : public ::testing::TestWithParam<Config> {
     settings.refine = true;
     settings.refineEffort = kEffort;
     GetParam().apply(settings);
-    result = RunConversion(settings, input / "pic.png", 0, output.path(), *preview);
+    result = test::RunPicture(settings, input / "pic.png", 0, output.path(), *preview);
     ASSERT_TRUE(result.filesWritten());
     mic = test::ReadFileBytes(output / "output.mic");
     rcl = test::ReadFileBytes(output / "output.rcl");
@@ -117,8 +136,7 @@ class RefineRunTest : public ::testing::TestWithParam<Config> {
   std::size_t Segments() const { return std::size_t(settings.ChangesPerLine) + 1; }
   // The first colour record of line `line`.
   const std::uint8_t* LineRecords(int line) const {
-    return rcl.data() + kRasterHeaderSize + RecordSize() +
-           std::size_t(line) * (Restart() + Segments() * RecordSize()) + Restart();
+    return rcl.data() + RasterRecordOffset(settings, line, 0);
   }
 
   test::TempDir input, output;
@@ -138,8 +156,9 @@ TEST_P(RefineRunTest, FilesKeepTheirShapeAndTheStatusSaysRefined) {
   EXPECT_EQ(status.ends_with(" ; refined"), settings.refine) << status;
 }
 
-TEST_P(RefineRunTest, NoRecordChangesMoreThanOneColour) {
-  if (settings.ColorCount == 16) GTEST_SKIP() << "a 16-shade record is one colour";
+class RefineRecordTest : public RefineRunTest {};
+
+TEST_P(RefineRecordTest, NoRecordChangesMoreThanOneColour) {
   const std::size_t size = RecordSize();
   std::vector<std::uint8_t> before(rcl.begin() + kRasterHeaderSize,
                                    rcl.begin() + kRasterHeaderSize + std::ptrdiff_t(size));
@@ -172,10 +191,9 @@ TEST_P(RefineRunTest, PreviewIsWhatTheFilesShow) {
 
 // The editor file's register image and line programs, played back, give every colour record of
 // output.rcl: each change slot stores the one colour its record changes.
-TEST_P(RefineRunTest, EditorProgramsReproduceTheRecords) {
-  if (!settings.cpu6502 || settings.ColorCount == 16) {
-    GTEST_SKIP() << "the editor file holds the 6502 layout of 4 and 9 colours only";
-  }
+class RefineEditorProgramTest : public RefineRunTest {};
+
+TEST_P(RefineEditorProgramTest, EditorProgramsReproduceTheRecords) {
   const std::size_t size = RecordSize();
   const auto positionOf = [&](int reg) {
     if (settings.ColorCount == 9) return reg - 18;
@@ -213,8 +231,9 @@ TEST_P(RefineRunTest, EditorProgramsReproduceTheRecords) {
 // The editor shows the refined window pixel for pixel: the far half of a 4x1 pixel on a
 // segment border included, since the refined window shows it as the display does. In DLI mode
 // the tables alone show it too: a refined line's change is in its own entries.
-TEST_P(RefineRunTest, EditorFileShowsThePreview) {
-  if (!settings.cpu6502) GTEST_SKIP() << "the editor file holds the 6502 layout only";
+class RefineEditorFileTest : public RefineRunTest {};
+
+TEST_P(RefineEditorFileTest, EditorFileShowsThePreview) {
   std::vector<test::TableReading> readings = {test::TableReading::kReloadedEveryLine};
   if (settings.TargetMode == kDli) readings.push_back(test::TableReading::kTablesOnly);
   for (const test::TableReading reading : readings) {
@@ -228,8 +247,15 @@ TEST_P(RefineRunTest, EditorFileShowsThePreview) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryModeAndCpu, RefineRunTest, ::testing::ValuesIn(Configs()),
-                         [](const auto& info) { return info.param.name; });
+const auto kConfigName = [](const auto& info) { return info.param.name; };
+INSTANTIATE_TEST_SUITE_P(EveryModeAndCpu, RefineRunTest, ::testing::ValuesIn(Configs(Every)),
+                         kConfigName);
+INSTANTIATE_TEST_SUITE_P(SeveralColoursARecord, RefineRecordTest,
+                         ::testing::ValuesIn(Configs(SeveralColoursARecord)), kConfigName);
+INSTANTIATE_TEST_SUITE_P(EditorLayout, RefineEditorFileTest,
+                         ::testing::ValuesIn(Configs(EditorLayout)), kConfigName);
+INSTANTIATE_TEST_SUITE_P(EditorPrograms, RefineEditorProgramTest,
+                         ::testing::ValuesIn(Configs(EditorPrograms)), kConfigName);
 
 // A window converted in memory, then refined.
 struct Refined {
@@ -242,7 +268,8 @@ struct Refined {
     onePassBitmap = BitmapBytes = window.BitmapBytes();
     RunMatchedPixels = window.RunMatchedPixels();
     report =
-        RefineWindow(s, picture, 0, window.WindowEnd(), UniformLayouts(s, window.WindowEnd()),
+        RefineWindow({s, picture, 0, window.WindowEnd(), window.Schedule()},
+                     UniformLayouts(s, window.WindowEnd()),
                      {BitmapBytes, RasterBytes, *preview, RunMatchedPixels}, {effort, threads});
   }
   SourcePicture picture;
@@ -262,12 +289,14 @@ SourcePicture LoadedPicture(const Settings& s, const test::PngSpec& spec) {
 }
 
 TEST(RefineWindowTest, SameBytesOnAnyNumberOfThreads) {
-  for (const auto& apply : std::vector<std::function<void(Settings&)>>{
-           [](Settings&) {}, [](Settings& s) { command::gr10(s); },
-           [](Settings& s) { command::cpu65816(s); },
-           [](Settings& s) { s.ditherRegisters = kDitherFloyd; }}) {
+  for (const Config& config : std::vector<Config>{
+           {"6502_4", [](Settings&) {}},
+           {"6502_9", [](Settings& s) { command::gr10(s); }},
+           {"65816_4", [](Settings& s) { command::cpu65816(s); }},
+           {"6502_4_floyd", [](Settings& s) { s.ditherRegisters = kDitherFloyd; }}}) {
+    SCOPED_TRACE(config.name);
     Settings s;
-    apply(s);
+    config.apply(s);
     const SourcePicture picture = LoadedPicture(s, test::PhotoLikeSpec(40));
     const Refined one(s, picture, 1), two(s, picture, 2), three(s, picture, 3);
     EXPECT_TRUE(one.report.replaced);
@@ -280,16 +309,21 @@ TEST(RefineWindowTest, SameBytesOnAnyNumberOfThreads) {
 }
 
 TEST(RefineWindowTest, NeverWorseThanTheOnePassFiles) {
-  for (const auto& apply : std::vector<std::function<void(Settings&)>>{
-           [](Settings&) {}, [](Settings& s) { command::raster_reload(s); },
-           [](Settings& s) { command::gr10(s); }, [](Settings& s) { command::gr9(s); },
-           [](Settings& s) { command::targetMode(s, kDli); },
+  for (const Config& config : std::vector<Config>{
+           {"6502_4", [](Settings&) {}},
+           {"6502_4_restart", [](Settings& s) { command::raster_reload(s); }},
+           {"6502_9", [](Settings& s) { command::gr10(s); }},
+           {"6502_16", [](Settings& s) { command::gr9(s); }},
+           {"dli_4", [](Settings& s) { command::targetMode(s, kDli); }},
            // Dithered, the costs are those of the dither the schedule was chosen for.
-           [](Settings& s) { s.ditherRegisters = kDitherFloyd; },
-           [](Settings& s) { command::gr10(s), s.ditherRegisters = kDitherFloyd; },
-           [](Settings& s) { command::raster_reload(s), s.ditherRegisters = kDitherFloyd; }}) {
+           {"6502_4_floyd", [](Settings& s) { s.ditherRegisters = kDitherFloyd; }},
+           {"6502_9_floyd",
+            [](Settings& s) { command::gr10(s), s.ditherRegisters = kDitherFloyd; }},
+           {"6502_4_restart_floyd",
+            [](Settings& s) { command::raster_reload(s), s.ditherRegisters = kDitherFloyd; }}}) {
+    SCOPED_TRACE(config.name);
     Settings s;
-    apply(s);
+    config.apply(s);
     const Refined r(s, LoadedPicture(s, test::PhotoLikeSpec(30, 3)), 0, 100'000);
     EXPECT_LE(r.report.refinedCost, r.report.recordedCost);
   }
@@ -397,10 +431,11 @@ TEST(RefineWindowTest, ADitheredRefineReproducesThePictureBeforeItsReduction) {
 }
 
 TEST(RefineWindowTest, ControlReportsProgressAndCancels) {
-  for (const auto& apply : std::vector<std::function<void(Settings&)>>{
-           [](Settings&) {}, [](Settings& s) { command::gr10(s); }}) {
+  for (const Config& config : std::vector<Config>{
+           {"6502_4", [](Settings&) {}}, {"6502_9", [](Settings& s) { command::gr10(s); }}}) {
+    SCOPED_TRACE(config.name);
     Settings s;
-    apply(s);
+    config.apply(s);
     s.refine = true;
     const SourcePicture picture = LoadedPicture(s, test::PhotoLikeSpec(30, 3));
     const Refined plain(s, picture, 2, 100'000);
@@ -421,8 +456,9 @@ TEST(RefineWindowTest, ControlReportsProgressAndCancels) {
         if (cancelAt >= 0 && done >= cancelAt) control.cancelled = true;
       };
       const auto refine = [&] {
-        RefineWindow(s, own, 0, window.WindowEnd(), UniformLayouts(s, window.WindowEnd()),
-                     {bitmap, raster, *preview, matched}, {100'000, 2, &control});
+        RefineWindow({s, own, 0, window.WindowEnd(), window.Schedule()},
+                     UniformLayouts(s, window.WindowEnd()), {bitmap, raster, *preview, matched},
+                     {100'000, 2, &control});
       };
       if (cancelAt < 0) {
         refine();

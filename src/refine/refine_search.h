@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "convert/refine_problem.h"
+#include "refine/refine_problem.h"
 
 namespace chromaline::refine {
 

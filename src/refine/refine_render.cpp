@@ -1,6 +1,7 @@
-#include "convert/refine_render.h"
+#include "refine/refine_render.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -8,110 +9,76 @@
 #include "convert/conversion_context.h"
 #include "convert/conversion_run.h"
 #include "convert/line_converter.h"
-#include "convert/refine_dither.h"
 #include "output/intermediate_files.h"
+#include "refine/refine_dither.h"
 
 namespace chromaline::refine {
 
 namespace {
 
-// The colour id of every Atari colour number that a register's colour records as (the lowest
-// id where two would record alike).
-std::array<int, 256> IdsOfAtari(const Problem& p) {
-  std::array<int, 256> ids;
-  ids.fill(-1);
-  const PaletteVectors atari(p.settings.CurrentPalette, p.settings.DistanceMode);
-  for (int id = p.pool.size() - 1; id >= 0; --id) {
-    ids[atari.Nearest(p.pool.Vector(static_cast<ColourId>(id)))] = id;
-  }
-  return ids;
+// The register set the engine chose for `step`.
+const RegisterSet& EngineSet(const WindowSchedule& schedule, const Step& step) {
+  return schedule.lines.at(static_cast<std::size_t>(step.line))
+      .SegmentColors[static_cast<std::size_t>(step.segment)];
 }
 
-ColourId IdOfAtari(const std::array<int, 256>& ids, std::uint8_t atari) {
-  if (ids[atari] < 0) throw std::logic_error("refine: a recorded colour no source index shows");
-  return static_cast<ColourId>(ids[atari]);
-}
-
-// The free registers' colours of one colour record.
-StateSet StateOfRecord(const Problem& p, const std::array<int, 256>& ids,
-                       const std::uint8_t* record) {
-  StateSet s;
-  std::array<std::uint8_t, 16> registers{};
-  if (p.colorCount == 4) {
-    registers[0] = record[3];
-    for (int k = 1; k < 4; ++k) registers[k] = record[k - 1];
-  } else {
-    std::copy_n(record, p.colorCount, registers.begin());
-  }
-  const int first = p.fixedColour >= 0 ? 1 : 0;
-  for (int i = 0; i < p.freeRegisters; ++i) s.colours[i] = IdOfAtari(ids, registers[first + i]);
-  SortColours(s, p.freeRegisters);
-  return s;
+// The hue a 16-shade set records: its register 0's Atari colour names the hue whose first
+// shade shows that colour (the lowest such hue), or else by its high nibble (the ranked first
+// set's background, which no hue starts with).
+ColourId RecordedHue(const Problem& p, const PaletteVectors& atari,
+                     const std::array<int, 256>& hueOf, const RegisterSet& set) {
+  const std::uint8_t recorded = atari.Nearest(p.pool.Vector(p.pool.IdOfSource(set[0])));
+  return static_cast<ColourId>(hueOf[recorded] >= 0 ? hueOf[recorded] : recorded >> 4);
 }
 
 }  // namespace
 
-std::vector<StateSet> StatesFromRaster(const Problem& p, std::span<const std::uint8_t> rcl) {
-  const std::size_t record = static_cast<std::size_t>(ColorRecordSize(p.settings));
-  const std::size_t restart = p.settings.raster_reload ? kRestartRecordSize : 0;
-  const std::size_t group = restart + record * p.segmentsPerLine;
-  const std::size_t lines = p.steps.empty() ? 0 : p.steps.back().line + 1;
-  if (rcl.size() < kRasterHeaderSize + record + group * lines) {
-    throw std::logic_error("refine: the raster colour list is shorter than the window");
-  }
-  // A 16-shade record holds register 0's colour: the hue whose first index shows it.
-  std::array<int, 256> hueOf;
-  hueOf.fill(-1);
+std::vector<StateSet> RecordedStates(const Problem& p, const WindowSchedule& schedule) {
+  std::vector<StateSet> states;
+  states.reserve(p.steps.size());
   if (p.colorCount == 16) {
     const PaletteVectors atari(p.settings.CurrentPalette, p.settings.DistanceMode);
-    for (int h = 15; h >= 0; --h) {
-      hueOf[atari.Nearest(p.pool.Vector(HueColours(p, h)[0]))] = h;
+    std::array<int, 256> hueOf;
+    hueOf.fill(-1);
+    for (int h = 15; h >= 0; --h) hueOf[atari.Nearest(p.pool.Vector(HueColours(p, h)[0]))] = h;
+    for (const Step& step : p.steps) {
+      StateSet s;
+      s.colours[0] = RecordedHue(p, atari, hueOf, EngineSet(schedule, step));
+      states.push_back(s);
     }
+    return states;
   }
-  const std::array<int, 256> ids = IdsOfAtari(p);
-  std::vector<StateSet> states;
+  const int first = p.fixedColour >= 0 ? 1 : 0;
   for (const Step& step : p.steps) {
-    const std::size_t at = kRasterHeaderSize + record + group * step.line + restart +
-                           record * static_cast<std::size_t>(step.segment);
-    if (p.colorCount != 16) {
-      states.push_back(StateOfRecord(p, ids, rcl.data() + at));
-      continue;
-    }
-    // A colour no hue starts with (the ranked first set's background) leaves its hue nibble.
-    const int hue = hueOf[rcl[at]] >= 0 ? hueOf[rcl[at]] : rcl[at] >> 4;
+    const RegisterSet& set = EngineSet(schedule, step);
     StateSet s;
-    s.colours[0] = static_cast<ColourId>(hue);
+    for (int i = 0; i < p.freeRegisters; ++i) s.colours[i] = p.pool.IdOfSource(set[first + i]);
+    SortColours(s, p.freeRegisters);
     states.push_back(s);
   }
   return states;
 }
 
-RegisterSchedule ScheduleFromRaster(const Problem& p, std::span<const std::uint8_t> rcl,
-                                    std::uint8_t backgroundIndex) {
+RegisterSchedule RecordedSchedule(const Problem& p, const WindowSchedule& schedule,
+                                  std::uint8_t backgroundIndex) {
   if (p.colorCount == 16) {
-    return PlaceRegisters(p, StatesFromRaster(p, rcl), backgroundIndex);
+    return PlaceRegisters(p, RecordedStates(p, schedule), backgroundIndex);
   }
-  const std::array<int, 256> ids = IdsOfAtari(p);
-  const std::size_t record = static_cast<std::size_t>(p.colorCount);
-  const std::size_t restart = p.settings.raster_reload ? kRestartRecordSize : 0;
-  const std::size_t group = restart + record * p.segmentsPerLine;
-  const auto setOf = [&](std::size_t at) {
+  // Source indices that show alike record alike: each register holds its colour's first index.
+  const auto setOf = [&](const RegisterSet& engine) {
     RegisterSet set{};
     set.fill(backgroundIndex);
     for (int k = 0; k < p.colorCount; ++k) {
-      const std::uint8_t atari = p.colorCount == 4 ? rcl[at + (k + 3) % 4] : rcl[at + k];
-      set[k] = p.pool.SourceIndex(IdOfAtari(ids, atari));
+      set[k] = p.pool.SourceIndex(p.pool.IdOfSource(engine[k]));
     }
     if (p.fixedColour >= 0) set[0] = backgroundIndex;
     return set;
   };
-  RegisterSchedule schedule;
-  schedule.initial = setOf(kRasterHeaderSize);
-  for (const Step& step : p.steps) {
-    schedule.sets.push_back(setOf(kRasterHeaderSize + record + group * step.line + restart +
-                                  record * static_cast<std::size_t>(step.segment)));
-  }
-  return schedule;
+  RegisterSchedule recorded;
+  recorded.initial = setOf(schedule.initial);
+  recorded.sets.reserve(p.steps.size());
+  for (const Step& step : p.steps) recorded.sets.push_back(setOf(EngineSet(schedule, step)));
+  return recorded;
 }
 
 RegisterSchedule PlaceRegisters(const Problem& p, const std::vector<StateSet>& states,

@@ -1,10 +1,10 @@
-#include "convert/refine_bands.h"
+#include "refine/refine_bands.h"
 
 #include <algorithm>
 #include <array>
 #include <limits>
 
-#include "convert/refine_workers.h"
+#include "refine/refine_workers.h"
 
 namespace chromaline::refine {
 

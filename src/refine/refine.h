@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "convert/line_timing.h"
-#include "convert/refine_control.h"
+#include "convert/window_refiner.h"
+#include "refine/refine_control.h"
 #include "settings/settings.h"
 #include "source/preview_bitmap.h"
 #include "source/source_picture.h"
@@ -30,16 +31,8 @@ struct RefineOptions {
   const RefineControl* control = nullptr;
 };
 
-// The one-pass result of a window; refining replaces all four parts or none. The distances are
-// those of the run's distance mode, as differences (square roots), between each source pixel's
-// own colour and the colour shown, summed over source pixels.
-struct WindowOutput {
-  std::vector<std::uint8_t>& bitmap;  // output.mic
-  std::vector<std::uint8_t>& raster;  // output.rcl
-  PreviewBitmap& preview;             // the converted rows
-  std::uint32_t& matchedPixels;       // pixels shown in exactly their own colour
-};
-
+// The distances are those of the run's distance mode, as differences (square roots), between
+// each source pixel's own colour and the colour shown, summed over source pixels.
 struct RefineReport {
   bool replaced = false;    // a refined or dithered window now stands in `output`
   double onePassCost = 0;   // summed distance of the window's pixels to the colours shown
@@ -51,14 +44,24 @@ struct RefineReport {
 // The layout of every window line when the run has one offset.
 std::vector<SegmentWidthTable> UniformLayouts(const Settings& settings, int lines);
 
-// Refines (with settings.refine) and dithers (with settings.ditherRegisters) the window
-// [windowStart, windowEnd) of `picture` (grouped and remapped) whose one-pass result with
-// `settings` and per-line `layouts` is in `output`. Dithered, the one-pass schedule is dithered
-// too, and the two are compared through a small blur (see refine::BlurredCost); the better
-// stands. Without dithering the refined window replaces the one-pass result only when closer
-// than its window or its files.
-RefineReport RefineWindow(const Settings& settings, const SourcePicture& picture, int windowStart,
-                          int windowEnd, const std::vector<SegmentWidthTable>& layouts,
-                          WindowOutput output, const RefineOptions& options = {});
+// Refines (with settings.refine) and dithers (with settings.ditherRegisters) `window`, whose
+// one-pass result with per-line `layouts` is in `output` and whose schedule the engine chose.
+// Dithered, the one-pass schedule is dithered too, and the two are compared through a small
+// blur (see refine::BlurredCost); the better stands. Without dithering the refined window
+// replaces the one-pass result only when closer than its window or its files.
+RefineReport RefineWindow(const ConvertedWindow& window,
+                          const std::vector<SegmentWidthTable>& layouts, WindowOutput output,
+                          const RefineOptions& options = {});
+
+// The refiner a conversion run calls: the window refined in the run's one layout (the Offset
+// menu's, also after "Auto", since the files record that one).
+class RefineStep : public WindowRefiner {
+ public:
+  explicit RefineStep(RefineOptions options) : options_(options) {}
+  void Refine(const ConvertedWindow& window, WindowOutput output) const override;
+
+ private:
+  RefineOptions options_;
+};
 
 }  // namespace chromaline

@@ -1,4 +1,4 @@
-#include "convert/export_run.h"
+#include "app/export_run.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,10 @@
 #include "output/atari_executable.h"
 #include "source/png_reader.h"
 #include "support/png_fixtures.h"
+#include "support/run_picture.h"
 #include "support/temp_dir.h"
 
-namespace chromaline {
+namespace chromaline::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -35,13 +36,13 @@ TEST_F(ExportRunTest, WritesWhatARunAndItsPreviewWriteUnderTheBaseName) {
   test::TempDir reference;
   Settings copy = settings;
   auto preview = std::make_unique<PreviewBitmap>();
-  const RunResult plain = RunConversion(copy, picture, 30, reference.path(), *preview);
+  const RunResult plain = test::RunPicture(copy, picture, 30, reference.path(), *preview);
   ASSERT_TRUE(plain.filesWritten());
   WriteRgbPng(reference / "output.png", kSourceWidth, plain.pictureHeight, preview->Row(0),
               PreviewBitmap::kRowBytes);
 
   const RunResult exported =
-      RunExport(settings, picture, 30, ExportNamesFor(output.path(), "sunset"));
+      RunExport({picture, settings, 30}, ExportNamesFor(output.path(), "sunset"));
   EXPECT_TRUE(exported.filesWritten());
   EXPECT_EQ(exported.matchedPixels, plain.matchedPixels);
   EXPECT_EQ(test::EntryNames(output.path()),
@@ -62,9 +63,9 @@ TEST_F(ExportRunTest, APictureInMemoryExportsAsItsFileDoes) {
   ASSERT_TRUE(ReadPng(
       picture, [](const PngHeader&) { return true; }, decoded));
   test::TempDir fromMemory;
-  RunExport(settings, picture, 30, ExportNamesFor(output.path(), "sunset"));
+  RunExport({picture, settings, 30}, ExportNamesFor(output.path(), "sunset"));
   const RunResult exported =
-      RunExport(settings, decoded, "pic.png", 30, ExportNamesFor(fromMemory.path(), "sunset"));
+      RunExport({{decoded, "pic.png"}, settings, 30}, ExportNamesFor(fromMemory.path(), "sunset"));
   EXPECT_TRUE(exported.filesWritten());
   EXPECT_EQ(exported.fileName, "pic.png");
   ASSERT_EQ(test::EntryNames(fromMemory.path()), test::EntryNames(output.path()));
@@ -74,8 +75,9 @@ TEST_F(ExportRunTest, APictureInMemoryExportsAsItsFileDoes) {
   // Refused in memory as from a file: nothing written.
   decoded.header.height = 1601;
   test::TempDir refused;
-  EXPECT_EQ(RunExport(settings, decoded, "pic.png", 0, ExportNamesFor(refused.path(), "x")).status,
-            RunStatus::PictureRefused);
+  EXPECT_EQ(
+      RunExport({{decoded, "pic.png"}, settings, 0}, ExportNamesFor(refused.path(), "x")).status,
+      RunStatus::PictureRefused);
   EXPECT_TRUE(test::EntryNames(refused.path()).empty());
 }
 
@@ -84,9 +86,9 @@ TEST_F(ExportRunTest, ARunThatWritesNothingLeavesEveryTargetAsItWas) {
   for (const fs::path& file : names.all()) test::WriteBytes(file, {'o', 'l', 'd'});
   test::WriteBytes(input / "not.png", {'G', 'I', 'F', '8', '9', 'a'});
 
-  EXPECT_EQ(RunExport(settings, input / "not.png", 0, names).status, RunStatus::PictureRefused);
-  EXPECT_EQ(RunExport(settings, picture, 301, names).status, RunStatus::WindowBelowPicture);
-  EXPECT_THROW(RunExport(settings, input / "missing.png", 0, names), FileError);
+  EXPECT_EQ(RunExport({input / "not.png", settings, 0}, names).status, RunStatus::PictureRefused);
+  EXPECT_EQ(RunExport({picture, settings, 301}, names).status, RunStatus::WindowBelowPicture);
+  EXPECT_THROW(RunExport({input / "missing.png", settings, 0}, names), FileError);
   for (const fs::path& file : names.all()) {
     EXPECT_EQ(ReadFileBytes(file), Bytes({'o', 'l', 'd'})) << file;
   }
@@ -96,7 +98,8 @@ TEST_F(ExportRunTest, ARunThatWritesNothingLeavesEveryTargetAsItWas) {
 // Settings that the executable cannot show export the other files, and no executable.
 TEST_F(ExportRunTest, SettingsTheExecutableCannotShowExportTheRest) {
   command::gr10(settings);
-  EXPECT_TRUE(RunExport(settings, picture, 0, ExportNamesFor(output.path(), "pic")).filesWritten());
+  EXPECT_TRUE(
+      RunExport({picture, settings, 0}, ExportNamesFor(output.path(), "pic")).filesWritten());
   EXPECT_EQ(test::EntryNames(output.path()),
             (std::vector<std::string>{"pic.mch", "pic.mic", "pic.png", "pic.rcl", "pic_diff.bmp"}));
 }
@@ -105,7 +108,7 @@ TEST_F(ExportRunTest, AFolderWhereAFileGoesIsFoundBeforeAnythingIsWritten) {
   const ExportNames names = ExportNamesFor(output.path(), "pic");
   fs::create_directory(names.outputs.target);
   try {
-    RunExport(settings, picture, 0, names);
+    RunExport({picture, settings, 0}, names);
     ADD_FAILURE() << "exported over a folder";
   } catch (const FileError& error) {
     EXPECT_EQ(error.file(), names.outputs.target);
@@ -115,4 +118,4 @@ TEST_F(ExportRunTest, AFolderWhereAFileGoesIsFoundBeforeAnythingIsWritten) {
 }
 
 }  // namespace
-}  // namespace chromaline
+}  // namespace chromaline::app

@@ -6,11 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/run_request.h"
 #include "convert/conversion_run.h"
 #include "output/file_names.h"
 #include "settings/settings.h"
 
-namespace chromaline {
+namespace chromaline::app {
 
 // The files of an export, all in one folder.
 struct ExportNames {
@@ -27,18 +28,11 @@ ExportNames ExportNamesFor(const std::filesystem::path& dir, std::string_view ba
 // regular file that could be replaced. Throws FileError naming the offending path.
 void CheckExportTargets(const ExportNames& names);
 
-// Runs the conversion of the window at `windowStart` with its own copy of `settings` and writes
-// the files (the executable only for settings it can show, output/atari_executable.h): each
-// goes into a temporary folder beside the targets first, and replaces its target only once all
-// are complete, so a run that fails or converts nothing leaves every
-// target as it was. Files are written only when the result is Converted.
-// Throws FileError, and std::invalid_argument as RunConversion does.
-RunResult RunExport(Settings settings, const std::filesystem::path& picture, int windowStart,
-                    const ExportNames& names);
+// Runs `request` into the export's files, whatever its targets (the executable only for
+// settings it can show, output/atari_executable.h): each goes into a temporary folder beside
+// its target first, and replaces its target only once all are complete, so a run that fails or
+// converts nothing leaves every target as it was. Files are written only when the result is
+// Converted. Throws FileError, and std::invalid_argument as RunConversion does.
+RunResult RunExport(RunRequest request, const ExportNames& names);
 
-// The same export of a picture held in memory (a prepared picture); `name` stands for its
-// file name, as in RunConversion.
-RunResult RunExport(Settings settings, const PngPicture& picture, const std::filesystem::path& name,
-                    int windowStart, const ExportNames& names);
-
-}  // namespace chromaline
+}  // namespace chromaline::app

@@ -1,4 +1,4 @@
-#include "convert/refine_problem.h"
+#include "refine/refine_problem.h"
 
 #include <algorithm>
 #include <cmath>

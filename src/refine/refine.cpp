@@ -1,13 +1,13 @@
-#include "convert/refine.h"
+#include "refine/refine.h"
 
 #include <algorithm>
 
-#include "convert/refine_bands.h"
-#include "convert/refine_error_beam.h"
-#include "convert/refine_problem.h"
-#include "convert/refine_render.h"
-#include "convert/refine_search.h"
-#include "convert/refine_workers.h"
+#include "refine/refine_bands.h"
+#include "refine/refine_error_beam.h"
+#include "refine/refine_problem.h"
+#include "refine/refine_render.h"
+#include "refine/refine_search.h"
+#include "refine/refine_workers.h"
 
 namespace chromaline {
 
@@ -37,10 +37,13 @@ refine::SearchResult Search(const refine::Problem& problem,
 
 }  // namespace
 
-RefineReport RefineWindow(const Settings& settings, const SourcePicture& picture, int windowStart,
-                          int windowEnd, const std::vector<SegmentWidthTable>& layouts,
-                          WindowOutput output, const RefineOptions& options) {
+RefineReport RefineWindow(const ConvertedWindow& window,
+                          const std::vector<SegmentWidthTable>& layouts, WindowOutput output,
+                          const RefineOptions& options) {
   RefineReport report;
+  const Settings& settings = window.settings;
+  const SourcePicture& picture = window.picture;
+  const int windowStart = window.windowStart, windowEnd = window.windowEnd;
   if (windowEnd <= windowStart) return report;
   const refine::Problem problem(settings, picture, windowStart, windowEnd, layouts);
   const bool dithered = settings.ditherRegisters != kDitherNone;
@@ -49,7 +52,7 @@ RefineReport RefineWindow(const Settings& settings, const SourcePicture& picture
   // border), the files decide.
   const refine::Rendering recorded =
       refine::Render(problem, picture,
-                     refine::ScheduleFromRaster(problem, output.raster, picture.BackgroundIndex));
+                     refine::RecordedSchedule(problem, window.schedule, picture.BackgroundIndex));
   report.onePassCost = refine::ShownCost(problem, picture, output.preview);
   report.recordedCost =
       dithered ? refine::BlurredCost(problem, picture, recorded.shownIds) : recorded.cost;
@@ -59,7 +62,7 @@ RefineReport RefineWindow(const Settings& settings, const SourcePicture& picture
     // Dithered by error diffusion, the schedule is chosen for the dither itself, and the
     // window is shown as it was scored (never worse than the one-pass schedule so dithered).
     refine::ErrorBeamResult found = refine::SearchWithLiveError(
-        problem, picture, refine::StatesFromRaster(problem, output.raster), options.evaluations,
+        problem, picture, refine::RecordedStates(problem, window.schedule), options.evaluations,
         options.control);
     if (options.control && options.control->Cancelled()) throw RefineCancelled();
     report.evaluations = found.evaluations;
@@ -72,7 +75,7 @@ RefineReport RefineWindow(const Settings& settings, const SourcePicture& picture
     chosen = &refined;
   } else if (settings.refine) {
     const refine::SearchResult found =
-        Search(problem, refine::StatesFromRaster(problem, output.raster), options);
+        Search(problem, refine::RecordedStates(problem, window.schedule), options);
     if (options.control && options.control->Cancelled()) throw RefineCancelled();
     report.evaluations = found.evaluations;
     refined = refine::Render(
@@ -99,6 +102,11 @@ RefineReport RefineWindow(const Settings& settings, const SourcePicture& picture
     }
   }
   return report;
+}
+
+void RefineStep::Refine(const ConvertedWindow& window, WindowOutput output) const {
+  RefineWindow(window, UniformLayouts(window.settings, window.windowEnd - window.windowStart),
+               output, options_);
 }
 
 }  // namespace chromaline

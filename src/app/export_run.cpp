@@ -1,4 +1,4 @@
-#include "convert/export_run.h"
+#include "app/export_run.h"
 
 #include <memory>
 #include <string>
@@ -10,7 +10,7 @@
 #include "source/png_reader.h"
 #include "source/preview_bitmap.h"
 
-namespace chromaline {
+namespace chromaline::app {
 
 std::vector<std::filesystem::path> ExportNames::all() const {
   return {outputs.bitmap, outputs.raster, outputs.target, outputs.difference, preview, executable};
@@ -26,46 +26,26 @@ void CheckExportTargets(const ExportNames& names) {
   CheckOutputPaths({o.bitmap, o.raster, o.target, o.difference, names.preview, names.executable});
 }
 
-namespace {
-
-// Stages the files, lets `run` convert into the four of them, and writes the preview and the
-// executable.
-template <typename Run>
-RunResult StageExport(const ExportNames& names, const Settings& settings, Run run) {
+RunResult RunExport(RunRequest request, const ExportNames& names) {
   CheckExportTargets(names);
   const std::filesystem::path dir = names.preview.parent_path();
   StagedFiles staged(dir.empty() ? std::filesystem::path(".") : dir);
   const OutputNames temp{staged.Stage(names.outputs.bitmap), staged.Stage(names.outputs.raster),
                          staged.Stage(names.outputs.target),
                          staged.Stage(names.outputs.difference)};
+  request.targets = temp;
   const std::filesystem::path tempPreview = staged.Stage(names.preview);
 
   auto preview = std::make_unique<PreviewBitmap>();
-  RunResult result = run(temp, *preview);
+  const RunResult result = Run(request, *preview);
   if (!result.filesWritten()) return result;
   WriteRgbPng(tempPreview, kSourceWidth, result.pictureHeight, preview->Row(0),
               PreviewBitmap::kRowBytes);
-  if (!ExecutableRefusal(settings)) {
-    WriteAtariExecutable(settings, temp, staged.Stage(names.executable));
+  if (!ExecutableRefusal(request.settings)) {
+    WriteAtariExecutable(request.settings, temp, staged.Stage(names.executable));
   }
   staged.Commit();
   return result;
 }
 
-}  // namespace
-
-RunResult RunExport(Settings settings, const std::filesystem::path& picture, int windowStart,
-                    const ExportNames& names) {
-  return StageExport(names, settings, [&](const OutputNames& temp, PreviewBitmap& preview) {
-    return RunConversion(settings, picture, windowStart, temp, preview);
-  });
-}
-
-RunResult RunExport(Settings settings, const PngPicture& picture, const std::filesystem::path& name,
-                    int windowStart, const ExportNames& names) {
-  return StageExport(names, settings, [&](const OutputNames& temp, PreviewBitmap& preview) {
-    return RunConversion(settings, picture, name, windowStart, temp, preview);
-  });
-}
-
-}  // namespace chromaline
+}  // namespace chromaline::app

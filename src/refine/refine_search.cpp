@@ -1,4 +1,4 @@
-#include "convert/refine_search.h"
+#include "refine/refine_search.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <tuple>
 #include <unordered_set>
 
-#include "convert/refine_workers.h"
+#include "refine/refine_workers.h"
 
 namespace chromaline::refine {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "convert/refine_problem.h"
-#include "convert/refine_search.h"
+#include "refine/refine_problem.h"
+#include "refine/refine_search.h"
 
 namespace chromaline::refine {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "convert/refine_control.h"
+#include "refine/refine_control.h"
 
 namespace chromaline::refine {
 

@@ -1,4 +1,4 @@
-#include "convert/refine_error_beam.h"
+#include "refine/refine_error_beam.h"
 
 #include <algorithm>
 #include <cmath>

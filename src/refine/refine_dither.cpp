@@ -1,4 +1,4 @@
-#include "convert/refine_dither.h"
+#include "refine/refine_dither.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "convert/refine_workers.h"
+#include "refine/refine_workers.h"
 
 #include <algorithm>
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "colour/colour_value.h"
-#include "convert/refine_control.h"
-#include "convert/refine_problem.h"
-#include "convert/refine_search.h"
+#include "refine/refine_control.h"
+#include "refine/refine_problem.h"
+#include "refine/refine_search.h"
 #include "source/source_picture.h"
 
 namespace chromaline::refine {
