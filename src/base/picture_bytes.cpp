@@ -93,7 +93,8 @@ std::vector<std::uint8_t> ReadPictureBytes(const std::filesystem::path& file,
   if (stream.KnownSize() > limit) throw FileError(file, "too large");
   const std::span<const std::uint8_t> head = stream.Head(kPictureHeadBytes);
   if (head.empty()) throw FileError(file, "the file is empty");
-  const std::span<const std::uint8_t> sniffed = head.first(std::min(head.size(), kPictureHeadBytes));
+  const std::span<const std::uint8_t> sniffed =
+      head.first(std::min(head.size(), kPictureHeadBytes));
   if (!worthKeeping(sniffed)) {
     std::vector<std::uint8_t> kept(sniffed.begin(), sniffed.end());
     if (stream.KnownSize() == 0) stream.Drain();  // a stream: an endless one must still end

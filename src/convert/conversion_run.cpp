@@ -1,6 +1,7 @@
 #include "convert/conversion_run.h"
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -17,13 +18,16 @@ namespace chromaline {
 
 namespace {
 
-// Converts the window and writes output.mic, output.rcl and output.mch.
+// Converts the window and writes output.mic, output.rcl and output.mch (or keeps their bytes).
 void WriteConversion(const Settings& settings, const SourcePicture& picture, int windowStart,
-                     const OutputNames& outputs, PreviewBitmap& preview, RunResult& result,
+                     const RunTargets& targets, PreviewBitmap& preview, RunResult& result,
                      const WindowRefiner* refiner) {
   // A run stopped by a failed write keeps what it wrote into the two intermediate files.
-  OutputFile mic(outputs.bitmap, PartialFile::kKeep);
-  OutputFile rcl(outputs.raster, PartialFile::kKeep);
+  std::optional<OutputFile> mic, rcl;
+  if (!targets.memory()) {
+    mic.emplace(targets.names().bitmap, PartialFile::kKeep);
+    rcl.emplace(targets.names().raster, PartialFile::kKeep);
+  }
   WindowConverter window(settings, picture, preview);
   window.Convert(windowStart);
   std::vector<std::uint8_t> bitmap = window.BitmapBytes();
@@ -45,15 +49,22 @@ void WriteConversion(const Settings& settings, const SourcePicture& picture, int
     result.windowPixels = agreement.pixels;
     result.filesShownAsView = agreement.shownAsView;
   }
-  mic.Write(bitmap);
-  rcl.Write(raster);
-  mic.Close();
-  rcl.Close();
   result.windowEnd = window.WindowEnd();
-  // Checked like the other files: a run whose editor file failed must not pass for finished.
-  WriteWholeFile(outputs.target, BuildTargetFile(bitmap, raster, settings));
   result.convertedCounts = window.ConvertedCounts();
   result.matchedPixels = matched;
+  std::vector<std::uint8_t> target = BuildTargetFile(bitmap, raster, settings);
+  if (RunFiles* files = targets.memory()) {
+    files->bitmap = std::move(bitmap);
+    files->raster = std::move(raster);
+    files->target = std::move(target);
+    return;
+  }
+  mic->Write(bitmap);
+  rcl->Write(raster);
+  mic->Close();
+  rcl->Close();
+  // Checked like the other files: a run whose editor file failed must not pass for finished.
+  WriteWholeFile(targets.names().target, target);
 }
 
 }  // namespace
@@ -63,7 +74,14 @@ RunTargets::RunTargets(std::filesystem::path folder)
 
 RunTargets::RunTargets(OutputNames names) : names_(std::move(names)) {}
 
+RunTargets RunTargets::InMemory(RunFiles& files) {
+  RunTargets targets{OutputNames{}};
+  targets.memory_ = &files;
+  return targets;
+}
+
 void RunTargets::Check() const {
+  if (memory_) return;
   // The fixed names go through the folder's own check, whose errors name the folder as given.
   if (folder_) {
     CheckOutputTargets(*folder_,
@@ -109,9 +127,14 @@ RunResult RunConversion(Settings& settings, const PictureLoader& load, int windo
   // A missing folder, or a folder standing where a file goes, is found before any file is
   // emptied.
   targets.Check();
-  WriteConversion(settings, source, windowStart, targets.names(), preview, result,
+  if (RunFiles* files = targets.memory()) *files = {};
+  WriteConversion(settings, source, windowStart, targets, preview, result,
                   refines ? refiner : nullptr);
-  WriteDifferenceImage(targets.names().difference, source, preview);
+  if (RunFiles* files = targets.memory()) {
+    files->difference = DifferenceImageBmp(source, preview);
+  } else {
+    WriteDifferenceImage(targets.names().difference, source, preview);
+  }
   result.status = RunStatus::Converted;
   return result;
 }

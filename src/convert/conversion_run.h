@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/window_refiner.h"
 #include "output/file_names.h"
@@ -61,19 +62,33 @@ struct RunResult {
 using PictureLoader = std::function<LoadStatus(const Settings& settings, PreviewBitmap& preview,
                                                SourcePicture& picture)>;
 
+// The bytes of a run's four files, for a run that keeps them in memory.
+struct RunFiles {
+  std::vector<std::uint8_t> bitmap;      // output.mic
+  std::vector<std::uint8_t> raster;      // output.rcl
+  std::vector<std::uint8_t> target;      // output.mch
+  std::vector<std::uint8_t> difference;  // output_diff.bmp
+};
+
 // Where a run writes its four files: the fixed names in a folder, whose check names the folder
-// as given, or names of their own, each of whose folders is checked.
+// as given, or names of their own, each of whose folders is checked; or, for runs checked by
+// the thousand, memory, where the run leaves the bytes the files would hold and touches no file.
 class RunTargets {
  public:
   RunTargets(std::filesystem::path folder);  // NOLINT: a folder is the usual target
   RunTargets(OutputNames names);             // NOLINT
+  // The bytes go to `files` (emptied when the run starts converting), which must outlive the
+  // run; no file is created.
+  static RunTargets InMemory(RunFiles& files);
   const OutputNames& names() const { return names_; }
+  RunFiles* memory() const { return memory_; }
   // Throws FileError when a file cannot be created or replaced there.
   void Check() const;
 
  private:
   std::optional<std::filesystem::path> folder_;
   OutputNames names_;
+  RunFiles* memory_ = nullptr;
 };
 
 // Runs one conversion. `settings` is updated as the run's start updates it ("Restart at next

@@ -18,7 +18,10 @@ LivePreparation::Bytes LivePreparation::ReadChecked(const std::filesystem::path&
 
 LivePreparation::LivePreparation(Bytes bytes, std::filesystem::path file,
                                  const PrepareSettings& settings, const Settings& conversion)
-    : bytes_(std::move(bytes)), file_(std::move(file)), settings_(settings), key_(KeyOf(conversion)) {
+    : bytes_(std::move(bytes)),
+      file_(std::move(file)),
+      settings_(settings),
+      key_(KeyOf(conversion)) {
   CheckPrepareSettings(settings);
   scaled_ = ScalePicture(Input(), settings, conversion.PixelMask);
   picture_ = ReducePicture(scaled_, settings, conversion);

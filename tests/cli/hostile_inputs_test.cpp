@@ -115,8 +115,9 @@ TEST(HostileCliInputsTest, APlainPictureFromAStreamIsConvertedFromOneRead) {
   } refused[] = {
       {"text", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'}, kExitRefused,
        "This is not PNG file"},
-      {"a picture of the wrong size", test::EncodePng(test::IndexedSpec(64, 8, test::GreyPalette(2))),
-       kExitRefused, "PNG file supported: 320 x 1600 x 8 bpp"},
+      {"a picture of the wrong size",
+       test::EncodePng(test::IndexedSpec(64, 8, test::GreyPalette(2))), kExitRefused,
+       "PNG file supported: 320 x 1600 x 8 bpp"},
       {"two bytes", Bytes{0x89, 'P'}, kExitError, "file is shorter than four bytes"},
   };
   for (const auto& c : refused) {

@@ -1,7 +1,8 @@
 // Hostile and damaged pictures and the outcome each must get from the loader, named pipes and
-// pipes read once, and every input kept in tests/crashers decoded again. Bad CRCs in IHDR, PLTE and the first IDAT, a missing
-// PLTE, a PLTE of 300 entries, a zero width, cuts inside IHDR and IDAT, an empty file and a
-// folder given as the picture are in png_reader_test.cpp and source_picture_test.cpp.
+// pipes read once, and every input kept in tests/crashers decoded again. Bad CRCs in IHDR, PLTE and
+// the first IDAT, a missing PLTE, a PLTE of 300 entries, a zero width, cuts inside IHDR and IDAT,
+// an empty file and a folder given as the picture are in png_reader_test.cpp and
+// source_picture_test.cpp.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
