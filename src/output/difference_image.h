@@ -20,7 +20,8 @@ std::vector<std::uint8_t> EncodeBmp24(int width, int height, const std::uint8_t*
 std::vector<std::uint8_t> DifferenceImageBmp(const SourcePicture& picture,
                                              const PreviewBitmap& preview);
 
-// Writes DifferenceImageBmp to `file`; throws FileError when it cannot.
+// Writes the bytes of DifferenceImageBmp to `file` as they are made; throws FileError when it
+// cannot, and removes what it wrote.
 void WriteDifferenceImage(const std::filesystem::path& file, const SourcePicture& picture,
                           const PreviewBitmap& preview);
 

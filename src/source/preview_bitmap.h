@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/picture_size.h"
+#include "base/zeroed_pages.h"
 #include "colour/colour_value.h"
 
 namespace chromaline {
@@ -16,8 +17,10 @@ class PreviewBitmap {
  public:
   static constexpr int kHeight = kMaxSourceHeight;
   static constexpr std::size_t kRowBytes = kSourceWidth * 3;
+  // Made once at its full size; rows a picture does not reach are never touched.
+  using Bytes = std::vector<std::uint8_t, ZeroedPagesAllocator<std::uint8_t>>;
 
-  PreviewBitmap() : bytes_(kRowBytes * kHeight, 0) {}
+  PreviewBitmap() : bytes_(kRowBytes * kHeight) {}
 
   std::uint8_t* Row(int y) { return bytes_.data() + static_cast<std::size_t>(y) * kRowBytes; }
   const std::uint8_t* Row(int y) const {
@@ -36,10 +39,10 @@ class PreviewBitmap {
   void SetPixel(int x, int y, ColorValue c) { Put(Row(y), x, c); }
   ColorValue Pixel(int x, int y) const { return Get(Row(y), x); }
   void Clear() { std::fill(bytes_.begin(), bytes_.end(), std::uint8_t{0}); }
-  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  const Bytes& bytes() const { return bytes_; }
 
  private:
-  std::vector<std::uint8_t> bytes_;
+  Bytes bytes_;
 };
 
 }  // namespace chromaline

@@ -5,50 +5,30 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QLabel>
-#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
-#include <QProgressBar>
-#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
-#include <algorithm>
 #include <exception>
 #include <map>
-#include <memory>
 #include <utility>
-#include <vector>
 
-#include "app/export_run.h"
 #include "app/run_request.h"
-#include "colour/palette_file.h"
 #include "colour/palettes.h"
-#include "output/atari_executable.h"
-#include "output/palette_export.h"
-#include "prepare/look.h"
-#include "prepare/picture_header.h"
 #include "report/status_texts.h"
-#include "source/picture_description.h"
 #include "ui/file_paths.h"
+#include "ui/palette_files.h"
 #include "ui/panel_status_bar.h"
-#include "ui/picture_export.h"
-#include "ui/preparation_panel.h"
+#include "ui/picture_opening.h"
+#include "ui/preparation_control.h"
 #include "ui/scroll_box.h"
 #include "ui/stretched_image.h"
+#include "ui/view_refine.h"
+#include "ui/window_export.h"
+#include "ui/window_layout.h"
 
 namespace chromaline::ui {
 namespace {
-
-constexpr int kClientWidth = 1310;
-constexpr int kClientHeight = 541;
-constexpr int kStatusBarHeight = 25;
-const QColor kGrayText(0x80, 0x80, 0x80);
-constexpr int kExportMessageMs = 10000;  // how long the status bar says what Export wrote
 
 constexpr std::string_view kReloadRefusedText = "Enable solid background color first";
 constexpr std::string_view kReloadRefusedCaption =
@@ -66,17 +46,6 @@ int TagOf(const QObject* caller) { return caller ? caller->property("tag").toInt
 int BuiltinPaletteInUse(const Settings& s) {
   const int number = PaletteNumberByName(s.PaletteName);
   return number != 0 && s.CurrentPalette == BuiltinPalette(number) ? number : 0;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QString::fromLatin1(name));
-  QFont font(QStringLiteral("Arial Black"));
-  font.setPixelSize(15);
-  label->setFont(font);
-  label->setAlignment(Qt::AlignCenter);
-  label->setGeometry(geometry);
-  return label;
 }
 
 // Creates the preview bitmap for one run and releases it when the handler returns, also after
@@ -99,6 +68,12 @@ class ScopedPreview {
 TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()) {
   BuildWindow();
+  PictureWindow& window = *this;
+  preparation_ = std::make_unique<PreparationControl>(window);
+  opening_ = std::make_unique<PictureOpening>(window);
+  refine_ = std::make_unique<ViewRefine>(window, refine_progress);
+  export_ = std::make_unique<WindowExport>(window);
+  paletteFiles_ = std::make_unique<PaletteFiles>(window);
   BuildActions();
   BuildMenus();
   BuildPaletteFileItem();
@@ -115,90 +90,23 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
 TForm1::~TForm1() {
   // The panel and the refine go first: they report to this window, whose members are about
   // to go.
-  delete panel_;
+  preparation_.reset();
   refine_.reset();
   FormDestroy();
 }
 
 void TForm1::BuildWindow() {
-  setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("ChromaLine " CHROMALINE_VERSION));
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
-  QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(11);
-  setFont(font);
-
-  auto* client = new QWidget(this);
-  client->setObjectName(QStringLiteral("ClientArea"));
-  client->setFixedSize(kClientWidth, kClientHeight - kStatusBarHeight);
-  QPalette grey = client->palette();
-  grey.setColor(QPalette::Window, kGrayText);
-  client->setPalette(grey);
-  client->setAutoFillBackground(true);
-  setCentralWidget(client);
-  setAcceptDrops(true);
-
-  ScrollBox1 = new TScrollBox(client);
-  ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-  ScrollBox1->setGeometry(0, 0, 1308, 484);
-  // A 2-pixel frame on each side leaves a client area of 480 pixels, 240 picture rows, so the
-  // deepest view of a 1600-line picture starts at row 1360 and ends exactly at its last row.
-  // The pictures fit the width, so no horizontal bar may take height from that area either.
-  ScrollBox1->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-  ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* pictures = new QWidget;
-  pictures->setFixedSize(1284, 3200);
-  src_img = new StretchedImage(pictures);
-  src_img->setObjectName(QStringLiteral("src_img"));
-  src_img->setGeometry(0, 0, 640, 3200);
-  Image1 = new StretchedImage(pictures);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(644, 0, 640, 3200);
-  ScrollBox1->setWidget(pictures);
-  // Until the first picture shows, the black source view says how to start.
-  start_hint = new QLabel(
-      QStringLiteral("Open a picture with File (Ctrl+O), or drop one onto the window.\n\n"
-                     "A photo or a drawing of any size and format: Picture > Import picture..."),
-      src_img);
-  start_hint->setObjectName(QStringLiteral("start_hint"));
-  start_hint->setGeometry(0, 0, 640, 480);
-  start_hint->setAlignment(Qt::AlignCenter);
-  start_hint->setWordWrap(true);
-  start_hint->setStyleSheet(QStringLiteral("color: #c0c0c0; background: transparent"));
-  // One arrow step moves the view by one picture row (two screen pixels).
-  ScrollBox1->verticalScrollBar()->setSingleStep(2);
+  const WindowWidgets widgets = BuildWindowWidgets(*this);
+  views_ = widgets.views;
+  ScrollBox1 = views_.scrollBox;
+  src_img = views_.source;
+  Image1 = views_.output;
+  Label1 = views_.inputLabel;
+  Label2 = views_.outputLabel;
+  start_hint = views_.startHint;
+  StatusBar1 = views_.statusBar;
+  refine_progress = widgets.refineProgress;
   connect(ScrollBox1, &TScrollBox::userScrolled, this, [this] { bkg_constExecute(ScrollBox1); });
-
-  Label1 = MakeLabel(client, "Label1", QStringLiteral("Input"), QRect(0, 488, 644, 24));
-  Label2 = MakeLabel(client, "Label2", QStringLiteral("Output"), QRect(646, 488, 660, 24));
-  Label2->setToolTip(
-      QStringLiteral("Every conversion writes output.mic, output.rcl, output.mch and "
-                     "output_diff.bmp into\n%1")
-          .arg(QDir::toNativeSeparators(QDir::currentPath())));
-  // The view's keys scroll it from the start.
-  ScrollBox1->setFocus();
-
-  StatusBar1 = new PanelStatusBar({646, 50}, this);
-  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-  StatusBar1->setFixedHeight(kStatusBarHeight);
-  setStatusBar(StatusBar1);
-  // At the right end of the output label's row, so the status panels keep their whole width.
-  refine_progress = new QProgressBar(client);
-  refine_progress->setObjectName(QStringLiteral("refine_progress"));
-  refine_progress->setRange(0, 100);
-  refine_progress->setFormat(QStringLiteral("Refining %p %"));
-  refine_progress->setGeometry(QRect(1306 - 160, 488, 160, 24));
-  refine_progress->hide();
-
-  menuBar()->setObjectName(QStringLiteral("MainMenu1"));
-  menuBar()->setNativeMenuBar(false);
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
-  adjustSize();
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
 }
 
 void TForm1::BuildActions() {
@@ -296,13 +204,6 @@ void TForm1::BuildPictureMenu() {
 }
 
 void TForm1::BuildRefineItems() {
-  refine_ = std::make_unique<BackgroundRefine>();
-  refine_->onProgress = [this](int percent) { refine_progress->setValue(percent); };
-  refine_->onFinished = [this](BackgroundRefine::Finished& finished) { ShowRefined(finished); };
-  refine_->onError = [this](const std::exception& error) {
-    refine_progress->hide();
-    ReportError(error);
-  };
   PictureMenu->addSeparator()->setObjectName(QStringLiteral("picture_separator"));
   picture_refine = PictureMenu->addAction(QStringLiteral("Refine"));
   picture_refine->setObjectName(QStringLiteral("picture_refine"));
@@ -461,51 +362,29 @@ void TForm1::F1Click(QObject* /*caller*/) { OpenFrom(std::nullopt); }
 void TForm1::OpenPicture(const QString& file) { OpenFrom(file); }
 
 void TForm1::OpenFrom(const std::optional<QString>& chosen) {
-  ClosePanel();
-  src_img->fillBlack();
-  Image1->fillBlack();
-  refusedPicture_.reset();
+  preparation_->Close();
+  views_.fillBlack();
+  opening_->Forget();
   {
     const ScopedPreview run(preview_);
-    ScrollBox1->verticalScrollBar()->setValue(0);
+    views_.scrollTo(0);
     ConvertChosen(false, chosen);
   }
-  OfferImport();
-}
-
-void TForm1::OfferImport() {
-  if (!refusedPicture_) return;
-  const std::filesystem::path file = *std::exchange(refusedPicture_, std::nullopt);
-  try {
-    ReadPictureHeader(file);
-  } catch (const std::exception&) {
-    return;  // the preparation cannot read it either
-  }
-  const QString question =
-      QStringLiteral("%1\n\nImport it through the preparation (Picture > Import picture...)?")
-          .arg(StatusBar1->panelText(0));
-  if (dialogs_->askImport(this, question)) ImportPicture(FromPath(file));
-}
-
-std::optional<QString> TForm1::DroppedFile(const QMimeData* data) {
-  if (!data || !data->hasUrls() || data->urls().size() != 1) return std::nullopt;
-  const QUrl& url = data->urls().front();
-  if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isFile()) return std::nullopt;
-  return url.toLocalFile();
+  opening_->OfferImport();
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (DroppedFile(event->mimeData())) event->acceptProposedAction();
+  if (PictureOpening::DroppedFile(event->mimeData())) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  const std::optional<QString> file = DroppedFile(event->mimeData());
+  const std::optional<QString> file = PictureOpening::DroppedFile(event->mimeData());
   if (!file) return;
   event->acceptProposedAction();
   // Opened once the drop has returned, so that a warning about the picture does not keep the
   // program the file was dragged from waiting.
   QMetaObject::invokeMethod(
-      this, [this, path = *file] { OpenDropped(path); }, Qt::QueuedConnection);
+      this, [this, path = *file] { opening_->OpenDropped(path); }, Qt::QueuedConnection);
 }
 
 void TForm1::RerunConversion() {
@@ -587,37 +466,10 @@ void TForm1::gr9Execute(QObject* /*caller*/) {
   RerunConversion();
 }
 
-void TForm1::pal_saveExecute(QObject* /*caller*/) {
-  try {
-    SavePaletteFile(ToPath(QDir::currentPath()), settings_.CurrentPalette);
-  } catch (const std::exception& error) {
-    ReportError(error);
-  }
-}
+void TForm1::pal_saveExecute(QObject* /*caller*/) { paletteFiles_->Save(settings_); }
 
 void TForm1::pal_fileExecute(QObject* /*caller*/) {
-  const std::optional<QString> file = dialogs_->openPalette(this, paletteFolder_);
-  if (!file) return;
-  paletteFolder_ = QFileInfo(*file).absolutePath();
-  try {
-    UseOwnPalette(settings_, ReadPaletteFile(ToPath(*file)),
-                  QFileInfo(*file).fileName().toStdString());
-  } catch (const std::exception& error) {
-    ReportError(error);
-    return;
-  }
-  RerunConversion();
-}
-
-bool TForm1::OpenSourcePicture(const std::optional<QString>& chosen) {
-  DisablePictureCommands();
-  prepared_.reset();
-  const std::optional<QString> file = chosen ? chosen : dialogs_->openPicture(this, pictureFolder_);
-  if (!file) return false;
-  picturePath_ = ToPath(*file);
-  pictureFolder_ = QFileInfo(*file).absolutePath();
-  EnablePictureCommands();
-  return true;
+  if (paletteFiles_->Choose(settings_)) RerunConversion();
 }
 
 void TForm1::EnablePictureCommands() {
@@ -643,7 +495,7 @@ void TForm1::ConvertChosen(bool retry, const std::optional<QString>& chosen) {
   SyncChecks();
   // A scroll or a changed setting makes a refine still running out of date.
   CancelRefine();
-  if (!retry && !OpenSourcePicture(chosen)) return;
+  if (!retry && !opening_->Choose(chosen)) return;
   if (!PictureLoaded || !preview_) return;
   ++conversionCount_;
   try {
@@ -654,54 +506,26 @@ void TForm1::ConvertChosen(bool retry, const std::optional<QString>& chosen) {
     settings_.raster_reload = onePass.raster_reload;
     SyncChecks();
     ShowResult(result, onePass);
-    if (settings_.refine && result.filesWritten()) StartRefine(result.windowStart);
+    if (settings_.refine && result.filesWritten()) refine_->Start(settings_, result.windowStart);
   } catch (const std::exception& error) {
     SyncChecks();
     ReportError(error);
   }
 }
 
-app::PictureSource TForm1::CurrentSource() {
-  if (!prepared_) return picturePath_;
-  // The palette, distance and pixel width the picture was prepared under follow the commands.
-  prepared_->Update(prepared_->settings(), settings_);
-  return app::PictureSource(prepared_->png(), picturePath_);
-}
-
 RunResult TForm1::RunCurrentPicture(Settings& settings) {
-  app::RunRequest request{CurrentSource(), settings, WindowStart(), ToPath(QDir::currentPath())};
+  app::RunRequest request{picture_.UpToDate(settings_), settings, views_.windowStart(),
+                          ToPath(QDir::currentPath())};
   const RunResult result = app::Run(request, *preview_, this);
   settings = request.settings;
   return result;
 }
 
-void TForm1::StartRefine(int windowStart) {
-  // The one-pass run has just brought the prepared picture up to date.
-  app::RunRequest request{picturePath_, settings_, windowStart, ToPath(QDir::currentPath())};
-  if (prepared_) request.source = app::PictureSource(prepared_->png(), picturePath_);
-  refine_progress->setValue(0);
-  refine_progress->show();
-  refine_->Start(std::move(request));
-}
-
-void TForm1::CancelRefine() {
-  refine_->Cancel();
-  refine_progress->hide();
-}
+void TForm1::CancelRefine() { refine_->Cancel(); }
 
 bool TForm1::refining() const { return refine_->running(); }
 
 bool TForm1::refineBusy() const { return refine_->busy(); }
-
-void TForm1::ShowRefined(BackgroundRefine::Finished& finished) {
-  refine_progress->hide();
-  // The picture changed on disk since the one-pass run: what that run showed stays.
-  if (!finished.result.filesWritten()) return;
-  const RunTexts texts = RunTextsOf(finished.result, finished.settings);
-  Image1->setPicture(*finished.preview);
-  Label2->setText(QString::fromStdString(texts.outputLabel));
-  StatusBar1->setPanelText(1, QString::fromStdString(StatusPanelText(texts)));
-}
 
 void TForm1::SetPictureLoaded(bool loaded) {
   PictureLoaded = loaded;
@@ -709,62 +533,12 @@ void TForm1::SetPictureLoaded(bool loaded) {
   picture_preparation->setEnabled(loaded);
 }
 
-int TForm1::WindowStart() const { return ScrollBox1->verticalScrollBar()->value() / 2; }
-
 void TForm1::picture_exportExecute(QObject* /*caller*/) {
-  if (!PictureLoaded) return;
-  const std::filesystem::path workDir = ToPath(QDir::currentPath());
-  const std::filesystem::path folder = exportFolder_.empty() ? workDir : exportFolder_;
-  const std::optional<QString> answer =
-      dialogs_->exportBase(this, ExportSuggestion(picturePath_, folder, workDir));
-  if (!answer) return;
-  try {
-    const app::ExportNames names = ExportNamesFromAnswer(*answer);
-    RefuseProtectedTargets(names, picturePath_, workDir);
-    app::CheckExportTargets(names);
-    const QStringList existing = ExistingTargets(names);
-    if (!existing.isEmpty() && !dialogs_->confirmReplace(this, existing)) return;
-    exportFolder_ = names.preview.parent_path();
-    ShowExportResult(app::RunExport({CurrentSource(), settings_, WindowStart()}, names), names);
-  } catch (const std::exception& error) {
-    ReportError(error);
-  }
-}
-
-void TForm1::ShowExportResult(const RunResult& result, const app::ExportNames& names) {
-  switch (result.status) {
-    case RunStatus::Converted: {
-      const auto refusal = ExecutableRefusal(settings_);
-      if (refusal) {
-        dialogs_->warning(this,
-                          FromPath(names.executable) + QStringLiteral(" was not written: ") +
-                              QString::fromStdString(*refusal),
-                          QStringLiteral("Export"));
-      }
-      const QString base =
-          QDir::toNativeSeparators(FromPath(names.preview.parent_path() / names.preview.stem()));
-      StatusBar1->showMessage(QStringLiteral("Exported %1.mic, .rcl, .mch, _diff.bmp, .png%2")
-                                  .arg(base, refusal ? QString() : QStringLiteral(", .xex")),
-                              kExportMessageMs);
-    } break;
-    case RunStatus::PictureRefused:
-      dialogs_->warning(this, ToQString(LoadWarningText(result.loadStatus)),
-                        ToQString(kPngCaption));
-      break;
-    case RunStatus::WindowBelowPicture:
-      dialogs_->error(this, FromPath(picturePath_) +
-                                QStringLiteral(": the view starts at row %1, below the picture's "
-                                               "last row; nothing was exported")
-                                    .arg(result.windowStart));
-      break;
-  }
+  if (PictureLoaded) export_->Run(settings_, views_.windowStart());
 }
 
 void TForm1::SourceLoaded(const SourcePicture& picture, const PreviewBitmap& preview) {
-  start_hint->hide();
-  src_img->setPicture(preview);
-  Label1->setText(QFile::decodeName(picture.fileName.c_str()));
-  StatusBar1->setPanelText(0, QString::fromStdString(SourceStatusText(picture, settings_)));
+  views_.showSource(picture, preview, settings_);
 }
 
 void TForm1::ShowResult(const RunResult& result, const Settings& settings) {
@@ -777,35 +551,15 @@ void TForm1::ShowResult(const RunResult& result, const Settings& settings) {
       break;
     case RunStatus::WindowBelowPicture:
       break;
-    case RunStatus::Converted: {
-      const RunTexts texts = RunTextsOf(result, settings);
-      Image1->setPicture(*preview_);
-      Label2->setText(QString::fromStdString(texts.outputLabel));
-      StatusBar1->setPanelText(1, QString::fromStdString(StatusPanelText(texts)));
+    case RunStatus::Converted:
+      views_.showConverted(*preview_, result, settings);
       break;
-    }
   }
 }
 
 void TForm1::ShowRefused() {
-  // Nothing of the picture shown before may seem to describe this one.
-  const QString name = QFileInfo(FromPath(picturePath_)).fileName();
-  Label1->setText(name);
-  Label2->setText(QStringLiteral("Output"));
-  StatusBar1->setPanelText(0, QString::fromStdString(DescribeRefused(picturePath_, name)));
-  StatusBar1->setPanelText(1, QString());
-  refusedPicture_ = picturePath_;
-}
-
-std::string TForm1::DescribeRefused(const std::filesystem::path& file, const QString& name) {
-  const std::string shown = name.toStdString();
-  if (const std::optional<PngHeader> png = ReadPngHeader(file)) return PngDescription(shown, *png);
-  try {
-    const PictureHeader header = ReadPictureHeader(file);
-    return OtherPictureDescription(shown, header.format, header.shownWidth(), header.shownHeight());
-  } catch (const std::exception&) {
-    return NoPictureDescription(shown);
-  }
+  views_.showRefused(picture_.path);
+  opening_->Refused(picture_.path);
 }
 
 void TForm1::ReportError(const std::exception& error) {
@@ -814,197 +568,12 @@ void TForm1::ReportError(const std::exception& error) {
 }
 
 void TForm1::picture_importExecute(QObject* /*caller*/) {
-  const std::optional<QString> file = dialogs_->importPicture(this, pictureFolder_);
+  const std::optional<QString> file = dialogs_->importPicture(this, picture_.folder);
   if (file) ImportPicture(*file);
 }
 
-void TForm1::picture_preparationExecute(QObject* /*caller*/) {
-  if (panel_) {
-    ShowPanel();
-    return;
-  }
-  if (!PictureLoaded) return;
-  if (prepared_) {
-    StartPreparation(*prepared_, false);
-    return;
-  }
-  try {
-    // A picture taken as it stands starts from settings that leave it as it is.
-    LivePreparation live(picturePath_, IdentityPrepareSettings(), settings_);
-    chosenLook_ = Look::Auto;
-    detectedLook_ = ClassifyLook(MeasureLook(live.scaled()));
-    StartPreparation(std::move(live), false);
-  } catch (const std::exception& error) {
-    ReportError(error);
-  }
-}
+void TForm1::picture_preparationExecute(QObject* /*caller*/) { preparation_->OpenForPicture(); }
 
-void TForm1::ImportPicture(const QString& file) {
-  pictureFolder_ = QFileInfo(file).absolutePath();
-  std::optional<LivePreparation> live;
-  Look look = Look::Photo;
-  try {
-    // Read once: telling the look and every later preparation take the same bytes.
-    const std::filesystem::path path = ToPath(file);
-    const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(ReadPreparableBytes(path));
-    PrepareSettings prep;
-    look = ResolveLook(Look::Auto, PictureInput::Memory(*bytes, path), prep, settings_.PixelMask);
-    // The window's Refine and dither menus are the user's own choices: the look leaves them.
-    Settings unused;
-    ApplyLook(look, {}, prep, unused);
-    live.emplace(bytes, path, prep, settings_);
-  } catch (const std::exception& error) {
-    ReportError(error);
-    return;
-  }
-  chosenLook_ = Look::Auto;
-  detectedLook_ = look;
-  StartPreparation(std::move(*live), true);
-}
-
-void TForm1::OpenDropped(const QString& file) {
-  if (TakenAsItStands(file)) {
-    OpenPicture(file);
-    return;
-  }
-  try {
-    ReadPictureHeader(ToPath(file));
-  } catch (const std::exception&) {
-    OpenPicture(file);
-    return;
-  }
-  ImportPicture(file);
-}
-
-bool TForm1::TakenAsItStands(const QString& file) const {
-  auto preview = std::make_unique<PreviewBitmap>();
-  SourcePicture picture;
-  try {
-    return app::PictureSource(ToPath(file)).Load(settings_, *preview, picture) ==
-           LoadStatus::Loaded;
-  } catch (const std::exception&) {
-    return true;  // File reports what is wrong with it
-  }
-}
-
-void TForm1::StartPreparation(LivePreparation live, bool fromTop) {
-  if (!beforePanel_) {
-    beforePanel_ = ShownPicture{PictureLoaded,
-                                picturePath_,
-                                std::move(prepared_),
-                                ScrollBox1->verticalScrollBar()->value(),
-                                Label1->text(),
-                                Label2->text(),
-                                StatusBar1->panelText(0),
-                                StatusBar1->panelText(1)};
-  }
-  picturePath_ = live.file();
-  prepared_ = std::move(live);
-  start_hint->hide();
-  EnablePictureCommands();
-  ShowPanel();
-  if (fromTop) {
-    src_img->fillBlack();
-    Image1->fillBlack();
-    ScrollBox1->verticalScrollBar()->setValue(0);
-  }
-  KeepWindowInPicture();
-  RerunConversion();
-}
-
-void TForm1::ShowPanel() {
-  if (!panel_) {
-    panel_ = new PreparationPanel(*dialogs_, this);
-    connect(panel_, &PreparationPanel::settingsChanged, this, &TForm1::PreparationChanged);
-    connect(panel_, &QDialog::accepted, this, &TForm1::KeepPreparation);
-    connect(panel_, &QDialog::rejected, this, &TForm1::DropPreparation);
-    panel_->adjustSize();
-    panel_->move(PanelPlace(panel_->size()));
-  }
-  panel_->setSettings(prepared_->settings());
-  panel_->setLook(chosenLook_, detectedLook_);
-  ShowPanelPicture();
-  panel_->show();
-  panel_->raise();
-  panel_->activateWindow();
-}
-
-QPoint TForm1::PanelPlace(QSize panel) const {
-  // Beside the window, right or left, where the screen has room for it; else at the screen's
-  // right edge. Never off the screen.
-  const QRect window = frameGeometry();
-  QPoint at(window.right() + 1, window.top());
-  const QScreen* screen = this->screen();
-  if (!screen) return at;
-  const QRect free = screen->availableGeometry();
-  if (at.x() + panel.width() > free.right() + 1) {
-    const int left = window.left() - panel.width();
-    at.setX(left >= free.left() ? left : std::max(free.left(), free.right() + 1 - panel.width()));
-  }
-  at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - panel.height())));
-  return at;
-}
-
-void TForm1::ShowPanelPicture() {
-  const PreparedPicture& picture = prepared_->picture();
-  panel_->showPicture(QFileInfo(FromPath(prepared_->file())).fileName(), picture.source,
-                      picture.height, picture.notes);
-}
-
-void TForm1::PreparationChanged() {
-  if (!panel_ || !prepared_) return;
-  chosenLook_ = panel_->look();
-  try {
-    prepared_->Update(panel_->settings(), settings_);
-  } catch (const std::exception& error) {
-    panel_->setSettings(prepared_->settings());
-    ReportError(error);
-    return;
-  }
-  ShowPanelPicture();
-  KeepWindowInPicture();
-  RerunConversion();
-}
-
-void TForm1::KeepPreparation() { ClosePanel(); }
-
-void TForm1::DropPreparation() {
-  if (!beforePanel_) return;
-  // The prepared picture's refine must not land on the picture that comes back.
-  CancelRefine();
-  ShownPicture before = std::move(*beforePanel_);
-  ClosePanel();
-  picturePath_ = before.path;
-  prepared_ = std::move(before.prepared);
-  src_img->fillBlack();
-  Image1->fillBlack();
-  ScrollBox1->verticalScrollBar()->setValue(before.scroll);
-  Label1->setText(before.input);
-  Label2->setText(before.output);
-  StatusBar1->setPanelText(0, before.sourceStatus);
-  StatusBar1->setPanelText(1, before.runStatus);
-  if (!before.loaded) {
-    DisablePictureCommands();
-    return;
-  }
-  EnablePictureCommands();
-  RerunConversion();
-}
-
-void TForm1::ClosePanel() {
-  beforePanel_.reset();
-  if (!panel_) return;
-  PreparationPanel* panel = panel_;
-  panel_ = nullptr;
-  panel->disconnect(this);
-  panel->hide();
-  panel->deleteLater();
-}
-
-void TForm1::KeepWindowInPicture() {
-  if (prepared_ && WindowStart() > prepared_->picture().height) {
-    ScrollBox1->verticalScrollBar()->setValue(0);
-  }
-}
+void TForm1::ImportPicture(const QString& file) { preparation_->Import(file); }
 
 }  // namespace chromaline::ui

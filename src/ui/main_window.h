@@ -17,8 +17,6 @@
 #include "app/export_run.h"
 #include "app/run_request.h"
 #include "convert/conversion_run.h"
-#include "prepare/live_preparation.h"
-#include "prepare/look.h"
 #include "settings/enabling_rules.h"
 #include "settings/settings.h"
 #include "source/preview_bitmap.h"
@@ -26,6 +24,7 @@
 #include "ui/dialogs.h"
 #include "ui/form_tables.h"
 #include "ui/picture_export.h"
+#include "ui/picture_window.h"
 
 class QAction;
 class QDragEnterEvent;
@@ -39,11 +38,15 @@ namespace chromaline::ui {
 
 class BackgroundRefine;
 class PanelStatusBar;
-class PreparationPanel;
+class PaletteFiles;
+class PictureOpening;
+class PreparationControl;
+class ViewRefine;
+class WindowExport;
 class StretchedImage;
 class TScrollBox;
 
-class TForm1 : public QMainWindow, private RunObserver {
+class TForm1 : public QMainWindow, private RunObserver, private PictureWindow {
   Q_OBJECT
 
  public:
@@ -51,9 +54,9 @@ class TForm1 : public QMainWindow, private RunObserver {
   explicit TForm1(std::unique_ptr<Dialogs> dialogs = nullptr, QWidget* parent = nullptr);
   ~TForm1() override;
 
-  const Settings& settings() const { return settings_; }
+  const Settings& settings() const override { return settings_; }
   // True while a chosen picture has not failed the checks.
-  bool pictureLoaded() const { return PictureLoaded; }
+  bool pictureLoaded() const override { return PictureLoaded; }
   // Runs that went as far as loading the picture, counted from the start.
   int conversionCount() const { return conversionCount_; }
   // True while Refine works on the window in view; its result will replace the one-pass one.
@@ -107,7 +110,7 @@ class TForm1 : public QMainWindow, private RunObserver {
   // handler holds the preview bitmap.
   void Convert(bool retry);
   // Converts the last chosen picture again with the current settings.
-  void RerunConversion();
+  void RerunConversion() override;
   // Opens `file` as File does once its dialog has chosen it: both views black, the view at the
   // top, one run. Every way of opening a picture other than the File dialog comes here.
   void OpenPicture(const QString& file);
@@ -122,6 +125,10 @@ class TForm1 : public QMainWindow, private RunObserver {
 
  private:
   void SourceLoaded(const SourcePicture& picture, const PreviewBitmap& preview) override;
+  QWidget* widget() override { return this; }
+  Dialogs& dialogs() override { return *dialogs_; }
+  CurrentPicture& picture() override { return picture_; }
+  const PictureViews& views() const override { return views_; }
 
   void BuildWindow();
   void BuildActions();
@@ -137,12 +144,8 @@ class TForm1 : public QMainWindow, private RunObserver {
   void BuildShortcuts();
   void SetPictureLoaded(bool loaded);
   // The setting menus as a picture that has been chosen makes them, or as none does.
-  void EnablePictureCommands();
-  void DisablePictureCommands();
-  // The first picture row in view, where a run's window starts.
-  int WindowStart() const;
-  // Says what the export wrote in the status bar, or why it wrote nothing.
-  void ShowExportResult(const RunResult& result, const app::ExportNames& names);
+  void EnablePictureCommands() override;
+  void DisablePictureCommands() override;
   void Execute(Handler handler, QAction* action);
   QAction* Action(std::string_view name) const;
   void SetActionEnabled(std::string_view name, bool on);
@@ -158,79 +161,28 @@ class TForm1 : public QMainWindow, private RunObserver {
   // File's steps with the picture `chosen` already, or asked for when there is none.
   void OpenFrom(const std::optional<QString>& chosen);
   void ConvertChosen(bool retry, const std::optional<QString>& chosen);
-  // The open step: true when a picture was chosen, in the dialog unless `chosen` holds it.
-  bool OpenSourcePicture(const std::optional<QString>& chosen);
-  // The one local file that `data` carries, if that is all it carries.
-  static std::optional<QString> DroppedFile(const QMimeData* data);
-  // The run of the current picture: the file as it stands, or the prepared picture.
-  // The picture of the next run: the file, or the prepared picture brought up to date.
-  app::PictureSource CurrentSource();
   RunResult RunCurrentPicture(Settings& settings);
   // `settings` are those the run converted with, for the texts.
   void ShowResult(const RunResult& result, const Settings& settings);
-  // With Refine on, refines the window the one-pass run just showed, on a worker thread.
-  void StartRefine(int windowStart);
-  void CancelRefine();
-  void ShowRefined(BackgroundRefine::Finished& finished);
-  void ReportError(const std::exception& error);
+  void CancelRefine() override;
+  void ReportError(const std::exception& error) override;
   // A refused picture: its name in Label1, what it is in the first status panel, the rest
-  // cleared, and the picture remembered for OfferImport.
+  // cleared, and the picture remembered for the offer to import it.
   void ShowRefused();
-  static std::string DescribeRefused(const std::filesystem::path& file, const QString& name);
-  // After File refused a picture that the preparation can read: asks whether to import it.
-  void OfferImport();
-  // Where the panel of `panel` size opens: beside the window and on the screen.
-  QPoint PanelPlace(QSize panel) const;
-
-  // A dropped file: opened as File opens it when the plain loader takes it as it stands or
-  // when it cannot be prepared either (so it is refused as File refuses it), imported else.
-  void OpenDropped(const QString& file);
-  bool TakenAsItStands(const QString& file) const;
-  // Makes `live` the current picture with the panel open for it, remembering the picture shown
-  // before unless the panel is already open.
-  void StartPreparation(LivePreparation live, bool fromTop);
-  void ShowPanel();
-  // The picture's name, size and notes in the panel.
-  void ShowPanelPicture();
-  // The panel's settings changed: prepare again and convert.
-  void PreparationChanged();
-  // OK: the prepared picture stays the current one.
-  void KeepPreparation();
-  // Cancel: the picture shown before the panel opened comes back.
-  void DropPreparation();
-  // Closes the panel and forgets the picture shown before it (a new picture replaces both).
-  void ClosePanel();
-  // A view that starts below a picture made shorter moves to the top.
-  void KeepWindowInPicture();
 
   std::unique_ptr<Dialogs> dialogs_;
   Settings settings_;
   bool PictureLoaded = false;
-  std::filesystem::path picturePath_;
-  // The picture File just refused, until OfferImport has asked about it.
-  std::optional<std::filesystem::path> refusedPicture_;
-  // The current picture's preparation; none for a picture loaded as it stands.
-  std::optional<LivePreparation> prepared_;
-  // The prepared picture's look: as chosen in the panel, and as found in the picture.
-  Look chosenLook_ = Look::Auto;
-  Look detectedLook_ = Look::Photo;
-  // What the window showed when the preparation panel opened, for its Cancel.
-  struct ShownPicture {
-    bool loaded = false;
-    std::filesystem::path path;
-    std::optional<LivePreparation> prepared;
-    int scroll = 0;
-    QString input, output, sourceStatus, runStatus;
-  };
-  std::optional<ShownPicture> beforePanel_;
-  QPointer<PreparationPanel> panel_;
-  QString pictureFolder_;               // where the open dialog starts: the last picture's folder
-  QString paletteFolder_;               // where the palette dialog starts: the last palette's
-  std::filesystem::path exportFolder_;  // where the export dialog starts: the last export's
+  CurrentPicture picture_;
+  std::unique_ptr<PreparationControl> preparation_;
+  std::unique_ptr<PictureOpening> opening_;
+  std::unique_ptr<WindowExport> export_;
+  std::unique_ptr<PaletteFiles> paletteFiles_;
   // Held only while a handler runs a conversion.
   std::unique_ptr<PreviewBitmap> preview_;
   int conversionCount_ = 0;
-  std::unique_ptr<BackgroundRefine> refine_;
+  std::unique_ptr<ViewRefine> refine_;
+  PictureViews views_;  // the widgets below, for the controllers
 
   TScrollBox* ScrollBox1 = nullptr;
   StretchedImage* src_img = nullptr;

@@ -447,7 +447,7 @@ TEST(RefineWindowTest, ControlReportsProgressAndCancels) {
       window.Convert(0);
       Bytes bitmap = window.BitmapBytes(), raster = window.RasterBytes();
       std::uint32_t matched = window.RunMatchedPixels();
-      const std::vector<std::uint8_t> onePassPreview = preview->bytes();
+      const PreviewBitmap::Bytes onePassPreview = preview->bytes();
       RefineControl control;
       std::vector<int> seen;
       control.progress = [&](int done, int total) {

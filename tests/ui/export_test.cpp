@@ -2,6 +2,7 @@
 // it replaces anything, refusing names that would destroy the picture or the window's own files.
 
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QtTest>
 #include <algorithm>
 #include <filesystem>
@@ -90,6 +91,9 @@ void ExportTest::writesTheViewUnderTheNameAndLeavesTheWorkingFolderAlone() {
     }
     QVERIFY2(ReadFileBytes(out / (base + ".png")).size() > 8, c.answer);
     QVERIFY2(ReadFileBytes(out / (base + ".xex")).size() > 9600, c.answer);
+    QCOMPARE(h.form().statusBar()->currentMessage(),
+             QStringLiteral("Exported %1.mic, .rcl, .mch, _diff.bmp, .png, .xex")
+                 .arg(PathOf(out / base)));
   }
   QCOMPARE(test::EntryNames(h.dir() / "out").size(), std::size(cases) * 6);
   QVERIFY(window.unchanged(h.dir().path()));

@@ -379,7 +379,9 @@ void PreparationTest::refusedPictureIsDescribedAndOfferedForImport() {
   QCOMPARE(Look(h).texts, refused);
   QVERIFY(IsBlack(h.view("src_img")) && IsBlack(h.view("Image1")));
   QCOMPARE(h.dialogs().importQuestions.size(), std::size_t{1});
-  QVERIFY(h.dialogs().importQuestions[0].startsWith(refused[2]));
+  QCOMPARE(h.dialogs().importQuestions[0],
+           refused[2] + QStringLiteral("\n\nImport it through the preparation "
+                                       "(Picture > Import picture...)?"));
   QVERIFY(!h.panel());
   QVERIFY(!h.form().pictureLoaded());
 

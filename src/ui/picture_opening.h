@@ -1,0 +1,42 @@
+#pragma once
+// The ways a picture comes into the window besides the preparation panel: the open step of
+// File, a file dropped onto the window, and the offer to import a picture that File refused.
+
+#include <QString>
+#include <filesystem>
+#include <optional>
+
+class QMimeData;
+
+namespace chromaline::ui {
+
+class PictureWindow;
+
+class PictureOpening {
+ public:
+  explicit PictureOpening(PictureWindow& window) : window_(window) {}
+
+  // The open step: true when a picture was chosen, in the dialog unless `chosen` holds it.
+  bool Choose(const std::optional<QString>& chosen);
+  // The run refused the current picture: OfferImport asks about it.
+  void Refused(const std::filesystem::path& file) { refused_ = file; }
+  // Forgets a refused picture not yet asked about.
+  void Forget() { refused_.reset(); }
+  // After File refused a picture that the preparation can read: asks whether to import it.
+  void OfferImport();
+
+  // The one local file that `data` carries, if that is all it carries.
+  static std::optional<QString> DroppedFile(const QMimeData* data);
+  // A dropped file: opened as File opens it when the plain loader takes it as it stands or
+  // when it cannot be prepared either (so it is refused as File refuses it), imported else.
+  void OpenDropped(const QString& file);
+
+ private:
+  bool TakenAsItStands(const QString& file) const;
+
+  PictureWindow& window_;
+  // The picture File just refused, until OfferImport has asked about it.
+  std::optional<std::filesystem::path> refused_;
+};
+
+}  // namespace chromaline::ui

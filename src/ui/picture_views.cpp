@@ -1,0 +1,64 @@
+#include "ui/picture_views.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QScrollBar>
+
+#include "prepare/refused_picture.h"
+#include "report/status_texts.h"
+#include "ui/file_paths.h"
+#include "ui/panel_status_bar.h"
+#include "ui/scroll_box.h"
+#include "ui/stretched_image.h"
+
+namespace chromaline::ui {
+
+int PictureViews::scroll() const { return scrollBox->verticalScrollBar()->value(); }
+
+void PictureViews::scrollTo(int position) const {
+  scrollBox->verticalScrollBar()->setValue(position);
+}
+
+void PictureViews::fillBlack() const {
+  source->fillBlack();
+  output->fillBlack();
+}
+
+void PictureViews::showSource(const SourcePicture& picture, const PreviewBitmap& preview,
+                              const Settings& settings) const {
+  startHint->hide();
+  source->setPicture(preview);
+  inputLabel->setText(QFile::decodeName(picture.fileName.c_str()));
+  statusBar->setPanelText(0, QString::fromStdString(SourceStatusText(picture, settings)));
+}
+
+void PictureViews::showConverted(const PreviewBitmap& preview, const RunResult& result,
+                                 const Settings& settings) const {
+  const RunTexts texts = RunTextsOf(result, settings);
+  output->setPicture(preview);
+  outputLabel->setText(QString::fromStdString(texts.outputLabel));
+  statusBar->setPanelText(1, QString::fromStdString(StatusPanelText(texts)));
+}
+
+void PictureViews::showRefused(const std::filesystem::path& file) const {
+  const QString name = QFileInfo(FromPath(file)).fileName();
+  inputLabel->setText(name);
+  outputLabel->setText(QStringLiteral("Output"));
+  statusBar->setPanelText(0, QString::fromStdString(RefusedPictureText(file, name.toStdString())));
+  statusBar->setPanelText(1, QString());
+}
+
+PictureViews::Texts PictureViews::texts() const {
+  return {inputLabel->text(), outputLabel->text(), statusBar->panelText(0),
+          statusBar->panelText(1)};
+}
+
+void PictureViews::showTexts(const Texts& texts) const {
+  inputLabel->setText(texts.input);
+  outputLabel->setText(texts.output);
+  statusBar->setPanelText(0, texts.sourceStatus);
+  statusBar->setPanelText(1, texts.runStatus);
+}
+
+}  // namespace chromaline::ui

@@ -1,0 +1,185 @@
+#include "ui/preparation_control.h"
+
+#include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QScreen>
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "ui/file_paths.h"
+#include "ui/picture_window.h"
+#include "ui/preparation_panel.h"
+
+namespace chromaline::ui {
+
+PreparationControl::PreparationControl(PictureWindow& window) : window_(window) {}
+
+PreparationControl::~PreparationControl() { delete panel_; }
+
+void PreparationControl::OpenForPicture() {
+  if (panel_) {
+    ShowPanel();
+    return;
+  }
+  if (!window_.pictureLoaded()) return;
+  CurrentPicture& picture = window_.picture();
+  if (picture.prepared) {
+    Start(*picture.prepared, false);
+    return;
+  }
+  try {
+    // A picture taken as it stands starts from settings that leave it as it is.
+    LivePreparation live(picture.path, IdentityPrepareSettings(), window_.settings());
+    chosenLook_ = Look::Auto;
+    detectedLook_ = ClassifyLook(MeasureLook(live.scaled()));
+    Start(std::move(live), false);
+  } catch (const std::exception& error) {
+    window_.ReportError(error);
+  }
+}
+
+void PreparationControl::Import(const QString& file) {
+  window_.picture().folder = QFileInfo(file).absolutePath();
+  std::optional<LivePreparation> live;
+  Look look = Look::Photo;
+  try {
+    // Read once: telling the look and every later preparation take the same bytes.
+    const std::filesystem::path path = ToPath(file);
+    const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(ReadPreparableBytes(path));
+    PrepareSettings prep;
+    look = ResolveLook(Look::Auto, PictureInput::Memory(*bytes, path), prep,
+                       window_.settings().PixelMask);
+    // The window's Refine and dither menus are the user's own choices: the look leaves them.
+    Settings unused;
+    ApplyLook(look, {}, prep, unused);
+    live.emplace(bytes, path, prep, window_.settings());
+  } catch (const std::exception& error) {
+    window_.ReportError(error);
+    return;
+  }
+  chosenLook_ = Look::Auto;
+  detectedLook_ = look;
+  Start(std::move(*live), true);
+}
+
+void PreparationControl::Start(LivePreparation live, bool fromTop) {
+  CurrentPicture& picture = window_.picture();
+  const PictureViews& views = window_.views();
+  if (!beforePanel_) {
+    beforePanel_ = ShownPicture{window_.pictureLoaded(), picture.path, std::move(picture.prepared),
+                                views.scroll(), views.texts()};
+  }
+  picture.path = live.file();
+  picture.prepared = std::move(live);
+  views.startHint->hide();
+  window_.EnablePictureCommands();
+  ShowPanel();
+  if (fromTop) {
+    views.fillBlack();
+    views.scrollTo(0);
+  }
+  KeepWindowInPicture();
+  window_.RerunConversion();
+}
+
+void PreparationControl::ShowPanel() {
+  if (!panel_) {
+    panel_ = new PreparationPanel(window_.dialogs(), window_.widget());
+    connect(panel_, &PreparationPanel::settingsChanged, this, [this] { SettingsChanged(); });
+    connect(panel_, &QDialog::accepted, this, [this] { Close(); });
+    connect(panel_, &QDialog::rejected, this, [this] { Drop(); });
+    panel_->adjustSize();
+    panel_->move(PanelPlace(panel_->size()));
+  }
+  const LivePreparation& prepared = *window_.picture().prepared;
+  panel_->setSettings(prepared.settings());
+  panel_->setLook(chosenLook_, detectedLook_);
+  ShowPanelPicture();
+  panel_->show();
+  panel_->raise();
+  panel_->activateWindow();
+}
+
+QPoint PreparationControl::PanelPlace(QSize panel) const {
+  // Beside the window, right or left, where the screen has room for it; else at the screen's
+  // right edge. Never off the screen.
+  const QRect window = window_.widget()->frameGeometry();
+  QPoint at(window.right() + 1, window.top());
+  const QScreen* screen = window_.widget()->screen();
+  if (!screen) return at;
+  const QRect free = screen->availableGeometry();
+  if (at.x() + panel.width() > free.right() + 1) {
+    const int left = window.left() - panel.width();
+    at.setX(left >= free.left() ? left : std::max(free.left(), free.right() + 1 - panel.width()));
+  }
+  at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - panel.height())));
+  return at;
+}
+
+void PreparationControl::ShowPanelPicture() {
+  const LivePreparation& prepared = *window_.picture().prepared;
+  const PreparedPicture& picture = prepared.picture();
+  panel_->showPicture(QFileInfo(FromPath(prepared.file())).fileName(), picture.source,
+                      picture.height, picture.notes);
+}
+
+void PreparationControl::SettingsChanged() {
+  std::optional<LivePreparation>& prepared = window_.picture().prepared;
+  if (!panel_ || !prepared) return;
+  chosenLook_ = panel_->look();
+  try {
+    prepared->Update(panel_->settings(), window_.settings());
+  } catch (const std::exception& error) {
+    panel_->setSettings(prepared->settings());
+    window_.ReportError(error);
+    return;
+  }
+  ShowPanelPicture();
+  KeepWindowInPicture();
+  window_.RerunConversion();
+}
+
+void PreparationControl::Drop() {
+  if (!beforePanel_) return;
+  // The prepared picture's refine must not land on the picture that comes back.
+  window_.CancelRefine();
+  ShownPicture before = std::move(*beforePanel_);
+  Close();
+  CurrentPicture& picture = window_.picture();
+  picture.path = before.path;
+  picture.prepared = std::move(before.prepared);
+  const PictureViews& views = window_.views();
+  views.fillBlack();
+  views.scrollTo(before.scroll);
+  views.showTexts(before.texts);
+  if (!before.loaded) {
+    window_.DisablePictureCommands();
+    return;
+  }
+  window_.EnablePictureCommands();
+  window_.RerunConversion();
+}
+
+void PreparationControl::Close() {
+  beforePanel_.reset();
+  if (!panel_) return;
+  PreparationPanel* panel = panel_;
+  panel_ = nullptr;
+  panel->disconnect(this);
+  panel->hide();
+  panel->deleteLater();
+}
+
+void PreparationControl::KeepWindowInPicture() {
+  const std::optional<LivePreparation>& prepared = window_.picture().prepared;
+  const PictureViews& views = window_.views();
+  if (prepared && views.windowStart() > prepared->picture().height) views.scrollTo(0);
+}
+
+}  // namespace chromaline::ui

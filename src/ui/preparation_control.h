@@ -1,0 +1,72 @@
+#pragma once
+// The preparation panel's side in the window: it opens the panel for an imported picture or
+// for the picture in view, prepares and converts again whenever the panel's settings change,
+// keeps the prepared picture on OK and brings back what was shown before on Cancel.
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <optional>
+
+#include "prepare/live_preparation.h"
+#include "prepare/look.h"
+#include "ui/picture_views.h"
+
+namespace chromaline::ui {
+
+class PictureWindow;
+class PreparationPanel;
+
+class PreparationControl : public QObject {
+ public:
+  explicit PreparationControl(PictureWindow& window);
+  // The panel goes with it.
+  ~PreparationControl() override;
+  PreparationControl(const PreparationControl&) = delete;
+  PreparationControl& operator=(const PreparationControl&) = delete;
+
+  // "Preparation...": the panel for the picture in view, starting from the settings it was
+  // prepared with (the defaults for a picture loaded as it stands).
+  void OpenForPicture();
+  // Prepares `file` with the default settings and shows it from the top with the panel open.
+  // A picture that cannot be prepared is reported and changes nothing.
+  void Import(const QString& file);
+  // Closes the panel and forgets the picture shown before it (a new picture replaces both).
+  void Close();
+
+ private:
+  // What the window showed when the panel opened, for its Cancel.
+  struct ShownPicture {
+    bool loaded = false;
+    std::filesystem::path path;
+    std::optional<LivePreparation> prepared;
+    int scroll = 0;
+    PictureViews::Texts texts;
+  };
+
+  // Makes `live` the current picture with the panel open for it, remembering the picture shown
+  // before unless the panel is already open.
+  void Start(LivePreparation live, bool fromTop);
+  void ShowPanel();
+  // Where the panel of `panel` size opens: beside the window and on the screen.
+  QPoint PanelPlace(QSize panel) const;
+  // The picture's name, size and notes in the panel.
+  void ShowPanelPicture();
+  // The panel's settings changed: prepare again and convert.
+  void SettingsChanged();
+  // Cancel: the picture shown before the panel opened comes back.
+  void Drop();
+  // A view that starts below a picture made shorter moves to the top.
+  void KeepWindowInPicture();
+
+  PictureWindow& window_;
+  QPointer<PreparationPanel> panel_;
+  std::optional<ShownPicture> beforePanel_;
+  // The prepared picture's look: as chosen in the panel, and as found in the picture.
+  Look chosenLook_ = Look::Auto;
+  Look detectedLook_ = Look::Photo;
+};
+
+}  // namespace chromaline::ui
