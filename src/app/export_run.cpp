@@ -1,8 +1,12 @@
 #include "app/export_run.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 
+#include "base/file_error.h"
 #include "base/picture_size.h"
 #include "output/atari_executable.h"
 #include "output/output_file.h"
@@ -11,6 +15,34 @@
 #include "source/preview_bitmap.h"
 
 namespace chromaline::app {
+namespace {
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ea, eb;
+  const auto ca = std::filesystem::weakly_canonical(a, ea);
+  const auto cb = std::filesystem::weakly_canonical(b, eb);
+  return !ea && !eb && ca == cb;
+}
+
+// The first of `names` that an export may not replace, with the reason.
+std::optional<std::pair<std::filesystem::path, std::string>> ProtectedTarget(
+    const ExportNames& names, const std::filesystem::path& picture,
+    const std::filesystem::path& workDir) {
+  const OutputNames running = OutputNamesFor(workDir);
+  for (const std::filesystem::path& target : names.all()) {
+    if (SameFile(target, picture)) {
+      return std::pair(target, "is the picture being exported; choose another name");
+    }
+    for (const auto& file : {running.bitmap, running.raster, running.target, running.difference}) {
+      if (SameFile(target, file)) {
+        return std::pair(target, "is rewritten by the window at every step; choose another name");
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::vector<std::filesystem::path> ExportNames::all() const {
   return {outputs.bitmap, outputs.raster, outputs.target, outputs.difference, preview, executable};
@@ -24,6 +56,21 @@ ExportNames ExportNamesFor(const std::filesystem::path& dir, std::string_view ba
 void CheckExportTargets(const ExportNames& names) {
   const OutputNames& o = names.outputs;
   CheckOutputPaths({o.bitmap, o.raster, o.target, o.difference, names.preview, names.executable});
+}
+
+void RefuseProtectedTargets(const ExportNames& names, const std::filesystem::path& picture,
+                            const std::filesystem::path& workDir) {
+  if (const auto found = ProtectedTarget(names, picture, workDir)) {
+    throw FileError(found->first, found->second);
+  }
+}
+
+std::string SuggestedExportBase(const std::filesystem::path& picture,
+                                const std::filesystem::path& folder,
+                                const std::filesystem::path& workDir) {
+  std::string base = picture.stem().string();
+  if (ProtectedTarget(ExportNamesFor(folder, base), picture, workDir)) base += "_atari";
+  return base;
 }
 
 RunResult RunExport(RunRequest request, const ExportNames& names) {

@@ -3,6 +3,7 @@
 // picture beside it, each file replacing its target whole or not at all.
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,18 @@ ExportNames ExportNamesFor(const std::filesystem::path& dir, std::string_view ba
 // Checks that the folder exists and that none of the files is something other than a
 // regular file that could be replaced. Throws FileError naming the offending path.
 void CheckExportTargets(const ExportNames& names);
+
+// Throws FileError naming the first of `names` that is `picture` itself or one of the files a
+// run rewrites in `workDir` at every step, so that an export destroys neither.
+void RefuseProtectedTargets(const ExportNames& names, const std::filesystem::path& picture,
+                            const std::filesystem::path& workDir);
+
+// The base name to propose for exporting `picture` into `folder`: the picture's stem, with
+// "_atari" added when that name would replace the picture or the files a run rewrites in
+// `workDir`.
+std::string SuggestedExportBase(const std::filesystem::path& picture,
+                                const std::filesystem::path& folder,
+                                const std::filesystem::path& workDir);
 
 // Runs `request` into the export's files, whatever its targets (the executable only for
 // settings it can show, output/atari_executable.h): each goes into a temporary folder beside

@@ -2,11 +2,10 @@
 // The main window: the source picture and its conversion side by side in a scrolling view, the
 // setting menus, and the handlers that change a setting and convert the picture again. The
 // window's Settings value is the one source of truth; the actions' checked states follow it.
+// Opening a picture, the preparation panel, Refine, Export and the palette files are done
+// beside it, by controllers that see it as a PictureWindow.
 
 #include <QMainWindow>
-#include <QPoint>
-#include <QPointer>
-#include <QSize>
 #include <QString>
 #include <filesystem>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
-// The window's side of an export: what the answer of the export dialog names, what it may not
-// replace, and the name the dialog proposes.
+// The window's side of an export: what the answer of the export dialog names, which of its
+// files exist, and the name the dialog proposes.
 
 #include <QString>
 #include <QStringList>
@@ -14,11 +14,6 @@ namespace chromaline::ui {
 // of one of the exported files ("sunset.mic", "sunset_diff.bmp") loses it. Throws FileError
 // when no name is left.
 app::ExportNames ExportNamesFromAnswer(const QString& answer);
-
-// Throws FileError naming the first of `names` that is the picture itself or one of the files
-// that the window rewrites at every step in `workDir`.
-void RefuseProtectedTargets(const app::ExportNames& names, const std::filesystem::path& picture,
-                            const std::filesystem::path& workDir);
 
 // The files of `names` that exist already.
 QStringList ExistingTargets(const app::ExportNames& names);

@@ -33,7 +33,7 @@ void WindowExport::Run(const Settings& settings, int windowStart) {
   if (!answer) return;
   try {
     const app::ExportNames names = ExportNamesFromAnswer(*answer);
-    RefuseProtectedTargets(names, picture.path, workDir);
+    app::RefuseProtectedTargets(names, picture.path, workDir);
     app::CheckExportTargets(names);
     const QStringList existing = ExistingTargets(names);
     if (!existing.isEmpty() && !dialogs.confirmReplace(window_.widget(), existing)) return;

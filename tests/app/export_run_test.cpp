@@ -117,5 +117,38 @@ TEST_F(ExportRunTest, AFolderWhereAFileGoesIsFoundBeforeAnythingIsWritten) {
   EXPECT_THROW(CheckExportTargets(ExportNamesFor(output / "missing", "pic")), FileError);
 }
 
+// An export may replace neither the picture nor the files a run rewrites in the working folder
+// (also when named another way); the name proposed steps aside from both.
+TEST_F(ExportRunTest, ThePictureAndTheWorkingFilesAreNeverExportTargets) {
+  struct Case {
+    fs::path dir;
+    const char* base;
+    const char* refused;  // the file named in the refusal; empty when none
+    const char* suggested;
+  };
+  const fs::path work = output.path();
+  const Case cases[] = {
+      {input.path(), "pic", "pic.png", "pic_atari"},  // pic.png is the picture itself
+      {work, "output", "output.mic", "pic"},          // the run's own files
+      {work / "." / "sub" / "..", "output", "output.mic", "pic"},
+      {work, "pic", "", "pic"},
+      {input.path(), "other", "", "pic_atari"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.dir / c.base).string());
+    const ExportNames names = ExportNamesFor(c.dir, c.base);
+    fs::create_directories(work / "sub");
+    try {
+      RefuseProtectedTargets(names, picture, work);
+      EXPECT_STREQ(c.refused, "");
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.file().filename(), c.refused);
+    }
+    EXPECT_EQ(SuggestedExportBase(picture, c.dir, work), c.suggested);
+  }
+  // The working folder's files are refused whatever the picture's name.
+  EXPECT_EQ(SuggestedExportBase(input / "output.png", work, work), "output_atari");
+}
+
 }  // namespace
 }  // namespace chromaline::app
