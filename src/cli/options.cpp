@@ -12,7 +12,6 @@
 #include "colour/palettes.h"
 #include "output/atari_executable.h"
 #include "output/file_names.h"
-#include "settings/enabling_rules.h"
 
 namespace chromaline::cli {
 
@@ -220,13 +219,32 @@ void AddPaletteOptions(CLI::App& app, Options& o) {
            [&o](const std::string& v) {
              const int n = PaletteNumberByName(v);
              if (n == 0) Invalid("palette", v, "choose from " + PaletteList());
-             o.paletteNumber = n;
+             o.commands.Choose(*app::CommandByTag(app::kPaletteGroup, n));
            });
   AddValue(app, "--palette-file", "FILE", "Atari palette from a file, named after it",
            [&o](const std::string& v) {
              if (v.empty()) throw UsageError("empty palette file name");
              o.paletteFile = v;
            });
+}
+
+// The command of `option` with the word `word`, which the option has checked already.
+void Choose(Options& o, std::string_view option, std::string_view word) {
+  o.commands.Choose(*app::CommandByWord(option, word));
+}
+
+// A flag for every switch of the command table that the command line has.
+void AddSwitchOptions(CLI::App& app, Options& o) {
+  const Settings start;
+  for (const app::Command& command : app::kCommands) {
+    if (command.option.empty() || !command.word.empty()) continue;
+    std::string help(command.help);
+    if (help.empty()) {
+      help = "switch \"" + std::string(command.caption) + "\" " +
+             (command.checked(start, command.tag) ? "off" : "on");
+    }
+    AddFlag(app, std::string(command.option), help, [&o, &command] { o.commands.Choose(command); });
+  }
 }
 
 void AddSettingOptions(CLI::App& app, Options& o) {
@@ -240,53 +258,57 @@ void AddSettingOptions(CLI::App& app, Options& o) {
       "Pixel 2x1, Pixel 4x1- 9C, Pixel 4x1 - 16G (default " +
           std::string(ChoiceOf(kPixelModes, &PixelModeChoice::colorCount, start.ColorCount).word) +
           ")",
-      [&o](const std::string& v) { o.colors = Word(kPixelModes, v, "colour count").colorCount; });
+      [&o](const std::string& v) {
+        Choose(o, "--colors", Word(kPixelModes, v, "colour count").word);
+      });
   AddValue(
       app, "--mode", WordList(kTargetModes, &TargetModeChoice::word, "|"),
       "target mode (default " +
           std::string(ChoiceOf(kTargetModes, &TargetModeChoice::value, start.TargetMode).word) +
           ")",
-      [&o](const std::string& v) { o.modeTag = Word(kTargetModes, v, "mode").value; });
+      [&o](const std::string& v) { Choose(o, "--mode", Word(kTargetModes, v, "mode").word); });
   AddValue(
       app, "--cpu", WordList(kCpus, &CpuChoice::word, "|"),
       "CPU (default " + std::string(ChoiceOf(kCpus, &CpuChoice::cpu6502, start.cpu6502).word) + ")",
-      [&o](const std::string& v) { o.cpu65816 = !Word(kCpus, v, "cpu").cpu6502; });
+      [&o](const std::string& v) { Choose(o, "--cpu", Word(kCpus, v, "cpu").word); });
   AddValue(app, "--offset", "0..5", "timing offset in cycles (default 0)",
            [&o](const std::string& v) {
-             o.offset = IntInRange(v, 0, 5, "offset", "choose from 0 to 5");
+             const int offset = IntInRange(v, 0, 5, "offset", "choose from 0 to 5");
+             o.commands.Choose(*app::CommandByTag(app::kTuneGroup, offset + 1));
            });
   AddValue(app, "--distance", WordList(kDistances, &DistanceChoice::word, "|"),
            "colour distance (default " +
                std::string(ChoiceOf(kDistances, &DistanceChoice::value, start.DistanceMode).word) +
                ")",
-           [&o](const std::string& v) { o.distanceTag = Word(kDistances, v, "distance").value; });
+           [&o](const std::string& v) {
+             Choose(o, "--distance", Word(kDistances, v, "distance").word);
+           });
   AddPaletteOptions(app, o);
-  AddFlag(app, "--no-solid", "switch \"Solid color\" off", [&o] { o.noSolid = true; });
-  AddFlag(app, "--restart", "switch \"Restart at next line\" on", [&o] { o.restart = true; });
-  AddFlag(app, "--predication", "switch \"Predication\" on", [&o] { o.predication = true; });
-  AddFlag(app, "--auto", "choose the timing offset of every line (\"Auto\")",
-          [&o] { o.autoOffset = true; });
+  AddSwitchOptions(app, o);
   AddFlagWithValue(app, "--refine", "N",
                    "search the register schedule for a closer picture, scoring N register sets "
                    "(default " +
                        std::to_string(kDefaultRefineEffort) + ")",
                    [&o](const std::string& v) {
+                     Settings& s = o.settings;
                      if (v != kNoValue) {
-                       o.refineEffort = RefineEffort(v);
-                     } else if (!o.refineEffort) {
-                       o.refineEffort = kDefaultRefineEffort;
+                       s.refineEffort = RefineEffort(v);
+                     } else if (!s.refine) {
+                       s.refineEffort = kDefaultRefineEffort;
                      }
+                     s.refine = true;
                      o.lookOverrides.refine = true;
                    });
   AddValue(app, "--refine-effort", "N", "--refine, scoring N register sets",
            [&o](const std::string& v) {
-             o.refineEffort = RefineEffort(v);
+             o.settings.refineEffort = RefineEffort(v);
+             o.settings.refine = true;
              o.lookOverrides.refine = true;
            });
   AddValue(app, "--dither-registers", WordList(kRegisterDithers, &RegisterDitherChoice::word, "|"),
            "dither each segment's pixels among its registers (default none)",
            [&o](const std::string& v) {
-             o.ditherRegisters = Word(kRegisterDithers, v, "dither").value;
+             o.settings.ditherRegisters = Word(kRegisterDithers, v, "dither").value;
              o.lookOverrides.ditherRegisters = true;
            });
 }
@@ -426,62 +448,21 @@ class UsageFormatter : public CLI::Formatter {
   }
 };
 
-// The pixel-mode commands in the order of kPixelModes.
-struct PixelCommand {
-  void (*command)(Settings&);
-  EnablingCommand enabling;
-};
-constexpr PixelCommand kPixelCommands[] = {
-    {command::gr15, EnablingCommand::gr15},
-    {command::gr10, EnablingCommand::gr10},
-    {command::gr9, EnablingCommand::gr9},
-};
-static_assert(std::size(kPixelCommands) == kPixelModes.size());
+// An option as it chooses `command`: "--no-solid", "--mode dli".
+std::string Spelled(const app::Command& command) {
+  std::string text(command.option);
+  if (!command.word.empty()) text.append(" ").append(command.word);
+  return text;
+}
 
-// Applies the options' commands to `s` in an order that the window allows, each only when the
-// window's enabling rules leave its command enabled at that point. Returns the first refused
-// option as a usage message, or "".
-std::string ApplyCommands(const Options& o, Settings& s) {
-  const std::string dli =
-      "--mode " + std::string(kTargetModes[1].word) + " cannot be combined with ";
-  Enabling enabled;
-  const auto run = [&](void (*command)(Settings&), EnablingCommand which) {
-    command(s);
-    enabled.Apply(EnablingChangesOf(which, s));
-  };
-  command::palette(s, o.paletteNumber);
-  command::distance(s, o.distanceTag);
-  // Before the CPU and the mode: either may disable the Offset menu, which keeps its value.
-  command::tune(s, o.offset + 1);
-  command::targetMode(s, o.modeTag);
-  enabled.Apply(EnablingChangesOf(EnablingCommand::TargetMode, s));
-  // After the mode: "Pixel 2x1" enables "Restart at next line" again in GED+ mode.
-  const auto& mode = ChoiceOf(kPixelModes, &PixelModeChoice::colorCount, o.colors);
-  const std::size_t pixelMode = static_cast<std::size_t>(&mode - kPixelModes.data());
-  run(kPixelCommands[pixelMode].command, kPixelCommands[pixelMode].enabling);
-  if (o.cpu65816) {
-    if (!enabled.cpu65816) return dli + "--cpu " + std::string(kCpus[1].word);
-    run(command::cpu65816, EnablingCommand::cpu65816);
+// Why the window would not have let the user give `refused` after the commands before it.
+std::string RefusalText(const app::RefusedCommand& refused) {
+  const std::string command = Spelled(*refused.command);
+  if (!refused.disabled) return command + " cannot be combined with " + Spelled(*refused.blocker);
+  if (!refused.command->enabledBy.empty()) {
+    return command + " needs " + Spelled(*app::CommandById(refused.command->enabledBy));
   }
-  if (o.noSolid) {
-    if (!enabled.bkg_const) return dli + "--no-solid";
-    command::bkg_const(s);
-  }
-  if (o.predication) {
-    if (!enabled.raster_predication) return dli + "--predication";
-    command::raster_predication(s);
-  }
-  if (o.restart) {
-    if (!RestartAllowed(s)) return "--restart cannot be combined with --no-solid";
-    if (!enabled.raster_reload)
-      return "--restart needs --colors " + std::string(kPixelModes[0].word);
-    command::raster_reload(s);
-  }
-  if (o.autoOffset) command::automatic(s);
-  s.refine = o.refineEffort.has_value();
-  if (o.refineEffort) s.refineEffort = *o.refineEffort;
-  s.ditherRegisters = o.ditherRegisters;
-  return "";
+  return Spelled(*refused.blocker) + " cannot be combined with " + command;
 }
 
 // Two pictures whose names would give the same output files.
@@ -568,12 +549,14 @@ std::string CheckPictures(const Options& o) {
   }
 }
 
-std::string CheckCombinations(const CLI::App& app, const Options& o) {
+// Replays the options' commands into the settings, each only when the window's enabling rules
+// leave it enabled at that point; the first refused one is the message.
+std::string CheckCombinations(const CLI::App& app, Options& o) {
   if (app.count("--palette") > 0 && app.count("--palette-file") > 0) {
     return "--palette cannot be combined with --palette-file";
   }
-  Settings s;
-  return ApplyCommands(o, s);
+  const std::optional<app::RefusedCommand> refused = app::ReplayCommands(o.commands, o.settings);
+  return refused ? RefusalText(*refused) : "";
 }
 
 // CLI11's complaint about a number of values, in our words: an option at the very end that
@@ -703,18 +686,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   if (error.empty()) error = CheckPictures(o);
   if (error.empty()) error = CheckCombinations(*app, o);
   if (error.empty() && o.xexFile && o.action == Action::Convert) {
-    if (const auto refusal = ExecutableRefusal(SettingsFromOptions(o)))
-      error = "--xex: " + *refusal;
+    if (const auto refusal = ExecutableRefusal(o.settings)) error = "--xex: " + *refusal;
   }
   if (!error.empty()) return std::nullopt;
   return o;
 }
 
-Settings SettingsFromOptions(const Options& options) {
-  Settings s;
-  ApplyCommands(options, s);
-  return s;
-}
+const Settings& SettingsFromOptions(const Options& options) { return options.settings; }
 
 std::string UsageText() {
   Options unused;

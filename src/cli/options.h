@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "prepare/look.h"
 #include "prepare/prepare_settings.h"
 #include "settings/settings.h"
@@ -35,17 +36,10 @@ struct Options {
   int jobs = 0;                       // pictures converted at once; 0: one per core
   bool verbose = false;               // list the files written
   int row = 0;
-  int colors = 4;           // 4, 9 or 16
-  int modeTag = kGedMinus;  // 1 GED+, 2 DLI, 3 GED--, 4 PGR
-  bool cpu65816 = false;
-  int offset = 0;  // 0 to 5
-  int distanceTag = kDistanceYuv;
-  int paletteNumber = kDefaultPalette;
+  // The window's commands the options chose (--colors, --mode, --cpu, --offset, --distance,
+  // --palette and the switches); ParseOptions replays them into `settings`.
+  app::CommandChoices commands;
   std::optional<std::filesystem::path> paletteFile;
-  bool noSolid = false;
-  bool restart = false;
-  bool predication = false;
-  bool autoOffset = false;
   // Any picture in: Action::Prepare, or --prepare in front of a conversion or a --check.
   bool prepare = false;
   PrepareSettings preparation;
@@ -56,8 +50,9 @@ struct Options {
   // --xex FILE.xex: the Atari executable, FILE.xex (beside the other files when it names no
   // folder) for one picture; BASE.xex beside the other files with --name or several pictures.
   std::optional<std::filesystem::path> xexFile;
-  std::optional<std::uint64_t> refineEffort;  // --refine: on, with this many set scores
-  std::uint8_t ditherRegisters = kDitherNone;
+  // The settings the commands leave, with Refine (--refine, --refine-effort) and the dither
+  // within registers (--dither-registers), which no window command of the table sets.
+  Settings settings;
 
   bool operator==(const Options&) const = default;
 };
@@ -78,7 +73,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 // Settings as the window's commands would leave them after choosing these options; a palette
 // file is the caller's to read. ParseOptions has refused every option that the window would
 // have disabled.
-Settings SettingsFromOptions(const Options& options);
+const Settings& SettingsFromOptions(const Options& options);
 
 // The usage text printed by --help.
 std::string UsageText();

@@ -17,6 +17,7 @@
 #include "colour/palettes.h"
 #include "report/status_texts.h"
 #include "ui/file_paths.h"
+#include "ui/form_tables.h"
 #include "ui/palette_files.h"
 #include "ui/panel_status_bar.h"
 #include "ui/picture_opening.h"
@@ -30,22 +31,8 @@
 namespace chromaline::ui {
 namespace {
 
-constexpr std::string_view kReloadRefusedText = "Enable solid background color first";
-constexpr std::string_view kReloadRefusedCaption =
-    "Raster: Restart all color register at next line";
-constexpr std::string_view kGedPlusCaption = "GED+";
-
 QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-int TagOf(const QObject* caller) { return caller ? caller->property("tag").toInt() : 0; }
-
-// The number of the built-in palette in use, 0 while a palette file's is. A file may carry a
-// built-in palette's name, so the colours decide.
-int BuiltinPaletteInUse(const Settings& s) {
-  const int number = PaletteNumberByName(s.PaletteName);
-  return number != 0 && s.CurrentPalette == BuiltinPalette(number) ? number : 0;
 }
 
 // Creates the preview bitmap for one run and releases it when the handler returns, also after
@@ -107,83 +94,6 @@ void TForm1::BuildWindow() {
   StatusBar1 = views_.statusBar;
   refine_progress = widgets.refineProgress;
   connect(ScrollBox1, &TScrollBox::userScrolled, this, [this] { bkg_constExecute(ScrollBox1); });
-}
-
-void TForm1::BuildActions() {
-  ActionManager1 = new QObject(this);
-  ActionManager1->setObjectName(QStringLiteral("ActionManager1"));
-  std::map<int, QActionGroup*> groups;
-  for (const ActionSpec& spec : kActions) {
-    auto* action = new QAction(ToQString(spec.caption), ActionManager1);
-    action->setObjectName(ToQString(spec.name));
-    action->setData(spec.tag);
-    action->setProperty("tag", spec.tag);
-    action->setProperty("category", ToQString(spec.category));
-    action->setProperty("group", spec.group);
-    action->setCheckable(spec.checkable);
-    action->setChecked(spec.checked);
-    if (spec.group != 0) {
-      QActionGroup*& group = groups[spec.group];
-      if (!group) group = new QActionGroup(ActionManager1);
-      group->addAction(action);
-    }
-    const Handler handler = spec.handler;
-    connect(action, &QAction::triggered, this,
-            [this, handler, action] { Execute(handler, action); });
-    actions_.push_back(action);
-  }
-}
-
-void TForm1::BuildMenus() {
-  auto* file = menuBar()->addAction(QStringLiteral("File"));
-  file->setObjectName(QStringLiteral("F1"));
-  connect(file, &QAction::triggered, this, [this, file] { F1Click(file); });
-
-  std::map<std::string_view, QMenu*> menus;
-  for (const MenuSpec& spec : kSettingMenus) {
-    QMenu* menu = menuBar()->addMenu(ToQString(spec.caption));
-    menu->setObjectName(ToQString(spec.name));
-    menus[spec.name] = menu;
-  }
-  for (const MenuItemSpec& item : kMenuItems) {
-    QMenu* menu = menus.at(item.menu);
-    switch (item.kind) {
-      case ItemKind::Action:
-        menu->addAction(Action(item.target));
-        Action(item.target)->setProperty("menuItem", ToQString(item.name));
-        break;
-      case ItemKind::Separator:
-        menu->addSeparator()->setObjectName(ToQString(item.name));
-        break;
-      case ItemKind::Submenu: {
-        QMenu* submenu = menu->addMenu(ToQString(item.target));
-        submenu->setObjectName(ToQString(item.name));
-        menus[item.name] = submenu;
-        break;
-      }
-      case ItemKind::Hidden: {
-        // Hiding an action in Qt also disables it, so a hidden item is its own action that
-        // forwards to the one it is bound to.
-        QAction* hidden = menu->addAction(ToQString(item.target));
-        hidden->setObjectName(ToQString(item.name));
-        hidden->setVisible(false);
-        if (!item.bound.empty()) {
-          QAction* bound = Action(item.bound);
-          hidden->setCheckable(true);
-          hidden->setChecked(bound->isChecked());
-          connect(hidden, &QAction::triggered, bound, &QAction::trigger);
-          Auto1 = hidden;
-        }
-        break;
-      }
-    }
-  }
-  Mode1 = menus.at("Mode1");
-  Palette1 = menus.at("Palette1");
-  CPU1 = menus.at("CPU1");
-  Background1 = menus.at("Background1");
-  Raster1 = menus.at("Raster1");
-  Offset1 = menus.at("Offset1");
 }
 
 void TForm1::BuildPaletteFileItem() {
@@ -254,101 +164,6 @@ void TForm1::BuildShortcuts() {
   connect(quit, &QShortcut::activated, this, &QWidget::close);
 }
 
-void TForm1::Execute(Handler handler, QAction* action) {
-  switch (handler) {
-    case Handler::pal_vexmoor:
-      pal_vexmoorExecute(action);
-      break;
-    case Handler::pal_save:
-      pal_saveExecute(action);
-      break;
-    case Handler::bkg_const:
-      bkg_constExecute(action);
-      break;
-    case Handler::raster_reload:
-      raster_reloadExecute(action);
-      break;
-    case Handler::gr15:
-      gr15Execute(action);
-      break;
-    case Handler::gr10:
-      gr10Execute(action);
-      break;
-    case Handler::gr9:
-      gr9Execute(action);
-      break;
-    case Handler::gedm:
-      gedmExecute(action);
-      break;
-    case Handler::cpu6502:
-      cpu6502Execute(action);
-      break;
-    case Handler::cpu65816:
-      cpu65816Execute(action);
-      break;
-    case Handler::tune_0:
-      tune_0Execute(action);
-      break;
-    case Handler::difYUV:
-      difYUVExecute(action);
-      break;
-  }
-}
-
-QAction* TForm1::Action(std::string_view name) const {
-  for (std::size_t i = 0; i < actions_.size(); ++i) {
-    if (kActions[i].name == name) return actions_[i];
-  }
-  return nullptr;
-}
-
-void TForm1::SetActionEnabled(std::string_view name, bool on) { Action(name)->setEnabled(on); }
-
-void TForm1::ApplyEnabling(EnablingCommand command) {
-  const EnablingChanges changes = EnablingChangesOf(command, settings_);
-  const auto apply = [this](const std::optional<bool>& on, std::string_view name) {
-    if (on) SetActionEnabled(name, *on);
-  };
-  apply(changes.bkg_const, "bkg_const");
-  apply(changes.raster_reload, "raster_reload");
-  apply(changes.raster_predication, "raster_predication");
-  apply(changes.cpu65816, "cpu65816");
-  if (changes.offsetMenu) Offset1->setEnabled(*changes.offsetMenu);
-}
-
-template <typename Chosen>
-void TForm1::CheckInGroup(int group, Chosen chosen) {
-  for (std::size_t i = 0; i < actions_.size(); ++i) {
-    if (kActions[i].group == group) actions_[i]->setChecked(chosen(kActions[i]));
-  }
-}
-
-void TForm1::CheckByTag(int group, int tag) {
-  CheckInGroup(group, [tag](const ActionSpec& spec) { return spec.tag == tag; });
-}
-
-void TForm1::SyncChecks() {
-  const Settings& s = settings_;
-  Action("bkg_const")->setChecked(s.bkg_const);
-  Action("raster_reload")->setChecked(s.raster_reload);
-  Action("raster_predication")->setChecked(s.raster_predication);
-  Action("automatic")->setChecked(s.automatic);
-  Auto1->setChecked(s.automatic);
-  // The CPU and pixel-mode actions carry no tags; their captions come from the choice tables.
-  const std::string_view cpu = ChoiceOf(kCpus, &CpuChoice::cpu6502, s.cpu6502).menu;
-  CheckInGroup(kCpuGroup, [cpu](const ActionSpec& spec) { return spec.caption == cpu; });
-  const std::string_view pixelMode =
-      ChoiceOf(kPixelModes, &PixelModeChoice::colorCount, s.ColorCount, kPixelModes.size() - 1)
-          .menu;
-  CheckInGroup(kPixelGroup,
-               [pixelMode](const ActionSpec& spec) { return spec.caption == pixelMode; });
-  CheckByTag(kTargetModeGroup, s.TargetMode);
-  CheckByTag(kTuneGroup, s.TuneOffset + 1);
-  CheckByTag(kDistanceGroup, s.DistanceMode);
-  // No built-in item is checked while a palette file's colours are in use.
-  CheckByTag(kPaletteGroup, BuiltinPaletteInUse(s));
-}
-
 void TForm1::FormCreate() {
   src_img->fillBlack();
   Image1->fillBlack();
@@ -390,80 +205,6 @@ void TForm1::dropEvent(QDropEvent* event) {
 void TForm1::RerunConversion() {
   const ScopedPreview run(preview_);
   Convert(true);
-}
-
-void TForm1::pal_vexmoorExecute(QObject* caller) {
-  command::palette(settings_, TagOf(caller));
-  RerunConversion();
-}
-
-void TForm1::bkg_constExecute(QObject* caller) {
-  // The scroll box calls this too; only the three switch actions change a setting.
-  if (caller == Action("bkg_const")) command::bkg_const(settings_);
-  if (caller == Action("raster_predication")) command::raster_predication(settings_);
-  if (caller == Action("automatic")) command::automatic(settings_);
-  SyncChecks();
-  if (!PictureLoaded) return;
-  RerunConversion();
-}
-
-void TForm1::raster_reloadExecute(QObject* /*caller*/) {
-  if (!command::raster_reload(settings_)) {
-    dialogs_->warning(this, ToQString(kReloadRefusedText), ToQString(kReloadRefusedCaption));
-    SyncChecks();
-    return;
-  }
-  RerunConversion();
-}
-
-void TForm1::tune_0Execute(QObject* caller) {
-  command::tune(settings_, TagOf(caller));
-  RerunConversion();
-}
-
-void TForm1::cpu6502Execute(QObject* /*caller*/) {
-  command::cpu6502(settings_);
-  ApplyEnabling(EnablingCommand::cpu6502);
-  RerunConversion();
-}
-
-void TForm1::cpu65816Execute(QObject* /*caller*/) {
-  command::cpu65816(settings_);
-  ApplyEnabling(EnablingCommand::cpu65816);
-  RerunConversion();
-}
-
-void TForm1::difYUVExecute(QObject* caller) {
-  command::distance(settings_, TagOf(caller));
-  RerunConversion();
-}
-
-void TForm1::gedmExecute(QObject* caller) {
-  const int tag = TagOf(caller);
-  command::targetMode(settings_, tag);
-  if (tag == kGedPlus) {
-    dialogs_->warning(this, ToQString(kGedPlusText), ToQString(kGedPlusCaption));
-  }
-  ApplyEnabling(EnablingCommand::TargetMode);
-  RerunConversion();
-}
-
-void TForm1::gr15Execute(QObject* /*caller*/) {
-  command::gr15(settings_);
-  ApplyEnabling(EnablingCommand::gr15);
-  RerunConversion();
-}
-
-void TForm1::gr10Execute(QObject* /*caller*/) {
-  command::gr10(settings_);
-  ApplyEnabling(EnablingCommand::gr10);
-  RerunConversion();
-}
-
-void TForm1::gr9Execute(QObject* /*caller*/) {
-  command::gr9(settings_);
-  ApplyEnabling(EnablingCommand::gr9);
-  RerunConversion();
 }
 
 void TForm1::pal_saveExecute(QObject* /*caller*/) { paletteFiles_->Save(settings_); }

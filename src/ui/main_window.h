@@ -11,8 +11,10 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/export_run.h"
 #include "app/run_request.h"
 #include "convert/conversion_run.h"
@@ -21,7 +23,6 @@
 #include "source/preview_bitmap.h"
 #include "ui/background_refine.h"
 #include "ui/dialogs.h"
-#include "ui/form_tables.h"
 #include "ui/picture_export.h"
 #include "ui/picture_window.h"
 
@@ -145,17 +146,17 @@ class TForm1 : public QMainWindow, private RunObserver, private PictureWindow {
   // The setting menus as a picture that has been chosen makes them, or as none does.
   void EnablePictureCommands() override;
   void DisablePictureCommands() override;
-  void Execute(Handler handler, QAction* action);
+  // Runs the handler that serves a command of the table.
+  void Execute(app::CommandHandler handler, QAction* action);
   QAction* Action(std::string_view name) const;
-  void SetActionEnabled(std::string_view name, bool on);
+  // The command of `caller`, or none when it is not one of the actions.
+  const app::Command* CommandOf(const QObject* caller) const;
+  // Applies the command of `caller` with its message and enabling rule: false when the command
+  // refused; true, changing nothing, for a caller that is no command.
+  bool RunCommand(const QObject* caller);
   // Enables and disables the other commands as `command` does under the current settings.
   void ApplyEnabling(EnablingCommand command);
-  // Checks the action of radio group `group` that `chosen` picks and unchecks the others, so
-  // that none is checked when it picks none.
-  template <typename Chosen>
-  void CheckInGroup(int group, Chosen chosen);
-  void CheckByTag(int group, int tag);
-  // Sets every checkable action's state from settings_.
+  // Sets every checkable action's state from settings_, and the hidden items' from theirs.
   void SyncChecks();
   // File's steps with the picture `chosen` already, or asked for when there is none.
   void OpenFrom(const std::optional<QString>& chosen);
@@ -192,8 +193,9 @@ class TForm1 : public QMainWindow, private RunObserver, private PictureWindow {
   PanelStatusBar* StatusBar1 = nullptr;
   QProgressBar* refine_progress = nullptr;  // in the status bar while Refine works
   QObject* ActionManager1 = nullptr;
-  std::vector<QAction*> actions_;  // in the order of kActions
-  QAction* Auto1 = nullptr;
+  std::vector<QAction*> actions_;  // in the order of app::kCommands
+  // The hidden menu items and the actions they forward to.
+  std::vector<std::pair<QAction*, QAction*>> hiddenItems_;
   QMenu* Mode1 = nullptr;
   QMenu* Palette1 = nullptr;
   QMenu* CPU1 = nullptr;

@@ -425,7 +425,8 @@ TEST(OptionsTest, OptionsNeverSwallowAPicture) {
     EXPECT_EQ(o->pictures, c.pictures) << c.args[1];
     EXPECT_EQ(o->previewBesideOutputs, c.previewBeside) << c.args[1];
     EXPECT_EQ(o->previewFile, c.previewFile) << c.args[1];
-    EXPECT_EQ(o->refineEffort, c.refine) << c.args[1];
+    const Settings& s = SettingsFromOptions(*o);
+    EXPECT_EQ(s.refine ? std::optional(s.refineEffort) : std::nullopt, c.refine) << c.args[1];
   }
 }
 

@@ -1,6 +1,8 @@
 // Every setting command: what it changes in the settings, which other commands and menus it
 // checks, unchecks, enables or disables, its warnings, and that it converts once.
 
+#include "app/commands.h"
+
 #include <QRegularExpression>
 #include <QtTest>
 #include <vector>
@@ -147,8 +149,8 @@ void CommandsTest::warningsCarryTheirTexts() {
 
 void CommandsTest::commandsWithoutPictureConvertNothing() {
   WindowHarness h;
-  for (const ui::ActionSpec& spec : ui::kActions) {
-    if (spec.name != "pal_save") h.action(std::string(spec.name).c_str())->trigger();
+  for (const app::Command& spec : app::kCommands) {
+    if (spec.id != "pal_save") h.action(std::string(spec.id).c_str())->trigger();
   }
   QCOMPARE(h.form().conversionCount(), 0);
   QVERIFY(!h.fileExists("output.mic"));

@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include "app/commands.h"
 #include "ui/panel_status_bar.h"
 #include "ui/stretched_image.h"
 #include "ui_tests.h"
@@ -31,8 +32,8 @@ void MainWindowTest::startsWithOnlyFileUsable() {
   WindowHarness h;
   QVERIFY(h.isEnabled("F1"));
   for (const char* menu : kSettingMenuNames) QVERIFY2(!h.isEnabled(menu), menu);
-  for (const ui::ActionSpec& spec : ui::kActions) {
-    QVERIFY2(h.action(std::string(spec.name).c_str())->isEnabled(), spec.name.data());
+  for (const app::Command& spec : app::kCommands) {
+    QVERIFY2(h.action(std::string(spec.id).c_str())->isEnabled(), spec.id.data());
   }
   QVERIFY(!h.form().pictureLoaded());
 }
@@ -42,9 +43,9 @@ void MainWindowTest::startsWithDefaultChecksAndBlackViews() {
   const QStringList expected = {"pal_twr", "bkg_const", "gr15",  "gedm",
                                 "cpu6502", "tune_3m",   "difYUV"};
   QStringList checked;
-  for (const ui::ActionSpec& spec : ui::kActions) {
-    if (h.action(std::string(spec.name).c_str())->isChecked()) {
-      checked << QString::fromLatin1(spec.name.data(), spec.name.size());
+  for (const app::Command& spec : app::kCommands) {
+    if (h.action(std::string(spec.id).c_str())->isChecked()) {
+      checked << QString::fromLatin1(spec.id.data(), spec.id.size());
     }
   }
   QCOMPARE(checked.size(), expected.size());

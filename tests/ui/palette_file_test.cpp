@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "output/palette_export.h"
 #include "ui_tests.h"
 #include "window_harness.h"
@@ -65,9 +66,9 @@ void ChoosePalette(WindowHarness& h, const QString& file) {
 
 QStringList CheckedPaletteItems(const WindowHarness& h) {
   QStringList checked;
-  for (const ui::ActionSpec& spec : ui::kActions) {
-    const std::string name(spec.name);
-    if (spec.group == ui::kPaletteGroup && h.action(name.c_str())->isChecked()) {
+  for (const app::Command& spec : app::kCommands) {
+    const std::string name(spec.id);
+    if (spec.group == app::kPaletteGroup && h.action(name.c_str())->isChecked()) {
       checked << QString::fromStdString(name);
     }
   }
