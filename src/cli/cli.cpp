@@ -158,6 +158,7 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
   const PictureOutputs outputs = OutputsOf(o, picture);
   std::optional<PreparedPicture> prepared;
   app::RunRequest request{picture, settings, o.row, TargetsOf(o, outputs)};
+  request.measureColourDifference = o.verbose;
   if (o.prepare) {
     CheckPlacesBeforePreparing(o, outputs, picture);
     prepared = PrepareForRun(o, request.settings, picture, err);
@@ -193,6 +194,7 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
     err << kTool << ": " << picture.string() << ": " << texts.shadesNote << " (--prepare)\n";
   }
   if (o.verbose && !texts.autoNote.empty()) out << texts.autoNote << "\n";
+  if (o.verbose) out << texts.colourDifference << "\n";
   if (o.verbose) ListFiles(o, outputs, out);
   return kExitOk;
 }

@@ -1,11 +1,14 @@
 #include "convert/conversion_run.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "convert/colour_difference.h"
 #include "convert/conversion_context.h"
 #include "convert/files_view.h"
 #include "convert/window_converter.h"
@@ -18,10 +21,23 @@ namespace chromaline {
 
 namespace {
 
+// The one-pass window's mean colour difference as a run without a refiner shows it: in the
+// 16-shade mode the view shows what the files hold, which is painted on a copy here.
+double OnePassDifference(const Settings& settings, const SourcePicture& picture, int windowStart,
+                         int windowEnd, std::span<const std::uint8_t> bitmap,
+                         std::span<const std::uint8_t> raster, const PreviewBitmap& preview) {
+  if (settings.ColorCount != 16) {
+    return MeanColourDifference(settings, picture, windowStart, windowEnd, preview);
+  }
+  auto shown = std::make_unique<PreviewBitmap>(preview);
+  ShowFilesInView(settings, picture, windowStart, windowEnd, bitmap, raster, *shown);
+  return MeanColourDifference(settings, picture, windowStart, windowEnd, *shown);
+}
+
 // Converts the window and writes output.mic, output.rcl and output.mch (or keeps their bytes).
 void WriteConversion(const Settings& settings, const SourcePicture& picture, int windowStart,
                      const RunTargets& targets, PreviewBitmap& preview, RunResult& result,
-                     const WindowRefiner* refiner) {
+                     const WindowRefiner* refiner, bool measure) {
   // A run stopped by a failed write keeps what it wrote into the two intermediate files.
   std::optional<OutputFile> mic, rcl;
   if (!targets.memory()) {
@@ -33,6 +49,11 @@ void WriteConversion(const Settings& settings, const SourcePicture& picture, int
   std::vector<std::uint8_t> bitmap = window.BitmapBytes();
   std::vector<std::uint8_t> raster = window.RasterBytes();
   std::uint32_t matched = window.RunMatchedPixels();
+  std::optional<double> onePass;
+  if (measure && refiner) {
+    onePass = OnePassDifference(settings, picture, windowStart, window.WindowEnd(), bitmap, raster,
+                                preview);
+  }
   if (refiner) {
     refiner->Refine({settings, picture, windowStart, window.WindowEnd(), window.Schedule()},
                     {bitmap, raster, preview, matched});
@@ -48,6 +69,11 @@ void WriteConversion(const Settings& settings, const SourcePicture& picture, int
                                                       window.WindowEnd(), bitmap, raster, preview);
     result.windowPixels = agreement.pixels;
     result.filesShownAsView = agreement.shownAsView;
+  }
+  if (measure) {
+    const double written =
+        MeanColourDifference(settings, picture, windowStart, window.WindowEnd(), preview);
+    result.colourDifference = ColourDifferences{onePass.value_or(written), written};
   }
   result.windowEnd = window.WindowEnd();
   result.convertedCounts = window.ConvertedCounts();
@@ -93,7 +119,7 @@ void RunTargets::Check() const {
 
 RunResult RunConversion(Settings& settings, const PictureLoader& load, int windowStart,
                         const RunTargets& targets, PreviewBitmap& preview, RunObserver* observer,
-                        const WindowRefiner* refiner) {
+                        const WindowRefiner* refiner, bool measureColourDifference) {
   // The run starts by clearing "Restart at next line" while "Solid color" is off; the settings
   // it converts with are checked before the caller's are changed or anything is read.
   Settings atStart = settings;
@@ -129,7 +155,7 @@ RunResult RunConversion(Settings& settings, const PictureLoader& load, int windo
   targets.Check();
   if (RunFiles* files = targets.memory()) *files = {};
   WriteConversion(settings, source, windowStart, targets, preview, result,
-                  refines ? refiner : nullptr);
+                  refines ? refiner : nullptr, measureColourDifference);
   if (RunFiles* files = targets.memory()) {
     files->difference = DifferenceImageBmp(source, preview);
   } else {

@@ -33,6 +33,12 @@ class RunObserver {
   virtual void SourceLoaded(const SourcePicture& /*picture*/, const PreviewBitmap& /*preview*/) {}
 };
 
+// The window's mean colour difference (convert/colour_difference.h), asked for by a run.
+struct ColourDifferences {
+  double onePass = 0;  // of the one-pass conversion, as a run without a refiner shows it
+  double written = 0;  // of the result the files hold: the refined one where it replaced it
+};
+
 struct RunResult {
   RunStatus status = RunStatus::PictureRefused;
   LoadStatus loadStatus = LoadStatus::NotPng;
@@ -54,6 +60,8 @@ struct RunResult {
   // menu's layout, show as the view does (set when converted).
   std::uint32_t windowPixels = 0;
   std::uint32_t filesShownAsView = 0;
+  // Set when converted, if the run was asked to measure it.
+  std::optional<ColourDifferences> colourDifference;
   bool filesWritten() const { return status == RunStatus::Converted; }
 };
 
@@ -103,8 +111,11 @@ class RunTargets {
 // Throws std::invalid_argument, before anything is read or written, for a negative
 // `windowStart`, settings that no window command produces (see CheckRunSettings), or Refine
 // or dithering without a refiner.
+// With `measureColourDifference`, the result holds the window's mean colour difference before
+// and after the refiner (the figure costs a pass over the window, so only those who show it ask).
 RunResult RunConversion(Settings& settings, const PictureLoader& load, int windowStart,
                         const RunTargets& targets, PreviewBitmap& preview,
-                        RunObserver* observer = nullptr, const WindowRefiner* refiner = nullptr);
+                        RunObserver* observer = nullptr, const WindowRefiner* refiner = nullptr,
+                        bool measureColourDifference = false);
 
 }  // namespace chromaline
