@@ -119,16 +119,16 @@ def conversion_seeds():
     # 11 raster_predication, 12 automatic.
     stripes = bytes(range(16)) * 20 + bytes(i % 7 for i in range(333))
     yield "defaults_1row", commands() + b"\x00\x00" + description(1, pixels=stripes)
-    yield "nine_pgr_40rows", (commands((1, 0), (3, 3), (8, 4), (7, 1)) + b"\x00\x00" +
-                              description(40, colours=24, pixels=stripes))
+    yield "nine_pgr_16rows", (commands((1, 0), (3, 3), (8, 4), (7, 1)) + b"\x00\x00" +
+                              description(16, colours=24, pixels=stripes))
     yield "sixteen_65816", (commands((2, 0), (5, 0), (7, 2)) + b"\x00\x05" +
-                            description(30, colours=16, pixels=stripes))
+                            description(14, colours=16, pixels=stripes))
     yield "dli_restart_auto", (commands((3, 1), (10, 0), (12, 0), (6, 2)) + b"\x00\x00" +
-                               description(20, colours=8, pixels=stripes))
+                               description(12, colours=8, pixels=stripes))
     yield "gedplus_predication_nosolid", (commands((3, 0), (11, 0), (9, 0), (0, 0)) + b"\x00\x02" +
                                           description(12, colours=256, pixels=stripes))
     yield "tall_window_200", (commands((6, 3), (12, 0)) + b"\x00\xc8" +
-                              description(300, colours=5, flags=8, pixels=stripes))
+                              description(250, colours=5, flags=8, pixels=stripes))
     yield "grey_gamma_adam7", (commands((8, 8)) + b"\x00\x00" +
                                description(9, flags=1 | 2 | 4, gamma=45455, pixels=stripes))
     yield "window_at_height", commands() + b"\x00\x0a" + description(10, colours=2, pixels=stripes)
@@ -195,7 +195,7 @@ def prepare_seeds():
     yield "grey4_32x8.png", bayer_full_nine + png(32, 8, [bytes(16)] * 8, colour_type=0, depth=4)
     yield "indexed_adam7_20x20.png", floyd_height + png(
         20, 20, pattern(20, 20, 16), palette=ramp(16), interlaced=True)
-    yield "tall_10x400.png", plain + png(10, 400, rgb_rows(10, 400), colour_type=2)
+    yield "tall_10x400.png", b"\x01\x3f\x00" + png(10, 400, rgb_rows(10, 400), colour_type=2)
     yield "rgb_8x6.tif", bayer_full_nine + tiff(8, 6)
     yield "white_1x1.gif", floyd_height + GIF_1X1
     for suffix in (".jpg", ".webp"):

@@ -30,7 +30,8 @@ RunResult Run(RunRequest& request, PreviewBitmap& preview, RunObserver* observer
       [&source](const Settings& settings, PreviewBitmap& into, SourcePicture& picture) {
         return source.Load(settings, into, picture);
       },
-      request.windowStart, request.targets, preview, observer, refiner ? &*refiner : nullptr);
+      request.windowStart, request.targets, preview, observer, refiner ? &*refiner : nullptr,
+      request.measureColourDifference);
 }
 
 }  // namespace chromaline::app

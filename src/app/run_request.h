@@ -43,6 +43,8 @@ struct RunRequest {
   RunTargets targets{std::filesystem::path(".")};
   // For a refine on a worker thread: its cancel and its progress.
   const RefineControl* refineControl = nullptr;
+  // Whether the result holds the window's mean colour difference (RunResult::colourDifference).
+  bool measureColourDifference = false;
 };
 
 // Runs `request` as RunConversion does, refining and dithering where its settings ask.

@@ -135,10 +135,12 @@ RunTargets TargetsOf(const Options& o, const PictureOutputs& outputs) {
   return RunTargets(outputs.files);
 }
 
-// The refusal's own message, then what the picture is, so the refusal says why.
+// The refusal's own message, then what the picture is, so the refusal says why. Only a file
+// can be looked at again: a pipe or standard input gave its bytes to the loader already.
 int Refused(const fs::path& picture, LoadStatus status, std::ostream& err) {
   err << kTool << ": " << picture.string() << ": " << LoadWarningText(status) << "\n";
-  err << kTool << ": " << DescribePicture(picture) << "\n";
+  std::error_code ec;
+  if (fs::is_regular_file(picture, ec)) err << kTool << ": " << DescribePicture(picture) << "\n";
   return kExitRefused;
 }
 
@@ -156,6 +158,7 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
   const PictureOutputs outputs = OutputsOf(o, picture);
   std::optional<PreparedPicture> prepared;
   app::RunRequest request{picture, settings, o.row, TargetsOf(o, outputs)};
+  request.measureColourDifference = o.verbose;
   if (o.prepare) {
     CheckPlacesBeforePreparing(o, outputs, picture);
     prepared = PrepareForRun(o, request.settings, picture, err);
@@ -191,6 +194,7 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
     err << kTool << ": " << picture.string() << ": " << texts.shadesNote << " (--prepare)\n";
   }
   if (o.verbose && !texts.autoNote.empty()) out << texts.autoNote << "\n";
+  if (o.verbose) out << texts.colourDifference << "\n";
   if (o.verbose) ListFiles(o, outputs, out);
   return kExitOk;
 }

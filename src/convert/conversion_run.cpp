@@ -1,10 +1,14 @@
 #include "convert/conversion_run.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "convert/colour_difference.h"
 #include "convert/conversion_context.h"
 #include "convert/files_view.h"
 #include "convert/window_converter.h"
@@ -17,18 +21,39 @@ namespace chromaline {
 
 namespace {
 
-// Converts the window and writes output.mic, output.rcl and output.mch.
+// The one-pass window's mean colour difference as a run without a refiner shows it: in the
+// 16-shade mode the view shows what the files hold, which is painted on a copy here.
+double OnePassDifference(const Settings& settings, const SourcePicture& picture, int windowStart,
+                         int windowEnd, std::span<const std::uint8_t> bitmap,
+                         std::span<const std::uint8_t> raster, const PreviewBitmap& preview) {
+  if (!settings.SixteenShades()) {
+    return MeanColourDifference(settings, picture, windowStart, windowEnd, preview);
+  }
+  auto shown = std::make_unique<PreviewBitmap>(preview);
+  ShowFilesInView(settings, picture, windowStart, windowEnd, bitmap, raster, *shown);
+  return MeanColourDifference(settings, picture, windowStart, windowEnd, *shown);
+}
+
+// Converts the window and writes output.mic, output.rcl and output.mch (or keeps their bytes).
 void WriteConversion(const Settings& settings, const SourcePicture& picture, int windowStart,
-                     const OutputNames& outputs, PreviewBitmap& preview, RunResult& result,
-                     const WindowRefiner* refiner) {
+                     const RunTargets& targets, PreviewBitmap& preview, RunResult& result,
+                     const WindowRefiner* refiner, bool measure) {
   // A run stopped by a failed write keeps what it wrote into the two intermediate files.
-  OutputFile mic(outputs.bitmap, PartialFile::kKeep);
-  OutputFile rcl(outputs.raster, PartialFile::kKeep);
+  std::optional<OutputFile> mic, rcl;
+  if (!targets.memory()) {
+    mic.emplace(targets.names().bitmap, PartialFile::kKeep);
+    rcl.emplace(targets.names().raster, PartialFile::kKeep);
+  }
   WindowConverter window(settings, picture, preview);
   window.Convert(windowStart);
   std::vector<std::uint8_t> bitmap = window.BitmapBytes();
   std::vector<std::uint8_t> raster = window.RasterBytes();
   std::uint32_t matched = window.RunMatchedPixels();
+  std::optional<double> onePass;
+  if (measure && refiner) {
+    onePass = OnePassDifference(settings, picture, windowStart, window.WindowEnd(), bitmap, raster,
+                                preview);
+  }
   if (refiner) {
     refiner->Refine({settings, picture, windowStart, window.WindowEnd(), window.Schedule()},
                     {bitmap, raster, preview, matched});
@@ -45,15 +70,27 @@ void WriteConversion(const Settings& settings, const SourcePicture& picture, int
     result.windowPixels = agreement.pixels;
     result.filesShownAsView = agreement.shownAsView;
   }
-  mic.Write(bitmap);
-  rcl.Write(raster);
-  mic.Close();
-  rcl.Close();
+  if (measure) {
+    const double written =
+        MeanColourDifference(settings, picture, windowStart, window.WindowEnd(), preview);
+    result.colourDifference = ColourDifferences{onePass.value_or(written), written};
+  }
   result.windowEnd = window.WindowEnd();
-  // Checked like the other files: a run whose editor file failed must not pass for finished.
-  WriteWholeFile(outputs.target, BuildTargetFile(bitmap, raster, settings));
   result.convertedCounts = window.ConvertedCounts();
   result.matchedPixels = matched;
+  std::vector<std::uint8_t> target = BuildTargetFile(bitmap, raster, settings);
+  if (RunFiles* files = targets.memory()) {
+    files->bitmap = std::move(bitmap);
+    files->raster = std::move(raster);
+    files->target = std::move(target);
+    return;
+  }
+  mic->Write(bitmap);
+  rcl->Write(raster);
+  mic->Close();
+  rcl->Close();
+  // Checked like the other files: a run whose editor file failed must not pass for finished.
+  WriteWholeFile(targets.names().target, target);
 }
 
 }  // namespace
@@ -63,7 +100,14 @@ RunTargets::RunTargets(std::filesystem::path folder)
 
 RunTargets::RunTargets(OutputNames names) : names_(std::move(names)) {}
 
+RunTargets RunTargets::InMemory(RunFiles& files) {
+  RunTargets targets{OutputNames{}};
+  targets.memory_ = &files;
+  return targets;
+}
+
 void RunTargets::Check() const {
+  if (memory_) return;
   // The fixed names go through the folder's own check, whose errors name the folder as given.
   if (folder_) {
     CheckOutputTargets(*folder_,
@@ -75,7 +119,7 @@ void RunTargets::Check() const {
 
 RunResult RunConversion(Settings& settings, const PictureLoader& load, int windowStart,
                         const RunTargets& targets, PreviewBitmap& preview, RunObserver* observer,
-                        const WindowRefiner* refiner) {
+                        const WindowRefiner* refiner, bool measureColourDifference) {
   // The run starts by clearing "Restart at next line" while "Solid color" is off; the settings
   // it converts with are checked before the caller's are changed or anything is read.
   Settings atStart = settings;
@@ -109,9 +153,14 @@ RunResult RunConversion(Settings& settings, const PictureLoader& load, int windo
   // A missing folder, or a folder standing where a file goes, is found before any file is
   // emptied.
   targets.Check();
-  WriteConversion(settings, source, windowStart, targets.names(), preview, result,
-                  refines ? refiner : nullptr);
-  WriteDifferenceImage(targets.names().difference, source, preview);
+  if (RunFiles* files = targets.memory()) *files = {};
+  WriteConversion(settings, source, windowStart, targets, preview, result,
+                  refines ? refiner : nullptr, measureColourDifference);
+  if (RunFiles* files = targets.memory()) {
+    files->difference = DifferenceImageBmp(source, preview);
+  } else {
+    WriteDifferenceImage(targets.names().difference, source, preview);
+  }
   result.status = RunStatus::Converted;
   return result;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/window_refiner.h"
 #include "output/file_names.h"
@@ -32,6 +33,12 @@ class RunObserver {
   virtual void SourceLoaded(const SourcePicture& /*picture*/, const PreviewBitmap& /*preview*/) {}
 };
 
+// The window's mean colour difference (convert/colour_difference.h), asked for by a run.
+struct ColourDifferences {
+  double onePass = 0;  // of the one-pass conversion, as a run without a refiner shows it
+  double written = 0;  // of the result the files hold: the refined one where it replaced it
+};
+
 struct RunResult {
   RunStatus status = RunStatus::PictureRefused;
   LoadStatus loadStatus = LoadStatus::NotPng;
@@ -53,6 +60,8 @@ struct RunResult {
   // menu's layout, show as the view does (set when converted).
   std::uint32_t windowPixels = 0;
   std::uint32_t filesShownAsView = 0;
+  // Set when converted, if the run was asked to measure it.
+  std::optional<ColourDifferences> colourDifference;
   bool filesWritten() const { return status == RunStatus::Converted; }
 };
 
@@ -61,19 +70,33 @@ struct RunResult {
 using PictureLoader = std::function<LoadStatus(const Settings& settings, PreviewBitmap& preview,
                                                SourcePicture& picture)>;
 
+// The bytes of a run's four files, for a run that keeps them in memory.
+struct RunFiles {
+  std::vector<std::uint8_t> bitmap;      // output.mic
+  std::vector<std::uint8_t> raster;      // output.rcl
+  std::vector<std::uint8_t> target;      // output.mch
+  std::vector<std::uint8_t> difference;  // output_diff.bmp
+};
+
 // Where a run writes its four files: the fixed names in a folder, whose check names the folder
-// as given, or names of their own, each of whose folders is checked.
+// as given, or names of their own, each of whose folders is checked; or, for runs checked by
+// the thousand, memory, where the run leaves the bytes the files would hold and touches no file.
 class RunTargets {
  public:
   RunTargets(std::filesystem::path folder);  // NOLINT: a folder is the usual target
   RunTargets(OutputNames names);             // NOLINT
+  // The bytes go to `files` (emptied when the run starts converting), which must outlive the
+  // run; no file is created.
+  static RunTargets InMemory(RunFiles& files);
   const OutputNames& names() const { return names_; }
+  RunFiles* memory() const { return memory_; }
   // Throws FileError when a file cannot be created or replaced there.
   void Check() const;
 
  private:
   std::optional<std::filesystem::path> folder_;
   OutputNames names_;
+  RunFiles* memory_ = nullptr;
 };
 
 // Runs one conversion. `settings` is updated as the run's start updates it ("Restart at next
@@ -88,8 +111,11 @@ class RunTargets {
 // Throws std::invalid_argument, before anything is read or written, for a negative
 // `windowStart`, settings that no window command produces (see CheckRunSettings), or Refine
 // or dithering without a refiner.
+// With `measureColourDifference`, the result holds the window's mean colour difference before
+// and after the refiner (the figure costs a pass over the window, so only those who show it ask).
 RunResult RunConversion(Settings& settings, const PictureLoader& load, int windowStart,
                         const RunTargets& targets, PreviewBitmap& preview,
-                        RunObserver* observer = nullptr, const WindowRefiner* refiner = nullptr);
+                        RunObserver* observer = nullptr, const WindowRefiner* refiner = nullptr,
+                        bool measureColourDifference = false);
 
 }  // namespace chromaline

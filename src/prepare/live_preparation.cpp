@@ -7,12 +7,28 @@ namespace chromaline {
 
 LivePreparation::LivePreparation(std::filesystem::path file, const PrepareSettings& settings,
                                  const Settings& conversion)
-    : file_(std::move(file)), settings_(settings), key_(KeyOf(conversion)) {
+    : LivePreparation(ReadChecked(file, settings), file, settings, conversion) {}
+
+// Settings out of range are told before the file is read.
+LivePreparation::Bytes LivePreparation::ReadChecked(const std::filesystem::path& file,
+                                                    const PrepareSettings& settings) {
   CheckPrepareSettings(settings);
-  scaled_ = ScalePicture(PictureInput::File(file_), settings, conversion.PixelMask());
+  return std::make_shared<const std::vector<std::uint8_t>>(ReadPreparableBytes(file));
+}
+
+LivePreparation::LivePreparation(Bytes bytes, std::filesystem::path file,
+                                 const PrepareSettings& settings, const Settings& conversion)
+    : bytes_(std::move(bytes)),
+      file_(std::move(file)),
+      settings_(settings),
+      key_(KeyOf(conversion)) {
+  CheckPrepareSettings(settings);
+  scaled_ = ScalePicture(Input(), settings, conversion.PixelMask());
   picture_ = ReducePicture(scaled_, settings, conversion);
   png_ = ToPngPicture(picture_);
 }
+
+PictureInput LivePreparation::Input() const { return PictureInput::Memory(*bytes_, file_); }
 
 LivePreparation::ReductionKey LivePreparation::KeyOf(const Settings& conversion) {
   return {conversion.CurrentPalette, conversion.DistanceMode};
@@ -31,7 +47,7 @@ bool LivePreparation::Update(const PrepareSettings& settings, const Settings& co
   CheckPrepareSettings(settings);
   // Everything is made aside first, so a failure leaves the picture as it was.
   std::optional<ScaledPicture> rescaled;
-  if (rescale) rescaled = ScalePicture(PictureInput::File(file_), settings, conversion.PixelMask());
+  if (rescale) rescaled = ScalePicture(Input(), settings, conversion.PixelMask());
   PreparedPicture picture = ReducePicture(rescaled ? *rescaled : scaled_, settings, conversion);
   PngPicture png = ToPngPicture(picture);
   if (rescaled) scaled_ = std::move(*rescaled);

@@ -1,7 +1,8 @@
 #pragma once
-// A picture kept prepared while a front end changes one setting at a time: the scaled picture
-// is kept, so tone, dither, palette and distance cost only a new reduction, and the file is
-// read again only when the size, columns, filter or background change.
+// A picture kept prepared while a front end changes one setting at a time: the file's bytes are
+// read once and kept, and so is the scaled picture, so tone, dither, palette and distance cost
+// only a new reduction, and a new size, columns, filter, background or pixel width only a new
+// scaling from those bytes; the file itself is never read again.
 //
 //   LivePreparation live("photo.jpg", PrepareSettings{}, settings);
 //   prep.brightness = 20;
@@ -10,8 +11,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "colour/palettes.h"
+#include "prepare/picture_header.h"
 #include "prepare/picture_scaler.h"
 #include "prepare/prepare_settings.h"
 #include "prepare/prepared_picture.h"
@@ -22,9 +26,15 @@ namespace chromaline {
 
 class LivePreparation {
  public:
+  // The bytes of a picture file, shared by every copy of the preparation.
+  using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
   // Prepares `file` as PreparePicture does; throws FileError for a picture that cannot be
   // read or is refused, std::invalid_argument for settings out of range.
   LivePreparation(std::filesystem::path file, const PrepareSettings& settings,
+                  const Settings& conversion);
+  // The same from the bytes of `file` read already (ReadPreparableBytes).
+  LivePreparation(Bytes bytes, std::filesystem::path file, const PrepareSettings& settings,
                   const Settings& conversion);
 
   // Brings the picture up to `settings` under the palette, distance and pixel width of
@@ -48,8 +58,11 @@ class LivePreparation {
     bool operator==(const ReductionKey&) const = default;
   };
   static ReductionKey KeyOf(const Settings& conversion);
+  static Bytes ReadChecked(const std::filesystem::path& file, const PrepareSettings& settings);
+  PictureInput Input() const;
   bool ScaleStillFits(const PrepareSettings& settings, const Settings& conversion) const;
 
+  Bytes bytes_;
   std::filesystem::path file_;
   PrepareSettings settings_;
   ReductionKey key_;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "prepare/picture_bytes.h"
+#include "base/picture_bytes.h"
 
 namespace chromaline {
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace chromaline {
 
@@ -55,5 +56,11 @@ PictureHeader ReadPictureHeader(const PictureInput& input);
 inline PictureHeader ReadPictureHeader(const std::filesystem::path& file) {
   return ReadPictureHeader(PictureInput::File(file));
 }
+
+// The bytes of `file`, read once (see ReadPictureBytes), for a reader that takes them from
+// memory later: all of them when the first bytes name a format we read, else those first bytes
+// only, which every reader then refuses as a file of them would be refused. Throws FileError
+// as reading the file would ("the file is empty", "too large", ...).
+std::vector<std::uint8_t> ReadPreparableBytes(const std::filesystem::path& file);
 
 }  // namespace chromaline

@@ -1,8 +1,8 @@
 #include "prepare/picture_source.h"
 
 #include "base/file_error.h"
+#include "base/picture_bytes.h"
 #include "prepare/decode_cost.h"
-#include "prepare/picture_bytes.h"
 #include "prepare/vips_runtime.h"
 
 namespace chromaline {
@@ -50,15 +50,18 @@ void ThrowPictureError(const PictureInput& input, const std::string& problem) {
   throw FileError(input.name, problem);
 }
 
-PictureSource::PictureSource(const PictureInput& input) : input_(input) {
-  const auto known = [](std::span<const std::uint8_t> head) {
+std::vector<std::uint8_t> ReadPreparableBytes(const std::filesystem::path& file) {
+  return ReadPictureBytes(file, [](std::span<const std::uint8_t> head) {
     return SniffPictureFormat(head).has_value();
-  };
+  });
+}
+
+PictureSource::PictureSource(const PictureInput& input) : input_(input) {
   if (input.inMemory) {
     if (input.bytes.empty()) ThrowPictureError(input, "the picture is empty");
     bytes_ = input.bytes;
   } else {
-    owned_ = ReadPictureBytes(input.name, known);
+    owned_ = ReadPreparableBytes(input.name);
     bytes_ = owned_;
   }
   const std::optional<PictureFormat> format = SniffPictureFormat(bytes_);

@@ -11,20 +11,12 @@ namespace chromaline {
 
 namespace {
 
-struct ReadableLoader {
-  std::string_view loaderClass;  // the base class; File, Buffer and Source derive from it
-  std::string_view format;
-};
-
-// Loaders that are fuzzed upstream and that we need. Every other loader (ImageMagick, PDF,
-// SVG, HEIF, JPEG 2000, JPEG XL, the raw and scientific formats, ...) stays blocked.
-constexpr std::array<ReadableLoader, 5> kReadableLoaders{{
-    {"VipsForeignLoadPng", "PNG"},
-    {"VipsForeignLoadJpeg", "JPEG"},
-    {"VipsForeignLoadNsgif", "GIF"},
-    {"VipsForeignLoadWebp", "WebP"},
-    {"VipsForeignLoadTiff", "TIFF"},
-}};
+// The base classes of the loaders that are fuzzed upstream and that we need (their File,
+// Buffer and Source loaders derive from them). Every other loader (ImageMagick, PDF, SVG, HEIF,
+// JPEG 2000, JPEG XL, the raw and scientific formats, ...) stays blocked.
+constexpr std::array<std::string_view, 5> kReadableLoaders{
+    "VipsForeignLoadPng", "VipsForeignLoadJpeg", "VipsForeignLoadNsgif", "VipsForeignLoadWebp",
+    "VipsForeignLoadTiff"};
 
 // What libvips logs while it works, from its worker threads too. The first message since the
 // last Take is kept: it names the cause, later ones its consequences ("error in tile 0 x 0").
@@ -68,8 +60,8 @@ void Start() {
       OnVipsLog, nullptr);
   vips_block_untrusted_set(TRUE);
   vips_operation_block_set("VipsForeignLoad", TRUE);
-  for (const ReadableLoader& l : kReadableLoaders) {
-    vips_operation_block_set(std::string(l.loaderClass).c_str(), FALSE);
+  for (const std::string_view loader : kReadableLoaders) {
+    vips_operation_block_set(std::string(loader).c_str(), FALSE);
   }
   // A picture is read anew every time, so that a file changed on disk is seen.
   vips_cache_set_max(0);
@@ -83,15 +75,6 @@ void Start() {
 void StartVips() {
   static std::once_flag started;
   std::call_once(started, Start);
-}
-
-std::string_view ReadableFormatOf(std::string_view loaderClass) {
-  for (const ReadableLoader& l : kReadableLoaders) {
-    if (!loaderClass.starts_with(l.loaderClass)) continue;
-    const std::string_view kind = loaderClass.substr(l.loaderClass.size());
-    if (kind == "File" || kind == "Buffer" || kind == "Source") return l.format;
-  }
-  return {};
 }
 
 void ForgetVipsWarnings() { Warnings().Take(); }

@@ -15,10 +15,6 @@ inline constexpr std::string_view kReadableFormats = "PNG, JPEG, GIF, WebP and T
 // Throws std::runtime_error when libvips cannot start.
 void StartVips();
 
-// The format name ("PNG", "JPEG", "GIF", "WebP", "TIFF") of a libvips loader class name such
-// as "VipsForeignLoadPngFile"; empty for a loader we do not let read pictures.
-std::string_view ReadableFormatOf(std::string_view loaderClass);
-
 // Drops what libvips has logged so far, before a picture is read.
 void ForgetVipsWarnings();
 

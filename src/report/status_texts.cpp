@@ -9,10 +9,10 @@ namespace chromaline {
 namespace {
 
 // Fixed notation with two decimals and '.' whatever the process locale says.
-std::string FormatPercent(double percent) {
+std::string FormatTwoDecimals(double value) {
   char buffer[64];
   const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, percent, std::chars_format::fixed, 2);
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
   return std::string(buffer, result.ptr);
 }
 
@@ -65,7 +65,7 @@ std::string RunStatusText(const Settings& settings, const std::array<std::uint32
     total += count;
   }
   const double percent = total == 0 ? 0.0 : double(matchedPixels) / double(total) * 100;
-  return "Colors: " + std::to_string(used) + " (" + FormatPercent(percent) +
+  return "Colors: " + std::to_string(used) + " (" + FormatTwoDecimals(percent) +
          " %) ; CPU: " + CpuText(settings) + " ; Pixel: " + std::string(PixelModeText(settings)) +
          " ; TWR " + std::string(TargetModeText(settings.TargetMode)) +
          (settings.refine ? " ; refined" : "");
@@ -87,8 +87,24 @@ std::string AutoFilesText(const Settings& settings, std::uint32_t windowPixels,
     text += " cycle";
   }
   text += ") and show ";
-  text += FormatPercent(percent);
+  text += FormatTwoDecimals(percent);
   text += " % of this view's pixels as shown";
+  return text;
+}
+
+std::string ColourDifferenceText(const Settings& settings, const ColourDifferences& difference) {
+  std::string text = "Mean colour difference: ";
+  if (settings.refine || settings.ditherRegisters != kDitherNone) {
+    text += FormatTwoDecimals(difference.onePass);
+    text += " one pass, ";
+    text += FormatTwoDecimals(difference.written);
+    text += settings.refine ? " refined" : " dithered";
+  } else {
+    text += FormatTwoDecimals(difference.written);
+  }
+  text += " (";
+  text += DistanceName(settings.DistanceMode);
+  text += ')';
   return text;
 }
 
@@ -107,12 +123,15 @@ RunTexts RunTextsOf(const RunResult& result, const Settings& settings) {
   if (settings.automatic) {
     texts.autoNote = AutoFilesText(settings, result.windowPixels, result.filesShownAsView);
   }
+  if (result.colourDifference) {
+    texts.colourDifference = ColourDifferenceText(settings, *result.colourDifference);
+  }
   return texts;
 }
 
 std::string StatusPanelText(const RunTexts& texts) {
   std::string text = texts.runStatus;
-  for (const std::string* note : {&texts.shadesNote, &texts.autoNote}) {
+  for (const std::string* note : {&texts.shadesNote, &texts.autoNote, &texts.colourDifference}) {
     if (!note->empty()) text += " ; " + *note;
   }
   return text;

@@ -54,6 +54,11 @@ inline constexpr std::string_view kShadesOrderText =
 std::string AutoFilesText(const Settings& settings, std::uint32_t windowPixels,
                           std::uint32_t filesShownAsView);
 
+// The window's mean colour difference in the distance mode's units: "Mean colour difference:
+// %.2f (%s)" with the distance's name, or with Refine (or a dither within the registers) on,
+// "Mean colour difference: %.2f one pass, %.2f refined (%s)" ("dithered" without Refine).
+std::string ColourDifferenceText(const Settings& settings, const ColourDifferences& difference);
+
 // "Output: Y = %d".
 std::string OutputLabelText(int windowStart);
 
@@ -66,10 +71,13 @@ struct RunTexts {
   // apply; empty otherwise.
   std::string shadesNote;  // kShadesOrderText
   std::string autoNote;    // AutoFilesText
+  // ColourDifferenceText, when the run measured it.
+  std::string colourDifference;
 };
 RunTexts RunTextsOf(const RunResult& result, const Settings& settings);
 
-// The window's status panel 1: the run status, then each note that applies after " ; ".
+// The window's status panel 1: the run status, then each note that applies and the colour
+// difference, each after " ; ".
 std::string StatusPanelText(const RunTexts& texts);
 
 }  // namespace chromaline

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +14,7 @@
 
 #include "base/checked_file.h"
 #include "base/file_error.h"
+#include "base/picture_bytes.h"
 
 namespace chromaline {
 
@@ -23,12 +23,10 @@ namespace {
 // What libpng's callbacks share with the code that called libpng. Plain data only: a longjmp
 // out of a callback skips every destructor between the callback and RunGuarded.
 struct IoState {
-  std::FILE* file = nullptr;  // read from the file when set, else from `data`
-  const std::uint8_t* data = nullptr;
+  const std::uint8_t* data = nullptr;  // the whole file, read before libpng starts
   std::size_t size = 0;
   std::size_t pos = 0;
   std::vector<std::uint8_t>* sink = nullptr;  // where the writer appends its bytes
-  int readErrno = 0;                          // set when the file itself could not be read
   png_uint_32 height = 0;                     // set once the rows are being decoded
   bool interlaced = false;
   std::size_t surplus = 0;  // IDAT bytes read after the last row
@@ -71,14 +69,6 @@ void ReadBytes(png_structp png, png_bytep dest, std::size_t length) {
   if (ReadingIdatData(png) && AllRowsDecoded(png, io)) {
     io.surplus += length;
     if (io.surplus > kMaxSurplusIdat) png_error(png, "too much image data after the last row");
-  }
-  if (io.file) {
-    if (std::fread(dest, 1, length, io.file) == length) return;
-    if (std::ferror(io.file)) {
-      io.readErrno = errno != 0 ? errno : EIO;
-      png_error(png, "read error");
-    }
-    png_error(png, "unexpected end of file");
   }
   if (length > io.size - io.pos) png_error(png, "unexpected end of file");
   std::memcpy(dest, io.data + io.pos, length);
@@ -192,8 +182,6 @@ void ConfigureReader(png_structp png, IoState* io) {
 }
 
 [[noreturn]] void ThrowReadError(const std::filesystem::path& name, const IoState& io) {
-  if (io.readErrno != 0)
-    throw FileError(name, "cannot read file: " + std::string(std::strerror(io.readErrno)));
   throw FileError(name, "cannot decode PNG: " + std::string(io.message));
 }
 
@@ -252,8 +240,6 @@ bool Decode(IoState& io, const std::filesystem::path& name, HeaderCheck accept, 
   out = std::move(picture);
   return true;
 }
-
-std::string ErrnoText() { return std::strerror(errno); }
 
 struct WriteData {
   const std::uint8_t* rows = nullptr;
@@ -323,11 +309,8 @@ int BitsPerPixel(int colorType, int bitDepth) {
 }
 
 bool ReadPng(const std::filesystem::path& file, HeaderCheck accept, PngPicture& out) {
-  const FilePtr f(std::fopen(file.c_str(), "rb"));
-  if (!f) throw FileError(file, "cannot open file: " + ErrnoText());
-  IoState io;
-  io.file = f.get();
-  return Decode(io, file, accept, out);
+  const std::vector<std::uint8_t> bytes = PictureStream(file).ReadAll();
+  return ReadPngMemory(bytes.data(), bytes.size(), file, accept, out);
 }
 
 bool ReadPngMemory(const std::uint8_t* data, std::size_t size, const std::filesystem::path& name,

@@ -40,7 +40,8 @@ int BitsPerPixel(int colorType, int bitDepth);
 // Decides from the header alone whether the picture is to be decoded.
 using HeaderCheck = bool (*)(const PngHeader&);
 
-// Reads the file's header and, when `accept` approves it, its palette and pixel rows.
+// Reads the whole file in one pass (so a named pipe works too; see PictureStream), then decodes
+// its header and, when `accept` approves it, its palette and pixel rows.
 // Returns false (no row decoded, `out` untouched) when `accept` refuses the header, and also
 // for a picture that is not 8 bits per pixel of one channel or has more than kMaxDecodedPixels.
 // Throws FileError when the file cannot be read or libpng cannot decode it.

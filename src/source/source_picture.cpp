@@ -1,14 +1,13 @@
 #include "source/source_picture.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <cstdint>
+#include <span>
 #include <utility>
+#include <vector>
 
-#include "base/checked_file.h"
 #include "base/file_error.h"
+#include "base/picture_bytes.h"
 #include "colour/distance.h"
 #include "source/png_reader.h"
 
@@ -17,17 +16,8 @@ namespace chromaline {
 namespace {
 
 // The first four bytes of the PNG signature: 0x89 "PNG".
-bool HasPngSignature(const std::filesystem::path& file) {
-  const FilePtr f(std::fopen(file.c_str(), "rb"));
-  if (!f) throw FileError(file, "cannot open file: " + std::string(std::strerror(errno)));
-  unsigned char head[4] = {};
-  if (std::fread(head, 1, 4, f.get()) != 4) {
-    if (std::ferror(f.get())) {
-      throw FileError(file, "cannot read file: " + std::string(std::strerror(errno)));
-    }
-    throw FileError(file, "file is shorter than four bytes");
-  }
-  return head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G';
+bool HasPngSignature(std::span<const std::uint8_t> head) {
+  return head.size() >= 4 && head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G';
 }
 
 bool IsSupportedHeader(const PngHeader& h) {
@@ -81,9 +71,16 @@ void Accept(PngPicture png, const std::filesystem::path& file, const Settings& s
 
 LoadStatus LoadSourcePicture(const std::filesystem::path& file, const Settings& settings,
                              PreviewBitmap& preview, SourcePicture& picture) {
-  if (!HasPngSignature(file)) return LoadStatus::NotPng;
+  // Opened once and read once, so a named pipe or standard input loads like a file.
+  PictureStream stream(file);
+  const std::span<const std::uint8_t> head = stream.Head(4);
+  if (head.size() < 4) throw FileError(file, "file is shorter than four bytes");
+  if (!HasPngSignature(head)) return LoadStatus::NotPng;
+  const std::vector<std::uint8_t> bytes = stream.ReadAll();
   PngPicture png;
-  if (!ReadPng(file, IsSupportedHeader, png)) return LoadStatus::Unsupported;
+  if (!ReadPngMemory(bytes.data(), bytes.size(), file, IsSupportedHeader, png)) {
+    return LoadStatus::Unsupported;
+  }
   Accept(std::move(png), file, settings, preview, picture);
   return LoadStatus::Loaded;
 }

@@ -56,10 +56,10 @@ struct SourcePicture {
   }
 };
 
-// Reads `file`, checks it, remaps its palette to the nearest Atari colours under the
-// settings' palette and distance, groups each row to the pixel width, draws the preview
-// and counts the colours. A refused picture leaves `picture` and `preview` untouched.
-// Throws FileError when the file cannot be read or decoded.
+// Reads `file` once (a named pipe or "-" for standard input as well), checks it, remaps its palette
+// to the nearest Atari colours under the settings' palette and distance, groups each row to the
+// pixel width, draws the preview and counts the colours. A refused picture leaves `picture` and
+// `preview` untouched. Throws FileError when the file cannot be read or decoded.
 LoadStatus LoadSourcePicture(const std::filesystem::path& file, const Settings& settings,
                              PreviewBitmap& preview, SourcePicture& picture);
 

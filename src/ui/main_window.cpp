@@ -257,6 +257,7 @@ void TForm1::ConvertChosen(bool retry, const std::optional<QString>& chosen) {
 RunResult TForm1::RunCurrentPicture(Settings& settings) {
   app::RunRequest request{picture_.UpToDate(settings_), settings, views_.windowStart(),
                           ToPath(QDir::currentPath())};
+  request.measureColourDifference = true;  // shown in the status bar
   const RunResult result = app::Run(request, *preview_, this);
   settings = request.settings;
   return result;

@@ -5,8 +5,12 @@
 #include <QLabel>
 #include <QScreen>
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "ui/file_paths.h"
 #include "ui/picture_window.h"
@@ -45,13 +49,16 @@ void PreparationControl::Import(const QString& file) {
   std::optional<LivePreparation> live;
   Look look = Look::Photo;
   try {
+    // Read once: telling the look and every later preparation take the same bytes.
+    const std::filesystem::path path = ToPath(file);
+    const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(ReadPreparableBytes(path));
     PrepareSettings prep;
-    look = ResolveLook(Look::Auto, PictureInput::File(ToPath(file)), prep,
+    look = ResolveLook(Look::Auto, PictureInput::Memory(*bytes, path), prep,
                        window_.settings().PixelMask());
     // The window's Refine and dither menus are the user's own choices: the look leaves them.
     Settings unused;
     ApplyLook(look, {}, prep, unused);
-    live.emplace(ToPath(file), prep, window_.settings());
+    live.emplace(bytes, path, prep, window_.settings());
   } catch (const std::exception& error) {
     window_.ReportError(error);
     return;

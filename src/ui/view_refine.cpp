@@ -23,6 +23,7 @@ void ViewRefine::Start(const Settings& settings, int windowStart) {
   // The one-pass run has just brought the prepared picture up to date.
   app::RunRequest request{window_.picture().AsLastRun(), settings, windowStart,
                           ToPath(QDir::currentPath())};
+  request.measureColourDifference = true;  // the figure the refine lowers, in the status bar
   progress_->setValue(0);
   progress_->show();
   refine_.Start(std::move(request));

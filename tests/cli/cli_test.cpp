@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -239,7 +240,11 @@ TEST_F(CliTest, NameAndVerboseListTheFilesWritten) {
       {"--name", "sunset", "--verbose", "-o", dir.path().string(), pic.string(), "--preview"});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   const auto lines = Lines(r.out, "\n");
-  const std::vector<std::string> listed(lines.begin() + 2, lines.end());
+  ASSERT_GT(lines.size(), 3u);
+  // After the two status lines: the window's mean colour difference, then the files.
+  EXPECT_TRUE(lines[2].starts_with("Mean colour difference: ")) << lines[2];
+  EXPECT_TRUE(lines[2].ends_with(" (YUV)")) << lines[2];
+  const std::vector<std::string> listed(lines.begin() + 3, lines.end());
   std::vector<std::string> expected;
   for (const char* name :
        {"sunset.mic", "sunset.rcl", "sunset.mch", "sunset_diff.bmp", "sunset.png"}) {
@@ -248,6 +253,31 @@ TEST_F(CliTest, NameAndVerboseListTheFilesWritten) {
   }
   EXPECT_EQ(listed, expected);
   EXPECT_TRUE(NoOutputs(dir.path()));
+}
+
+// --verbose gives the window's mean colour difference, with Refine beside the one-pass figure;
+// without --verbose the output keeps its two lines.
+TEST_F(CliTest, VerboseShowsTheColourDifferenceWithAndWithoutRefine) {
+  const fs::path pic = Picture(20);
+  Outcome r = RunTool({"-o", dir.path().string(), pic.string()});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(Lines(r.out, "\n").size(), 2u);
+  EXPECT_EQ(r.out.find("colour difference"), std::string::npos);
+  r = RunTool({"--refine=2000", "--distance", "euclid", "--verbose", "-o", dir.path().string(),
+               pic.string()});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  const auto lines = Lines(r.out, "\n");
+  ASSERT_GT(lines.size(), 2u);
+  double onePass = -1, refined = -1;
+  char rest[32] = {};
+  ASSERT_EQ(
+      std::sscanf(lines[2].c_str(), "Mean colour difference: %lf one pass, %lf refined (%31[^)])",
+                  &onePass, &refined, rest),
+      3)
+      << lines[2];
+  EXPECT_STREQ(rest, "Euclid");
+  EXPECT_GT(onePass, 0.0);
+  EXPECT_GE(refined, 0.0);
 }
 
 // The 16 shades say once, on stderr, when the picture's palette is not in Atari order, and point
@@ -278,7 +308,7 @@ TEST_F(CliTest, SixteenShadesAndAutoSayWhatTheFilesShow) {
   r = RunTool({"--auto", "--offset", "3", "--verbose", "-o", dir.path().string(), pic.string()});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   const auto lines = Lines(r.out, "\n");
-  ASSERT_EQ(lines.size(), 7u);
+  ASSERT_EQ(lines.size(), 8u);
   EXPECT_TRUE(
       lines[2].starts_with("Auto: the files record the Offset menu's layout (+3 cycle) "
                            "and show "))

@@ -8,12 +8,14 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cli/cli.h"
+#include "support/fed_stream.h"
 #include "support/hostile_pictures.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
@@ -67,6 +69,70 @@ TEST(HostileCliInputsTest, APictureOnStandardInputIsPrepared) {
                                            test::Encode(test::PhotoLike(120, 80), ".jpg"));
   EXPECT_EQ(r.code, kExitOk) << r.err;
   EXPECT_TRUE(fs::exists(out));
+}
+
+// Without --prepare too, a picture is read once: from a named pipe, a pipe or standard input
+// it converts as from a file, and a refused one says why without reading it again.
+TEST(HostileCliInputsTest, APlainPictureFromAStreamIsConvertedFromOneRead) {
+  std::signal(SIGPIPE, SIG_IGN);
+  const test::TempDir dir;
+  const Bytes png = test::EncodePng(test::PhotoLikeSpec(40));
+  const fs::path file = dir / "photo.png";
+  test::WriteBytes(file, png);
+  fs::create_directories(dir / "from_file");
+  const Outcome fromFile = RunTool({"-o", (dir / "from_file").string(), file.string()});
+  ASSERT_EQ(fromFile.code, kExitOk) << fromFile.err;
+  const auto sameOutputs = [&](const fs::path& out) {
+    for (const char* name : {"output.mic", "output.rcl", "output.mch", "output_diff.bmp"}) {
+      EXPECT_EQ(test::ReadFileBytes(out / name), test::ReadFileBytes(dir / "from_file" / name))
+          << name;
+    }
+  };
+  {
+    SCOPED_TRACE("named pipe");
+    const test::TempDir fifoDir;
+    std::optional<test::StreamWriter> writer;
+    const fs::path fifo = test::FedFifo(fifoDir, writer, png);
+    const Outcome r = RunTool({"-o", fifoDir.path().string(), fifo.string()});
+    writer.reset();
+    EXPECT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_EQ(r.out, fromFile.out);
+    sameOutputs(fifoDir.path());
+  }
+  {
+    SCOPED_TRACE("standard input");
+    const test::TempDir out;
+    const Outcome r = RunToolOnStandardInput({"-o", out.path().string(), "-"}, png);
+    EXPECT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_EQ(r.out, fromFile.out);
+    sameOutputs(out.path());
+  }
+  const struct {
+    std::string name;
+    Bytes bytes;
+    int code;
+    std::string problem;
+  } refused[] = {
+      {"text", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'}, kExitRefused,
+       "This is not PNG file"},
+      {"a picture of the wrong size",
+       test::EncodePng(test::IndexedSpec(64, 8, test::GreyPalette(2))), kExitRefused,
+       "PNG file supported: 320 x 1600 x 8 bpp"},
+      {"two bytes", Bytes{0x89, 'P'}, kExitError, "file is shorter than four bytes"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const test::TempDir fifoDir;
+    std::optional<test::StreamWriter> writer;
+    const fs::path fifo = test::FedFifo(fifoDir, writer, c.bytes);
+    const Outcome r = RunTool({"-o", fifoDir.path().string(), fifo.string()});
+    writer.reset();
+    EXPECT_EQ(r.code, c.code);
+    const std::string hint =
+        c.code == kExitRefused ? "chromaline-cli: try --prepare to convert any picture\n" : "";
+    EXPECT_EQ(r.err, "chromaline-cli: " + fifo.string() + ": " + c.problem + "\n" + hint);
+    EXPECT_FALSE(fs::exists(fifoDir / "output.mic"));
+  }
 }
 
 TEST(HostileCliInputsTest, EachEndsInItsStatusAndOneLine) {

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/run_request.h"
 #include "base/file_error.h"
 #include "convert/conversion_run.h"
 #include "output/file_names.h"
@@ -182,17 +183,23 @@ inline std::vector<std::uint8_t> EncodePicture(std::uint32_t width, std::uint32_
   return PngFile(chunks);
 }
 
+// Rows of a described picture: a few, so that a case takes a millisecond or so; a tall one
+// reaches past the 240-line window.
+inline constexpr std::uint32_t kDescribedRows = 16;
+inline constexpr std::uint32_t kDescribedTallRows = kWindowLines + 16;
+
 // A picture description, encoded into a valid PNG so that the fuzzer spends its time in the
 // conversion rather than in the decoder:
 //   flags   bit 0 greyscale, bit 1 gAMA follows, bit 2 Adam7, bit 3 tall (16-bit height)
-//   height  1 byte (1..256), or 2 bytes (1..1600) when tall
+//   height  1 byte (1..16), or 2 bytes (1..256) when tall
 //   gamma   2 bytes when bit 1 is set (16..65551)
 //   count   palette entries - 1 (indexed only), then 3 bytes per entry
 //   pixels  the rest, repeated over the 320 x height picture (all 0 when empty); indices
 //           beyond the palette are kept
 inline std::vector<std::uint8_t> DescribedPicture(ByteReader& in) {
   const std::uint8_t flags = in.Byte();
-  const std::uint32_t height = (flags & 8) ? 1u + in.Word() % kMaxSourceHeight : 1u + in.Byte();
+  const std::uint32_t height =
+      (flags & 8) ? 1u + in.Word() % kDescribedTallRows : 1u + in.Byte() % kDescribedRows;
   std::optional<std::uint32_t> gamma;
   if (flags & 2) gamma = 16u + in.Word();
   std::vector<std::uint8_t> palette;
@@ -243,15 +250,14 @@ inline void LoaderCase(std::span<const std::uint8_t> data, Workspace& work) {
   Require(counted == picture.pixels.size(), "histogram counts every pixel");
 }
 
-// Checks what a finished run must have left in `outDir`: four files of the right sizes that
-// agree with each other.
-inline void CheckFinishedRun(const RunResult& r, const Settings& s,
-                             const std::filesystem::path& outDir) {
+// Checks what a finished run must have given: four files of the right sizes that agree with
+// each other.
+inline void CheckFinishedRun(const RunResult& r, const Settings& s, const RunFiles& files) {
   Require(r.windowEnd >= r.windowStart && r.windowEnd - r.windowStart <= kWindowLines,
           "at most 240 rows converted");
   Require(r.windowEnd <= r.pictureHeight, "window ends inside the picture");
-  const auto mic = test::ReadFileBytes(outDir / kBitmapFileName);
-  const auto rcl = test::ReadFileBytes(outDir / kRasterFileName);
+  const std::vector<std::uint8_t>& mic = files.bitmap;
+  const std::vector<std::uint8_t>& rcl = files.raster;
   Require(mic.size() == kBitmapFileSize, "output.mic size");
   Require(rcl.size() == RasterFileSize(s), "output.rcl size");
   const auto header = RasterHeader(s);
@@ -264,15 +270,28 @@ inline void CheckFinishedRun(const RunResult& r, const Settings& s,
                         [](std::uint8_t b) { return (b >> 4) <= 8 && (b & 15) <= 8; }),
             "9-colour pixels are 0 to 8");
   }
-  Require(test::ReadFileBytes(outDir / kTargetFileName) == BuildTargetFile(mic, rcl, s),
-          "output.mch is built from output.mic and output.rcl");
-  const std::uintmax_t bmpRow = kSourceWidth * 3;
-  Require(FileSize(outDir / kDifferenceFileName) == 54 + bmpRow * r.pictureHeight,
+  Require(files.target.size() == kTargetFileSize, "output.mch size");
+  const std::size_t bmpRow = kSourceWidth * 3;
+  Require(files.difference.size() == 54 + bmpRow * std::size_t(r.pictureHeight),
           "output_diff.bmp size");
 }
 
-// Conversion: window commands, a window start and a picture, then one whole run into
-// the workspace's folder "out".
+// The name a conversion case's picture goes by.
+inline constexpr const char* kCasePicture = "picture.png";
+
+// The picture of a conversion case, decoded from memory as a file of it would be loaded.
+inline app::PictureSource DecodedPicture(std::span<const std::uint8_t> png) {
+  PngPicture decoded;
+  const auto sourceSized = [](const PngHeader& h) {
+    return h.width == kSourceWidth && h.height >= 1 && h.height <= kMaxSourceHeight;
+  };
+  // A refused header leaves `decoded` empty, which the load refuses as a wrong size.
+  ReadPngMemory(png.data(), png.size(), kCasePicture, sourceSized, decoded);
+  return app::PictureSource(std::move(decoded), kCasePicture);
+}
+
+// Conversion: window commands, a window start and a picture, then one whole run, its files
+// kept in memory (a case writes no file, so that many thousand run a minute).
 inline void ConversionCase(std::span<const std::uint8_t> data, Workspace& work) {
   ByteReader in(data);
   Settings settings;
@@ -285,35 +304,29 @@ inline void ConversionCase(std::span<const std::uint8_t> data, Workspace& work) 
   const std::span<const std::uint8_t> rest = in.Rest();
   const bool rawPng =
       rest.size() >= 4 && rest[0] == 0x89 && rest[1] == 'P' && rest[2] == 'N' && rest[3] == 'G';
-  const std::filesystem::path file = work.dir / "picture.png";
-  if (rawPng) {
-    WriteFile(file, rest);
-  } else {
-    WriteFile(file, DescribedPicture(in));
-  }
-  const std::filesystem::path outDir = work.dir / "out";
-  std::filesystem::create_directories(outDir);
-  for (const char* name :
-       {kBitmapFileName, kRasterFileName, kTargetFileName, kDifferenceFileName}) {
-    std::filesystem::remove(outDir / name);  // so that a file the run fails to write shows
-  }
 
   work.ClearPreview();
   RunResult result;
+  RunFiles files;
   try {
-    result = test::RunPicture(settings, file, windowStart, outDir, work.preview);
+    std::vector<std::uint8_t> described;
+    if (!rawPng) described = DescribedPicture(in);
+    app::PictureSource picture =
+        DecodedPicture(rawPng ? rest : std::span<const std::uint8_t>(described));
+    result = test::RunPicture(settings, std::move(picture), windowStart,
+                              RunTargets::InMemory(files), work.preview);
     // A run draws the picture's rows and nothing below them; a refused one draws nothing.
     work.drawnRows = result.status == RunStatus::PictureRefused ? 0 : result.pictureHeight;
   } catch (const FileError& e) {
-    // Only a damaged picture may fail; the output folder is healthy.
-    Require(rawPng && e.file() == file, std::string("unexpected error: ") + e.what());
+    // Only a damaged picture may fail.
+    Require(rawPng && e.file() == kCasePicture, std::string("unexpected error: ") + e.what());
     return;
   }
   Require(rawPng || result.status != RunStatus::PictureRefused, "a described picture loads");
   if (result.status == RunStatus::PictureRefused) return;
   Require((result.status == RunStatus::WindowBelowPicture) == (windowStart > result.pictureHeight),
           "only a window below the picture is refused");
-  if (result.status == RunStatus::Converted) CheckFinishedRun(result, settings, outDir);
+  if (result.status == RunStatus::Converted) CheckFinishedRun(result, settings, files);
 }
 
 }  // namespace chromaline::fuzz

@@ -6,7 +6,7 @@
 // Input, byte by byte:
 //   byte 0   bits 0-1 fit (width, height:N, crop:N, width), bit 2 full columns,
 //            bits 3-4 filter, bits 5-7 dither (modulo 6)
-//   byte 1   N of the fit: 1 + byte * 7
+//   byte 1   N of the fit: 1 + byte % 64
 //   byte 2   bits 0-1 pixel mode (2x1, 9 colours, 16 shades, 2x1), bits 2-3 distance
 //            (1 + value % 3), bit 4 serpentine off, bits 5-7 a tone preset
 //   the rest the picture file, in any format
@@ -21,15 +21,17 @@
 
 namespace chromaline::fuzz {
 
-// Pictures above this many pixels are left alone: they take the same path as smaller ones,
-// only slower, and the header refusal of oversize pictures has tests of its own.
-inline constexpr std::uint64_t kFuzzedPixels = std::uint64_t{1} << 16;
+// Pictures above this many pixels, or prepared to more than this many lines, are left alone:
+// they take the same paths as smaller ones, only slower (a case should take a millisecond or
+// so), and the header refusal of oversize pictures has tests of its own.
+inline constexpr std::uint64_t kFuzzedPixels = std::uint64_t{1} << 12;
+inline constexpr int kFuzzedLines = 64;
 
 inline PrepareSettings PrepareSettingsOf(std::uint8_t fit, std::uint8_t lines, std::uint8_t tone) {
   PrepareSettings p;
   constexpr FitKind kFits[] = {FitKind::Width, FitKind::Height, FitKind::Crop, FitKind::Width};
   p.fit.kind = kFits[fit & 3];
-  if (p.fit.kind != FitKind::Width) p.fit.lines = 1 + lines * 7;
+  if (p.fit.kind != FitKind::Width) p.fit.lines = 1 + lines % kFuzzedLines;
   p.columns = (fit & 4) ? ColumnsMode::Full : ColumnsMode::Mode;
   p.filter = kFilterWords[(fit >> 3) & 3].value;
   p.dither = kDitherWords[(fit >> 5) % kDitherWords.size()].value;
@@ -79,6 +81,10 @@ inline void PrepareCase(std::span<const std::uint8_t> data, Workspace& work) {
   try {
     const PictureHeader h = ReadPictureHeader(input);
     if (std::uint64_t(h.width) * std::uint64_t(h.height) > kFuzzedPixels) return;
+    // Fitted to the width, the picture keeps its shape: 320 wide, about this tall.
+    const bool tall = std::uint64_t(h.shownHeight()) * kSourceWidth >
+                      std::uint64_t(kFuzzedLines) * std::uint64_t(h.shownWidth());
+    if (prep.fit.kind == FitKind::Width && tall) return;
     prepared = PreparePicture(input, prep, settings);
   } catch (const FileError& e) {
     Require(e.file() == "picture", "errors name the picture");

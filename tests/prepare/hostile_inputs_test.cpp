@@ -4,20 +4,18 @@
 // than are counted, and broken TIFFs. Each ends in its status and words; none is decoded far
 // enough to take long (bench/prepare_bench.cpp measures how long each takes).
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/file_error.h"
 #include "prepare/prepared_picture.h"
+#include "support/fed_stream.h"
 #include "support/hostile_pictures.h"
 #include "support/png_chunks.h"
 #include "support/png_fixtures.h"
@@ -41,25 +39,7 @@ Bytes Cut(Bytes b, std::size_t keep) {
   return b;
 }
 
-// Feeds `bytes` into the write end `fd` from a thread of its own, then closes it.
-class Writer {
- public:
-  Writer(std::function<int()> open, Bytes bytes)
-      : thread_([open = std::move(open), bytes = std::move(bytes)] {
-          const int fd = open();
-          if (fd < 0) return;
-          for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) break;  // the reader stopped early
-            done += std::size_t(n);
-          }
-          ::close(fd);
-        }) {}
-  ~Writer() { thread_.join(); }
-
- private:
-  std::thread thread_;
-};
+using Writer = test::StreamWriter;
 
 struct HostileInput {
   std::string name;
@@ -74,31 +54,14 @@ std::filesystem::path FileOf(const test::TempDir& dir, const Bytes& bytes) {
   return dir / "picture";
 }
 
-std::filesystem::path FifoOf(const test::TempDir& dir, std::optional<Writer>& writer,
-                             const Bytes& bytes) {
-  const std::filesystem::path fifo = dir / "fifo";
-  if (::mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
-  writer.emplace([fifo] { return ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC); }, bytes);
-  return fifo;
-}
-
-std::filesystem::path PipeOf(std::optional<Writer>& writer, const Bytes& bytes, int& readEnd) {
-  int fds[2];
-  if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-  readEnd = fds[0];
-  const int writeEnd = fds[1];
-  writer.emplace([writeEnd] { return writeEnd; }, bytes);
-  return "/proc/self/fd/" + std::to_string(fds[0]);
-}
-
 TEST(HostileInputsTest, EachEndsInItsOutcomeReadingItsInputOnce) {
   std::signal(SIGPIPE, SIG_IGN);  // a writer whose reader stopped early gets EPIPE instead
   const std::string tooMuchMemory = "the picture would take about ";
   const std::vector<HostileInput> inputs = {
       {"named pipe fed by a writer",
-       [](auto& dir, auto& writer) { return FifoOf(dir, writer, Photo(".jpg")); }, ""},
+       [](auto& dir, auto& writer) { return test::FedFifo(dir, writer, Photo(".jpg")); }, ""},
       {"named pipe whose writer writes nothing",
-       [](auto& dir, auto& writer) { return FifoOf(dir, writer, {}); }, "the file is empty"},
+       [](auto& dir, auto& writer) { return test::FedFifo(dir, writer, {}); }, "the file is empty"},
       {"endless device", [](auto&, auto&) { return std::filesystem::path("/dev/zero"); },
        "too large"},
       {"16-bit interlaced PNG header bomb",
@@ -171,7 +134,7 @@ TEST(HostileInputsTest, APipeIsReadOnceToItsEnd) {
   PictureHeader header;
   {
     std::optional<Writer> writer;
-    const std::filesystem::path pipe = PipeOf(writer, Photo(".png"), readEnd);
+    const std::filesystem::path pipe = test::FedPipe(writer, Photo(".png"), readEnd);
     header = ReadPictureHeader(pipe);
   }
   ::close(readEnd);

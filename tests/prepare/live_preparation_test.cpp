@@ -1,16 +1,20 @@
 // A picture kept prepared while settings change one at a time: each change gives what a fresh
-// preparation gives, and only a change of size, columns, filter or background reads the file
-// again (shown by taking the file away).
+// preparation gives, and none reads the file again (shown by taking the file away, and by a
+// named pipe, which gives its bytes once).
 
 #include "prepare/live_preparation.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/file_error.h"
+#include "support/fed_stream.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/vips_pictures.h"
@@ -67,7 +71,7 @@ void ExpectSamePicture(const LivePreparation& live, const PreparedPicture& expec
   EXPECT_EQ(live.png().header.height, png.header.height);
 }
 
-TEST(LivePreparationTest, EachChangeGivesAFreshPreparationAndReadsTheFileOnlyToScale) {
+TEST(LivePreparationTest, EachChangeGivesAFreshPreparationWithoutReadingTheFileAgain) {
   test::TempDir dir;
   const std::filesystem::path photo = dir / "photo.png", away = dir / "away.png";
   // A little transparent, so the background shows.
@@ -89,21 +93,8 @@ TEST(LivePreparationTest, EachChangeGivesAFreshPreparationAndReadsTheFileOnlyToS
     ExpectSamePicture(live, old);
     EXPECT_FALSE(live.Update(before, conversion));
     std::filesystem::rename(photo, away);
-    if (c.work == Change::Scale) {
-      try {
-        live.Update(after, changed);
-        ADD_FAILURE() << "no error without the file";
-      } catch (const FileError& e) {
-        EXPECT_EQ(e.file(), photo);
-      }
-      EXPECT_EQ(live.settings(), before);
-      ExpectSamePicture(live, old);
-      std::filesystem::rename(away, photo);
-      EXPECT_TRUE(live.Update(after, changed));
-    } else {
-      EXPECT_EQ(live.Update(after, changed), c.work == Change::Reduce);
-      std::filesystem::rename(away, photo);
-    }
+    EXPECT_EQ(live.Update(after, changed), c.work != Change::Nothing);
+    std::filesystem::rename(away, photo);
     EXPECT_EQ(live.settings(), after);
     ExpectSamePicture(live, fresh);
   }
@@ -123,6 +114,25 @@ TEST(LivePreparationTest, SettingsOutOfRangeChangeNothing) {
   ExpectSamePicture(live, before);
   EXPECT_THROW(LivePreparation(photo, wrong, conversion), std::invalid_argument);
   EXPECT_THROW(LivePreparation(dir / "missing.jpg", PrepareSettings{}, conversion), FileError);
+}
+
+TEST(LivePreparationTest, ANamedPipeIsReadOnceAndScaledAgainFromItsBytes) {
+  std::signal(SIGPIPE, SIG_IGN);
+  test::TempDir dir;
+  const std::vector<std::uint8_t> jpeg = test::Encode(test::PhotoLike(200, 100), ".jpg");
+  test::WriteBytes(dir / "photo.jpg", jpeg);
+  const Settings conversion;
+  PrepareSettings narrower;
+  narrower.filter = ResampleFilter::Nearest;
+  const PreparedPicture expected = PreparePicture(dir / "photo.jpg", narrower, conversion);
+
+  std::optional<test::StreamWriter> writer;
+  const std::filesystem::path fifo = test::FedFifo(dir, writer, jpeg);
+  LivePreparation live(fifo, PrepareSettings{}, conversion);
+  writer.reset();
+  EXPECT_EQ(live.file(), fifo);
+  EXPECT_TRUE(live.Update(narrower, conversion));
+  ExpectSamePicture(live, expected);
 }
 
 }  // namespace

@@ -102,5 +102,41 @@ TEST(StatusTextsTest, NotesFollowTheRunStatus) {
   EXPECT_EQ(RunTextsOf(r, s).shadesNote, "");
 }
 
+// The mean colour difference comes last, after the specified text and its notes, and only when
+// the run measured it; with a refiner it gives the one-pass figure beside the written one.
+TEST(StatusTextsTest, ColourDifferenceComesLastWhenMeasured) {
+  struct Case {
+    void (*set)(Settings&);
+    const char* text;
+  };
+  const Case cases[] = {
+      {[](Settings&) {}, "Mean colour difference: 12.35 (YUV)"},
+      {[](Settings& s) { command::distance(s, kDistanceCie76); },
+       "Mean colour difference: 12.35 (CIE76)"},
+      {[](Settings& s) { s.refine = true; },
+       "Mean colour difference: 14.00 one pass, 12.35 refined (YUV)"},
+      {[](Settings& s) { s.ditherRegisters = kDitherFloyd; },
+       "Mean colour difference: 14.00 one pass, 12.35 dithered (YUV)"},
+  };
+  RunResult r;
+  r.status = RunStatus::Converted;
+  r.convertedCounts = Counts(3, 100);
+  EXPECT_EQ(RunTextsOf(r, Settings{}).colourDifference, "");
+  r.colourDifference = ColourDifferences{14.0, 12.354};
+  for (const Case& c : cases) {
+    Settings s;
+    c.set(s);
+    const RunTexts texts = RunTextsOf(r, s);
+    EXPECT_EQ(texts.colourDifference, c.text);
+    EXPECT_EQ(StatusPanelText(texts), texts.runStatus + " ; " + c.text);
+  }
+  Settings s;
+  command::gr9(s);
+  command::automatic(s);
+  const RunTexts texts = RunTextsOf(r, s);
+  EXPECT_EQ(StatusPanelText(texts), texts.runStatus + " ; " + texts.autoNote + " ; " +
+                                        "Mean colour difference: 12.35 (YUV)");
+}
+
 }  // namespace
 }  // namespace chromaline

@@ -1,20 +1,26 @@
-// Hostile and damaged pictures and the outcome each must get from the loader, and every input
-// kept in tests/crashers decoded again. Bad CRCs in IHDR, PLTE and the first IDAT, a missing
-// PLTE, a PLTE of 300 entries, a zero width, cuts inside IHDR and IDAT, an empty file and a
-// folder given as the picture are in png_reader_test.cpp and source_picture_test.cpp.
+// Hostile and damaged pictures and the outcome each must get from the loader, named pipes and
+// pipes read once, and every input kept in tests/crashers decoded again. Bad CRCs in IHDR, PLTE and
+// the first IDAT, a missing PLTE, a PLTE of 300 entries, a zero width, cuts inside IHDR and IDAT,
+// an empty file and a folder given as the picture are in png_reader_test.cpp and
+// source_picture_test.cpp.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/file_error.h"
 #include "fuzz/fuzz_cases.h"
 #include "source/source_picture.h"
+#include "support/fed_stream.h"
 #include "support/png_chunks.h"
 #include "support/temp_dir.h"
 
@@ -332,6 +338,67 @@ TEST_F(HostilePicturesTest, AbsurdOrBrokenHeaders) {
 
 TEST_F(HostilePicturesTest, InterlacedPictures) {
   for (const HostileCase& c : InterlaceCases()) Check(c);
+}
+
+// Inputs that give their bytes once: each is opened and read once, so none hangs or loses its
+// first bytes to the signature check.
+TEST(StreamLoadTest, NamedPipesAndPipesLoadLikeFiles) {
+  std::signal(SIGPIPE, SIG_IGN);  // a writer whose reader stopped early gets EPIPE instead
+  const Bytes picture = PngFile({Chunk("IHDR", Ihdr(kSourceWidth, 8)), Chunk("PLTE", Palette(16)),
+                                 Chunk("IDAT", Deflate(Rows(8))), Chunk("IEND")});
+  using Make = std::function<std::filesystem::path(const test::TempDir&,
+                                                   std::optional<test::StreamWriter>&, int&)>;
+  const auto fifo = [](Bytes bytes) -> Make {
+    return [bytes](const test::TempDir& dir, auto& writer, int&) {
+      return test::FedFifo(dir, writer, bytes);
+    };
+  };
+  const struct {
+    std::string name;
+    Make make;
+    LoadStatus status;
+    std::string problem;  // when not empty: the load fails with it
+  } cases[] = {
+      {"named pipe fed a picture", fifo(picture), LoadStatus::Loaded, ""},
+      {"pipe fed a picture",
+       [&](const test::TempDir&, auto& writer, int& readEnd) {
+         return test::FedPipe(writer, picture, readEnd);
+       },
+       LoadStatus::Loaded, ""},
+      {"named pipe fed text", fifo(Bytes{'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'}),
+       LoadStatus::NotPng, ""},
+      {"named pipe fed a cut picture", fifo(Cut(picture, 100)), LoadStatus::Loaded,
+       "cannot decode PNG: "},
+      {"named pipe fed two bytes", fifo(Bytes{0x89, 'P'}), LoadStatus::Loaded,
+       "file is shorter than four bytes"},
+      {"named pipe whose writer writes nothing", fifo({}), LoadStatus::Loaded,
+       "file is shorter than four bytes"},
+      {"endless device", [](const test::TempDir&, auto&, int&) { return "/dev/zero"; },
+       LoadStatus::NotPng, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::TempDir dir;
+    int readEnd = -1;
+    std::filesystem::path file;
+    SourcePicture loaded;
+    auto preview = std::make_unique<PreviewBitmap>();
+    try {
+      std::optional<test::StreamWriter> writer;
+      file = c.make(dir, writer, readEnd);
+      EXPECT_EQ(LoadSourcePicture(file, Settings{}, *preview, loaded), c.status);
+      EXPECT_EQ(c.problem, "") << "loaded";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.file(), file);
+      EXPECT_NE(c.problem, "") << e.what();
+      EXPECT_EQ(e.problem().rfind(c.problem, 0), 0u) << e.what();
+    }
+    if (readEnd >= 0) ::close(readEnd);
+    if (c.status == LoadStatus::Loaded && c.problem.empty()) {
+      EXPECT_EQ(loaded.height, 8);
+      EXPECT_EQ(loaded.pixelsAsRead, Pixels(8));
+    }
+  }
 }
 
 // Every input that once broke a fuzz target is run through the same case again. A missing or

@@ -166,9 +166,14 @@ void PreparationTest::importedPictureIsConvertedLiveAndKeptWithOk() {
   StepDown(h);
   QCOMPARE(h.form().conversionCount(), 4);
   QVERIFY(OutputFiles(h.dir().path()) == Expected(file, prep, h.form().settings(), 1));
-  // Commands prepare again under their palette and pixel width.
+  // Commands prepare again under their palette and pixel width, from the bytes read at the
+  // import: the file itself is not read again.
+  const std::filesystem::path path = file.toStdString(), away = h.dir() / "away.png";
+  std::filesystem::rename(path, away);
   h.action("pal_real")->trigger();
   h.action("gr10")->trigger();
+  std::filesystem::rename(away, path);
+  QVERIFY(h.dialogs().errors.empty());
   QCOMPARE(h.form().conversionCount(), 6);
   QVERIFY(OutputFiles(h.dir().path()) == Expected(file, prep, h.form().settings(), 1));
   QCOMPARE(h.labelText("Label1"), QStringLiteral("photo.png"));

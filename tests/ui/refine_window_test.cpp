@@ -39,10 +39,12 @@ Run RunOf(const QString& picture, int windowStart, bool refine) {
   Settings settings;
   settings.refine = refine;
   auto preview = std::make_unique<PreviewBitmap>();
-  const RunResult result = test::RunPicture(settings, std::filesystem::path(picture.toStdString()),
-                                            windowStart, dir.path(), *preview);
+  app::RunRequest request{std::filesystem::path(picture.toStdString()), settings, windowStart,
+                          dir.path()};
+  request.measureColourDifference = true;  // as the window does
+  const RunResult result = app::Run(request, *preview);
   return {ReadFileBytes(dir / "output.rcl"),
-          QString::fromStdString(RunTextsOf(result, settings).runStatus)};
+          QString::fromStdString(StatusPanelText(RunTextsOf(result, request.settings)))};
 }
 
 QProgressBar* Progress(WindowHarness& h) {
@@ -76,10 +78,17 @@ void RefineWindowTest::refinedResultReplacesTheOnePassResult() {
   QTRY_VERIFY_WITH_TIMEOUT(!h.form().refining(), kRefineTimeoutMs);
   QVERIFY(!Progress(h)->isVisibleTo(&h.form()));
   QVERIFY(h.dialogs().errors.empty());
-  // "refined" and the refined window's match figure.
+  // "refined", the refined window's match figure, and its mean colour difference beside the
+  // one-pass window's.
   const Run refined = RunOf(picture, 0, true);
-  QVERIFY(refined.status.endsWith(QStringLiteral(" ; refined")));
-  QVERIFY(refined.status != onePassStatus + QStringLiteral(" ; refined"));
+  const QString kDifference = QStringLiteral(" ; Mean colour difference: ");
+  QVERIFY2(onePassStatus.contains(kDifference), qPrintable(onePassStatus));
+  const QString onePassFigure = onePassStatus.section(kDifference, 1).section(QChar(' '), 0, 0);
+  QVERIFY2(refined.status.contains(QStringLiteral(" ; refined") + kDifference + onePassFigure +
+                                   QStringLiteral(" one pass, ")),
+           qPrintable(refined.status));
+  QVERIFY(refined.status.section(kDifference, 0, 0) !=
+          onePassStatus.section(kDifference, 0, 0) + QStringLiteral(" ; refined"));
   QCOMPARE(h.panelText(1), refined.status);
   QCOMPARE(h.labelText("Label2"), QStringLiteral("Output: Y = 0"));
   QVERIFY(refined.raster != onePass);

@@ -21,6 +21,44 @@ inline constexpr const char* kStandardInputName = "-";
 // How many bytes a picture's format is told from.
 inline constexpr std::size_t kPictureHeadBytes = 32;
 
+// One input, opened once and read front to back: first its head, then, when the reader wants
+// them, the rest of its bytes. Every FileError names the input.
+class PictureStream {
+ public:
+  // Opens `file` (standard input for "-"). Throws FileError "cannot open file: ...".
+  explicit PictureStream(const std::filesystem::path& file,
+                         std::size_t limit = kMaxPictureFileBytes);
+  ~PictureStream();
+  PictureStream(const PictureStream&) = delete;
+  PictureStream& operator=(const PictureStream&) = delete;
+
+  // A regular file's size, or 0 for anything else (a pipe, a device, a terminal).
+  std::size_t KnownSize() const { return knownSize_; }
+
+  // At least the first `count` bytes, fewer only when the input ends sooner; may hold more.
+  // Throws "cannot read file: ..." or "too large".
+  std::span<const std::uint8_t> Head(std::size_t count);
+
+  // Every byte: those read so far and the rest to the end. Throws "cannot read file: ..." or
+  // "too large" once more than the limit has come (at once for a regular file).
+  std::vector<std::uint8_t> ReadAll();
+
+  // Reads to the end keeping nothing, so that an endless stream ends too ("too large").
+  void Drain();
+
+ private:
+  std::size_t ReadSome(std::uint8_t* buffer, std::size_t room);
+  void Grow(std::size_t size);
+
+  std::filesystem::path file_;
+  std::size_t limit_;
+  int fd_ = -1;
+  std::size_t knownSize_ = 0;
+  std::size_t total_ = 0;  // every byte read, kept or not
+  std::vector<std::uint8_t> bytes_;
+  std::size_t size_ = 0;  // how many of bytes_ hold input
+};
+
 // Tells from the first kPictureHeadBytes bytes (fewer for a shorter file) whether the rest is
 // worth keeping.
 using HeadCheck = std::function<bool(std::span<const std::uint8_t> head)>;

@@ -1,0 +1,106 @@
+#include "base/picture_bytes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "base/file_error.h"
+
+namespace chromaline {
+
+namespace {
+
+// A regular file's size, or 0 for anything else (a pipe, a device, a terminal).
+std::size_t RegularFileSize(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    return static_cast<std::size_t>(st.st_size);
+  }
+  return 0;
+}
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+}  // namespace
+
+PictureStream::PictureStream(const std::filesystem::path& file, std::size_t limit)
+    : file_(file), limit_(limit) {
+  fd_ = file == kStandardInputName ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) throw FileError(file_, "cannot open file: " + ErrnoText(errno));
+  knownSize_ = RegularFileSize(fd_);
+}
+
+PictureStream::~PictureStream() {
+  if (fd_ > STDIN_FILENO) ::close(fd_);
+}
+
+std::size_t PictureStream::ReadSome(std::uint8_t* buffer, std::size_t room) {
+  while (true) {
+    const ssize_t got = ::read(fd_, buffer, room);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw FileError(file_, "cannot read file: " + ErrnoText(errno));
+    total_ += static_cast<std::size_t>(got);
+    if (total_ > limit_) throw FileError(file_, "too large");
+    return static_cast<std::size_t>(got);
+  }
+}
+
+void PictureStream::Grow(std::size_t size) {
+  if (bytes_.size() < size) bytes_.resize(size);
+}
+
+std::span<const std::uint8_t> PictureStream::Head(std::size_t count) {
+  // The head only: a file whose head is refused costs no more memory than that.
+  Grow(std::max(count, kPictureHeadBytes));
+  while (size_ < count) {
+    const std::size_t got = ReadSome(bytes_.data() + size_, bytes_.size() - size_);
+    if (got == 0) break;
+    size_ += got;
+  }
+  return std::span(bytes_.data(), size_);
+}
+
+std::vector<std::uint8_t> PictureStream::ReadAll() {
+  if (knownSize_ > limit_) throw FileError(file_, "too large");
+  // One byte more than a regular file's size shows whether it grew meanwhile.
+  Grow(std::max(knownSize_ + 1, kPictureHeadBytes));
+  while (true) {
+    if (size_ == bytes_.size()) Grow(std::min(bytes_.size() * 2, limit_ + 1));
+    const std::size_t got = ReadSome(bytes_.data() + size_, bytes_.size() - size_);
+    if (got == 0) break;
+    size_ += got;
+  }
+  bytes_.resize(size_);
+  bytes_.shrink_to_fit();
+  size_ = 0;
+  return std::move(bytes_);
+}
+
+void PictureStream::Drain() {
+  std::vector<std::uint8_t> scratch(std::size_t{1} << 16);
+  while (ReadSome(scratch.data(), scratch.size()) > 0) {
+  }
+}
+
+std::vector<std::uint8_t> ReadPictureBytes(const std::filesystem::path& file,
+                                           const HeadCheck& worthKeeping, std::size_t limit) {
+  PictureStream stream(file, limit);
+  if (stream.KnownSize() > limit) throw FileError(file, "too large");
+  const std::span<const std::uint8_t> head = stream.Head(kPictureHeadBytes);
+  if (head.empty()) throw FileError(file, "the file is empty");
+  const std::span<const std::uint8_t> sniffed =
+      head.first(std::min(head.size(), kPictureHeadBytes));
+  if (!worthKeeping(sniffed)) {
+    std::vector<std::uint8_t> kept(sniffed.begin(), sniffed.end());
+    if (stream.KnownSize() == 0) stream.Drain();  // a stream: an endless one must still end
+    return kept;
+  }
+  return stream.ReadAll();
+}
+
+}  // namespace chromaline
