@@ -16,9 +16,8 @@ std::string FormatTwoDecimals(double value) {
   return std::string(buffer, result.ptr);
 }
 
-// The entries shown for a value that no table holds.
+// The entry shown for a target mode that no table holds.
 constexpr std::size_t kGedMinusEntry = 2;
-constexpr std::size_t k4x1Entry = 1;
 
 }  // namespace
 

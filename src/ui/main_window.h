@@ -113,11 +113,11 @@ class TForm1 : public QMainWindow, private RunObserver, private PictureWindow {
   void RerunConversion() override;
   // Opens `file` as File does once its dialog has chosen it: both views black, the view at the
   // top, one run. Every way of opening a picture other than the File dialog comes here.
-  void OpenPicture(const QString& file);
+  void OpenPicture(const QString& file) override;
   // Prepares `file` with the default settings and shows it from the top with the preparation
   // panel open: the picture the window converts until the panel is cancelled. A picture that
   // cannot be prepared is reported and changes nothing.
-  void ImportPicture(const QString& file);
+  void ImportPicture(const QString& file) override;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
