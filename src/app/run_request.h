@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "convert/conversion_run.h"
 #include "refine/refine_control.h"
@@ -14,14 +16,16 @@
 
 namespace chromaline::app {
 
-// The picture a run reads: a file, read anew by every run, or prepared pixels held in memory
-// under a display name (the caption, and the name in errors). Copies share the pixels, which
-// no one changes, so a copy may go to another thread.
+// The picture a run reads: a file, read anew by every run, a file's bytes read already, or
+// prepared pixels held in memory under a display name (the caption, and the name in errors). Copies
+// share the pixels, which no one changes, so a copy may go to another thread.
 class PictureSource {
  public:
   PictureSource() = default;
   PictureSource(std::filesystem::path file);  // NOLINT: a file is the usual source
   PictureSource(PngPicture prepared, std::filesystem::path name);
+  // The bytes of `file` read already: loaded as the file would be, without reading it again.
+  PictureSource(std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::filesystem::path file);
 
   const std::filesystem::path& name() const { return name_; }
   bool prepared() const { return pixels_ != nullptr; }
@@ -32,6 +36,7 @@ class PictureSource {
  private:
   std::filesystem::path name_;
   std::shared_ptr<const PngPicture> pixels_;
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
 };
 
 struct RunRequest {

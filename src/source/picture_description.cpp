@@ -46,6 +46,11 @@ std::optional<PngHeader> ReadPngHeader(const std::filesystem::path& file) {
   std::array<std::uint8_t, 29> bytes{};
   std::ifstream in(file, std::ios::binary);
   if (!in.read(reinterpret_cast<char*>(bytes.data()), bytes.size())) return std::nullopt;
+  return ReadPngHeader(std::span<const std::uint8_t>(bytes));
+}
+
+std::optional<PngHeader> ReadPngHeader(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 29) return std::nullopt;
   if (!std::equal(kSignature.begin(), kSignature.end(), bytes.begin())) return std::nullopt;
   if (std::string(bytes.begin() + 12, bytes.begin() + 16) != "IHDR") return std::nullopt;
   PngHeader header;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "source/png_reader.h"
@@ -12,6 +13,8 @@ namespace chromaline {
 // The header of a PNG file read from its first bytes alone; nullopt when the file cannot be
 // read or holds no PNG header.
 std::optional<PngHeader> ReadPngHeader(const std::filesystem::path& file);
+// The same from a file's bytes read already.
+std::optional<PngHeader> ReadPngHeader(std::span<const std::uint8_t> bytes);
 
 // "logo.png is 640 x 400, RGB, 8 bits a channel": `name` and what the header holds.
 std::string PngDescription(const std::string& name, const PngHeader& header);

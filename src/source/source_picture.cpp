@@ -76,7 +76,15 @@ LoadStatus LoadSourcePicture(const std::filesystem::path& file, const Settings& 
   const std::span<const std::uint8_t> head = stream.Head(4);
   if (head.size() < 4) throw FileError(file, "file is shorter than four bytes");
   if (!HasPngSignature(head)) return LoadStatus::NotPng;
-  const std::vector<std::uint8_t> bytes = stream.ReadAll();
+  return LoadSourcePicture(std::span<const std::uint8_t>(stream.ReadAll()), file, settings, preview,
+                           picture);
+}
+
+LoadStatus LoadSourcePicture(std::span<const std::uint8_t> bytes, const std::filesystem::path& file,
+                             const Settings& settings, PreviewBitmap& preview,
+                             SourcePicture& picture) {
+  if (bytes.size() < 4) throw FileError(file, "file is shorter than four bytes");
+  if (!HasPngSignature(bytes)) return LoadStatus::NotPng;
   PngPicture png;
   if (!ReadPngMemory(bytes.data(), bytes.size(), file, IsSupportedHeader, png)) {
     return LoadStatus::Unsupported;

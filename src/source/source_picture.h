@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,11 @@ struct SourcePicture {
 // `preview` untouched. Throws FileError when the file cannot be read or decoded.
 LoadStatus LoadSourcePicture(const std::filesystem::path& file, const Settings& settings,
                              PreviewBitmap& preview, SourcePicture& picture);
+
+// The same load from the bytes of `file` read already: the load of a file that gave them.
+LoadStatus LoadSourcePicture(std::span<const std::uint8_t> bytes, const std::filesystem::path& file,
+                             const Settings& settings, PreviewBitmap& preview,
+                             SourcePicture& picture);
 
 // The same load from a picture already decoded into memory (a prepared picture, say): its
 // header is checked as a file's would be, and `name` stands for the file name. A picture

@@ -16,6 +16,9 @@ struct CurrentPicture {
   std::filesystem::path path;
   // The picture's preparation; none for a picture loaded as it stands.
   std::optional<LivePreparation> prepared;
+  // The bytes of `path` read already (a dropped picture's): the next run takes them rather than
+  // read the file again; the runs after it read the file, as for any picture taken as it stands.
+  LivePreparation::Bytes asRead;
   QString folder;  // where the open dialogs start: the last picture's folder
 
   // The picture of the next run: the file, or the prepared picture brought up to date with
@@ -23,6 +26,11 @@ struct CurrentPicture {
   app::PictureSource UpToDate(const Settings& settings);
   // The picture as the last run took it.
   app::PictureSource AsLastRun() const;
+  // The bytes the last run took instead of reading the file; none when it read the file.
+  const LivePreparation::Bytes& lastRunRead() const { return lastRunRead_; }
+
+ private:
+  LivePreparation::Bytes lastRunRead_;  // asRead when the last run took it
 };
 
 }  // namespace chromaline::ui

@@ -300,7 +300,7 @@ void TForm1::ShowResult(const RunResult& result, const Settings& settings) {
 }
 
 void TForm1::ShowRefused() {
-  views_.showRefused(picture_.path);
+  views_.showRefused(picture_.path, picture_.lastRunRead().get());
   opening_->Refused(picture_.path);
 }
 
@@ -317,5 +317,9 @@ void TForm1::picture_importExecute(QObject* /*caller*/) {
 void TForm1::picture_preparationExecute(QObject* /*caller*/) { preparation_->OpenForPicture(); }
 
 void TForm1::ImportPicture(const QString& file) { preparation_->Import(file); }
+
+void TForm1::ImportPictureBytes(const QString& file, LivePreparation::Bytes bytes) {
+  preparation_->Import(file, std::move(bytes));
+}
 
 }  // namespace chromaline::ui

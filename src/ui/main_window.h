@@ -118,6 +118,7 @@ class TForm1 : public QMainWindow, private RunObserver, private PictureWindow {
   // panel open: the picture the window converts until the panel is cancelled. A picture that
   // cannot be prepared is reported and changes nothing.
   void ImportPicture(const QString& file) override;
+  void ImportPictureBytes(const QString& file, LivePreparation::Bytes bytes) override;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;

@@ -5,8 +5,11 @@
 #include <QUrl>
 #include <exception>
 #include <memory>
+#include <span>
 #include <utility>
 
+#include "base/picture_bytes.h"
+#include "prepare/picture_format.h"
 #include "prepare/picture_header.h"
 #include "report/window_texts.h"
 #include "ui/file_paths.h"
@@ -21,6 +24,8 @@ bool PictureOpening::Choose(const std::optional<QString>& chosen) {
   picture.prepared.reset();
   const std::optional<QString> file =
       chosen ? chosen : window_.dialogs().openPicture(window_.widget(), picture.folder);
+  // The file a drop has read already is not read again by the run that opens it.
+  picture.asRead = chosen ? dropped_ : nullptr;
   if (!file) return false;
   picture.path = ToPath(*file);
   picture.folder = QFileInfo(*file).absolutePath();
@@ -31,14 +36,13 @@ bool PictureOpening::Choose(const std::optional<QString>& chosen) {
 void PictureOpening::OfferImport() {
   if (!refused_) return;
   const std::filesystem::path file = *std::exchange(refused_, std::nullopt);
-  try {
-    ReadPictureHeader(file);
-  } catch (const std::exception&) {
-    return;  // the preparation cannot read it either
-  }
+  if (!Preparable(file)) return;
   const QString description = window_.views().statusBar->panelText(0);
   const QString question = QString::fromStdString(ImportQuestionText(description.toStdString()));
-  if (window_.dialogs().askImport(window_.widget(), question)) {
+  if (!window_.dialogs().askImport(window_.widget(), question)) return;
+  if (dropped_) {
+    window_.ImportPictureBytes(FromPath(file), dropped_);
+  } else {
     window_.ImportPicture(FromPath(file));
   }
 }
@@ -51,28 +55,51 @@ std::optional<QString> PictureOpening::DroppedFile(const QMimeData* data) {
 }
 
 void PictureOpening::OpenDropped(const QString& file) {
-  if (TakenAsItStands(file)) {
-    window_.OpenPicture(file);
-    return;
-  }
+  const std::filesystem::path path = ToPath(file);
   try {
-    ReadPictureHeader(ToPath(file));
+    // All of a picture in a format we read, only the head of anything else: enough for the
+    // loader to refuse it.
+    PictureStream stream(path);
+    const std::span<const std::uint8_t> head = stream.Head(kPictureHeadBytes);
+    dropped_ = std::make_shared<const std::vector<std::uint8_t>>(
+        SniffPictureFormat(head) ? stream.ReadAll()
+                                 : std::vector<std::uint8_t>(head.begin(), head.end()));
   } catch (const std::exception&) {
-    window_.OpenPicture(file);
+    window_.OpenPicture(file);  // File reports what is wrong with it
     return;
   }
-  window_.ImportPicture(file);
+  const Bytes bytes = dropped_;
+  if (TakenAsItStands(bytes, path) || !Preparable(path)) {
+    window_.OpenPicture(file);
+  } else {
+    window_.ImportPictureBytes(file, bytes);
+  }
+  dropped_.reset();
 }
 
-bool PictureOpening::TakenAsItStands(const QString& file) const {
+bool PictureOpening::TakenAsItStands(const Bytes& bytes, const std::filesystem::path& file) const {
   auto preview = std::make_unique<PreviewBitmap>();
   SourcePicture picture;
   try {
-    return app::PictureSource(ToPath(file)).Load(window_.settings(), *preview, picture) ==
+    return app::PictureSource(bytes, file).Load(window_.settings(), *preview, picture) ==
            LoadStatus::Loaded;
   } catch (const std::exception&) {
     return true;  // File reports what is wrong with it
   }
+}
+
+// Whether the preparation reads `file`: from the bytes a drop read, else from the file.
+bool PictureOpening::Preparable(const std::filesystem::path& file) const {
+  try {
+    if (dropped_) {
+      ReadPictureHeader(PictureInput::Memory(*dropped_, file));
+    } else {
+      ReadPictureHeader(file);
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace chromaline::ui

@@ -3,8 +3,11 @@
 // File, a file dropped onto the window, and the offer to import a picture that File refused.
 
 #include <QString>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QMimeData;
 
@@ -29,12 +32,18 @@ class PictureOpening {
   static std::optional<QString> DroppedFile(const QMimeData* data);
   // A dropped file: opened as File opens it when the plain loader takes it as it stands or
   // when it cannot be prepared either (so it is refused as File refuses it), imported else.
+  // The file is read once: the checks, the run that opens it and the import take those bytes.
   void OpenDropped(const QString& file);
 
  private:
-  bool TakenAsItStands(const QString& file) const;
+  using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+  bool TakenAsItStands(const Bytes& bytes, const std::filesystem::path& file) const;
+  bool Preparable(const std::filesystem::path& file) const;
 
   PictureWindow& window_;
+  // The dropped file's bytes while it is being opened.
+  Bytes dropped_;
   // The picture File just refused, until OfferImport has asked about it.
   std::optional<std::filesystem::path> refused_;
 };

@@ -41,11 +41,15 @@ void PictureViews::showConverted(const PreviewBitmap& preview, const RunResult& 
   statusBar->setPanelText(1, QString::fromStdString(StatusPanelText(texts)));
 }
 
-void PictureViews::showRefused(const std::filesystem::path& file) const {
+void PictureViews::showRefused(const std::filesystem::path& file,
+                               const std::vector<std::uint8_t>* asRead) const {
   const QString name = QFileInfo(FromPath(file)).fileName();
   inputLabel->setText(name);
   outputLabel->setText(QStringLiteral("Output"));
-  statusBar->setPanelText(0, QString::fromStdString(RefusedPictureText(file, name.toStdString())));
+  const std::string shown = name.toStdString();
+  statusBar->setPanelText(0,
+                          QString::fromStdString(asRead ? RefusedPictureText(*asRead, file, shown)
+                                                        : RefusedPictureText(file, shown)));
   statusBar->setPanelText(1, QString());
 }
 

@@ -3,7 +3,9 @@
 // refusal or the preparation panel shows in them. The widgets belong to the window.
 
 #include <QString>
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "convert/conversion_run.h"
 #include "settings/settings.h"
@@ -49,7 +51,9 @@ struct PictureViews {
                      const Settings& settings) const;
   // A refused picture: its name and what it is, the rest cleared, so that nothing of the
   // picture shown before seems to describe it.
-  void showRefused(const std::filesystem::path& file) const;
+  // `asRead`: the bytes of `file` that its run took; null when the run read the file.
+  void showRefused(const std::filesystem::path& file,
+                   const std::vector<std::uint8_t>* asRead) const;
 
   Texts texts() const;
   void showTexts(const Texts& texts) const;

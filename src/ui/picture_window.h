@@ -28,6 +28,8 @@ class PictureWindow {
   virtual void OpenPicture(const QString& file) = 0;
   // Prepares `file` and opens the preparation panel for it.
   virtual void ImportPicture(const QString& file) = 0;
+  // The same with the bytes of `file` read already.
+  virtual void ImportPictureBytes(const QString& file, LivePreparation::Bytes bytes) = 0;
   // The setting menus as a picture that has been chosen makes them, or as none does.
   virtual void EnablePictureCommands() = 0;
   virtual void DisablePictureCommands() = 0;

@@ -45,13 +45,24 @@ void PreparationControl::OpenForPicture() {
 }
 
 void PreparationControl::Import(const QString& file) {
+  LivePreparation::Bytes bytes;
+  try {
+    bytes = std::make_shared<const std::vector<std::uint8_t>>(ReadPreparableBytes(ToPath(file)));
+  } catch (const std::exception& error) {
+    window_.picture().folder = QFileInfo(file).absolutePath();
+    window_.ReportError(error);
+    return;
+  }
+  Import(file, std::move(bytes));
+}
+
+void PreparationControl::Import(const QString& file, LivePreparation::Bytes bytes) {
   window_.picture().folder = QFileInfo(file).absolutePath();
   std::optional<LivePreparation> live;
   Look look = Look::Photo;
   try {
     // Read once: telling the look and every later preparation take the same bytes.
     const std::filesystem::path path = ToPath(file);
-    const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(ReadPreparableBytes(path));
     PrepareSettings prep;
     look = ResolveLook(Look::Auto, PictureInput::Memory(*bytes, path), prep,
                        window_.settings().PixelMask());

@@ -33,6 +33,8 @@ class PreparationControl : public QObject {
   // Prepares `file` with the default settings and shows it from the top with the panel open.
   // A picture that cannot be prepared is reported and changes nothing.
   void Import(const QString& file);
+  // The same with the bytes of `file` read already: the file is not read again.
+  void Import(const QString& file, LivePreparation::Bytes bytes);
   // Closes the panel and forgets the picture shown before it (a new picture replaces both).
   void Close();
 

@@ -1,6 +1,9 @@
 // Opening a picture other than through a fresh File dialog: the dialog's start folder, and
 // pictures dropped onto the window.
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QDropEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -8,6 +11,8 @@
 #include <QtTest>
 #include <filesystem>
 
+#include "photo_files.h"
+#include "prepare/refused_picture.h"
 #include "ui_tests.h"
 #include "window_harness.h"
 
@@ -20,6 +25,7 @@ class OpenTest : public QObject {
   void openDialogStartsInTheLastPicturesFolder();
   void droppedPictureOpensAsFileDoes();
   void dragAcceptsOneLocalFileOnly();
+  void droppedFileIsReadOnce();
 };
 
 namespace {
@@ -40,6 +46,34 @@ Seen Look(const WindowHarness& h) {
 }
 
 QUrl FileUrl(const QString& file) { return QUrl::fromLocalFile(file); }
+
+// Counts the times a file is opened, as the kernel tells them. Closes are watched too: the
+// kernel folds an event into the one before it when they are alike and the first is unread.
+class OpenCount {
+ public:
+  explicit OpenCount(const std::filesystem::path& file) : fd_(inotify_init1(IN_NONBLOCK)) {
+    if (fd_ < 0 || inotify_add_watch(fd_, file.c_str(), IN_OPEN | IN_CLOSE) < 0) qFatal("no inotify watch");
+  }
+  ~OpenCount() { close(fd_); }
+  OpenCount(const OpenCount&) = delete;
+  OpenCount& operator=(const OpenCount&) = delete;
+
+  int opens() {
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t size; (size = read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < size;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->mask & IN_OPEN) ++opens_;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return opens_;
+  }
+
+ private:
+  int fd_;
+  int opens_ = 0;
+};
 
 QString Folder(const WindowHarness& h, const char* name) {
   return QString::fromStdString((h.dir() / name).string());
@@ -129,6 +163,43 @@ void OpenTest::dragAcceptsOneLocalFileOnly() {
   QCOMPARE(h.form().conversionCount(), 0);
   // The views hand drags on to the window.
   for (QWidget* child : h.form().findChildren<QWidget*>()) QVERIFY(!child->acceptDrops());
+}
+
+// Whatever a dropped file turns out to be, the window opens it once: the checks that choose
+// between opening and importing, the run that opens it and the import take the bytes read then.
+void OpenTest::droppedFileIsReadOnce() {
+  WindowHarness h;
+  const auto path = [&h](const char* name) { return h.dir() / name; };
+  test::WriteBytes(path("notes.txt"), {'G', 'I', 'F', '8', '9', 'a'});
+  test::WritePhoto(path("photo.jpg"), 400, 300);
+  test::WritePhoto(path("wide.png"), 400, 300);
+  struct Case {
+    const char* name;
+    bool refused;   // warned about as File warns
+    bool imported;  // in the preparation panel
+  };
+  const Case cases[] = {
+      {"plain.png", false, false},
+      {"notes.txt", true, false},
+      {"photo.jpg", false, true},
+      {"wide.png", false, true},
+  };
+  h.writePicture("plain.png", 300);
+  for (const Case& c : cases) {
+    OpenCount count(path(c.name));
+    const int runs = h.form().conversionCount();
+    const std::size_t warnings = h.dialogs().warnings.size();
+    QVERIFY(DragAndDrop(h.form(), {FileUrl(QString::fromStdString(path(c.name).string()))}, true));
+    QTRY_VERIFY2(h.form().conversionCount() == runs + 1, c.name);
+    QCOMPARE(h.dialogs().warnings.size(), warnings + (c.refused ? 1 : 0));
+    QCOMPARE(h.panel() != nullptr, c.imported);
+    QCOMPARE(h.labelText("Label1"), QString::fromLatin1(c.name));
+    QVERIFY2(count.opens() == 1, c.name);
+    if (c.refused) {  // described as File describes it, from the file
+      QCOMPARE(h.panelText(0), QString::fromStdString(RefusedPictureText(path(c.name), c.name)));
+    }
+  }
+  QVERIFY(h.dialogs().errors.empty());
 }
 
 int RunOpenTests(int argc, char** argv) {
