@@ -52,7 +52,8 @@ QUrl FileUrl(const QString& file) { return QUrl::fromLocalFile(file); }
 class OpenCount {
  public:
   explicit OpenCount(const std::filesystem::path& file) : fd_(inotify_init1(IN_NONBLOCK)) {
-    if (fd_ < 0 || inotify_add_watch(fd_, file.c_str(), IN_OPEN | IN_CLOSE) < 0) qFatal("no inotify watch");
+    if (fd_ < 0 || inotify_add_watch(fd_, file.c_str(), IN_OPEN | IN_CLOSE) < 0)
+      qFatal("no inotify watch");
   }
   ~OpenCount() { close(fd_); }
   OpenCount(const OpenCount&) = delete;
