@@ -95,7 +95,8 @@ struct Shown {
 Shown Look(const WindowHarness& h) {
   return {h.view("src_img"),
           h.view("Image1"),
-          {h.labelText("Label1"), h.labelText("Label2"), h.panelText(0), h.panelText(1)},
+          {h.labelText("Label1"), h.labelText("Label2"), h.panelText(0), h.panelText(1),
+           h.labelText("colour_difference")},
           h.scrollBox()->verticalScrollBar()->value()};
 }
 
@@ -375,7 +376,7 @@ void PreparationTest::refusedPictureIsDescribedAndOfferedForImport() {
   QCOMPARE(h.dialogs().warnings[0].text, QStringLiteral("PNG file supported: 320 x 1600 x 8 bpp"));
   const QStringList refused{QStringLiteral("logo.png"), QStringLiteral("Output"),
                             QStringLiteral("logo.png is 640 x 400, RGB, 8 bits a channel"),
-                            QString()};
+                            QString(), QString()};
   QCOMPARE(Look(h).texts, refused);
   QVERIFY(IsBlack(h.view("src_img")) && IsBlack(h.view("Image1")));
   QCOMPARE(h.dialogs().importQuestions.size(), std::size_t{1});
