@@ -94,10 +94,10 @@ WindowWidgets BuildWindowWidgets(QMainWindow& window) {
           .arg(QDir::toNativeSeparators(QDir::currentPath())));
   // The window's mean colour difference belongs to the output view, so it sits under it, left
   // of the centred caption: the status panels' own texts fill their panels. Two lines hold its
-  // longest form (both figures, as Refine and the dither give them).
+  // longest form (both figures, as Refine and the dither give them), broken after "one pass,".
   views.colourDifference = new QLabel(client);
   views.colourDifference->setObjectName(QStringLiteral("colour_difference"));
-  views.colourDifference->setGeometry(QRect(650, 486, 250, 28));
+  views.colourDifference->setGeometry(QRect(650, 486, 212, 28));
   views.colourDifference->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   views.colourDifference->setWordWrap(true);
   views.colourDifference->setToolTip(
