@@ -210,7 +210,8 @@ void AddOutputOptions(CLI::App& app, Options& o) {
            [&o](const std::string& v) {
              o.jobs = IntInRange(v, 1, 1024, "job count", "a whole number from 1 to 1024");
            });
-  AddFlag(app, "-v,--verbose", "list the files written", [&o] { o.verbose = true; });
+  AddFlag(app, "-v,--verbose", "also print the mean colour difference and list the files written",
+          [&o] { o.verbose = true; });
 }
 
 void AddPaletteOptions(CLI::App& app, Options& o) {

@@ -34,7 +34,7 @@ struct Options {
   std::optional<std::filesystem::path> previewFile;
   bool previewBesideOutputs = false;  // --preview without a file: BASE.png beside the outputs
   int jobs = 0;                       // pictures converted at once; 0: one per core
-  bool verbose = false;               // list the files written
+  bool verbose = false;               // the mean colour difference and the files written
   int row = 0;
   // The window's commands the options chose (--colors, --mode, --cpu, --offset, --distance,
   // --palette and the switches); ParseOptions replays them into `settings`.
