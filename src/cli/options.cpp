@@ -210,7 +210,8 @@ void AddOutputOptions(CLI::App& app, Options& o) {
            [&o](const std::string& v) {
              o.jobs = IntInRange(v, 1, 1024, "job count", "a whole number from 1 to 1024");
            });
-  AddFlag(app, "-v,--verbose", "list the files written", [&o] { o.verbose = true; });
+  AddFlag(app, "-v,--verbose", "also print the mean colour difference and list the files written",
+          [&o] { o.verbose = true; });
 }
 
 void AddPaletteOptions(CLI::App& app, Options& o) {
@@ -629,12 +630,39 @@ std::string SeparateValue(const std::vector<std::string>& args, const Options& o
 
 }  // namespace
 
-std::unique_ptr<CLI::App> MakeApp(Options& options) {
-  auto app = std::make_unique<CLI::App>(
+// An App that can parse again: CLI11's clear() forgets the values and the subcommands met but
+// not the order of the options met, which CheckPreparation reads.
+class ReusableApp : public CLI::App {
+ public:
+  ReusableApp(std::string description, std::string name, CLI::App* parent)
+      : CLI::App(std::move(description), std::move(name), parent) {}
+
+  ReusableApp* AddSubcommand(std::string name, std::string description) {
+    auto sub = std::make_shared<ReusableApp>(std::move(description), std::move(name), this);
+    ReusableApp* raw = sub.get();
+    add_subcommand(std::move(sub));
+    subcommands_of_ours_.push_back(raw);
+    return raw;
+  }
+
+  void Reset() {
+    clear();
+    parse_order_.clear();
+    for (ReusableApp* sub : subcommands_of_ours_) sub->Reset();
+  }
+
+ private:
+  std::vector<ReusableApp*> subcommands_of_ours_;
+};
+
+namespace {
+
+std::unique_ptr<ReusableApp> BuildApp(Options& options) {
+  auto app = std::make_unique<ReusableApp>(
       "Converts the 240-line window of each 320-pixel-wide 8-bit PNG that starts at --row into\n"
       "output.mic, output.rcl, output.mch and output_diff.bmp (BASE.* with --name, and each\n"
       "picture's own name when several are given).",
-      "chromaline-cli");
+      "chromaline-cli", nullptr);
   app->set_help_flag();  // --help is an action of ours, so it needs no picture
   app->formatter(std::make_shared<UsageFormatter>());
   app->get_formatter()->column_width(34);
@@ -646,17 +674,29 @@ std::unique_ptr<CLI::App> MakeApp(Options& options) {
   app->add_option("PICTURE", options.pictures)->group("");
   // Every option of the tool may follow the word; those that are no business of a prepared
   // picture are refused after the parse, in our own words.
-  CLI::App* prepare =
-      app->add_subcommand(kPrepareCommand, "write INPUT's prepared picture as OUTPUT.png");
+  ReusableApp* prepare =
+      app->AddSubcommand(kPrepareCommand, "write INPUT's prepared picture as OUTPUT.png");
   prepare->fallthrough();
   prepare->add_option("FILES", options.pictures)->group("");
   app->footer(Footer());
   return app;
 }
 
-std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
-  Options o;
-  const std::unique_ptr<CLI::App> app = MakeApp(o);
+}  // namespace
+
+std::unique_ptr<CLI::App> MakeApp(Options& options) { return BuildApp(options); }
+
+OptionParser::OptionParser() : app_(BuildApp(options_)) {}
+
+OptionParser::~OptionParser() = default;
+
+std::optional<Options> OptionParser::Parse(const std::vector<std::string>& args,
+                                           std::string& error) {
+  // The App's options hold references into options_, so it is emptied in place.
+  options_ = Options{};
+  app_->Reset();
+  Options& o = options_;
+  CLI::App* const app = app_.get();
   // `prepare` is the command only as the first word: elsewhere it stays a picture's name.
   app->get_subcommand(kPrepareCommand)->disabled(args.empty() || args.front() != kPrepareCommand);
   try {
@@ -675,6 +715,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     error = e.what();
     return std::nullopt;
   }
+  error.clear();
   if (o.action == Action::Help || o.action == Action::Version) return o;
   const bool command = app->got_subcommand(kPrepareCommand);
   error = SeparateValue(args, o);
@@ -687,6 +728,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   }
   if (!error.empty()) return std::nullopt;
   return o;
+}
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+  return OptionParser().Parse(args, error);
 }
 
 const Settings& SettingsFromOptions(const Options& options) { return options.settings; }

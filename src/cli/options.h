@@ -34,7 +34,7 @@ struct Options {
   std::optional<std::filesystem::path> previewFile;
   bool previewBesideOutputs = false;  // --preview without a file: BASE.png beside the outputs
   int jobs = 0;                       // pictures converted at once; 0: one per core
-  bool verbose = false;               // list the files written
+  bool verbose = false;               // the mean colour difference and the files written
   int row = 0;
   // The window's commands the options chose (--colors, --mode, --cpu, --offset, --distance,
   // --palette and the switches); ParseOptions replays them into `settings`.
@@ -66,6 +66,25 @@ class UsageError : public std::runtime_error {
 // The App that fills `options` while it parses (include <CLI/CLI.hpp> to use it). An invalid
 // value throws UsageError with a message that names the accepted choices.
 std::unique_ptr<CLI::App> MakeApp(Options& options);
+
+class ReusableApp;
+
+// The tool's App, built once and used for any number of command lines: building it costs far
+// more than a parse, which matters to a caller that parses many (the fuzz target).
+class OptionParser {
+ public:
+  OptionParser();
+  ~OptionParser();
+  OptionParser(const OptionParser&) = delete;
+  OptionParser& operator=(const OptionParser&) = delete;
+
+  // As ParseOptions; nothing of an earlier command line is left in the result.
+  std::optional<Options> Parse(const std::vector<std::string>& args, std::string& error);
+
+ private:
+  Options options_;  // what the App's options write into while it parses
+  std::unique_ptr<ReusableApp> app_;
+};
 
 // Parses `args` (without the program name). On a usage error returns nullopt and sets `error`.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);

@@ -130,7 +130,7 @@ RunTexts RunTextsOf(const RunResult& result, const Settings& settings) {
 
 std::string StatusPanelText(const RunTexts& texts) {
   std::string text = texts.runStatus;
-  for (const std::string* note : {&texts.shadesNote, &texts.autoNote, &texts.colourDifference}) {
+  for (const std::string* note : {&texts.shadesNote, &texts.autoNote}) {
     if (!note->empty()) text += " ; " + *note;
   }
   return text;

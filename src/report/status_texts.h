@@ -71,13 +71,13 @@ struct RunTexts {
   // apply; empty otherwise.
   std::string shadesNote;  // kShadesOrderText
   std::string autoNote;    // AutoFilesText
-  // ColourDifferenceText, when the run measured it.
+  // ColourDifferenceText, when the run measured it: a line of its own (the window shows it
+  // under the output view, the tool after the status lines).
   std::string colourDifference;
 };
 RunTexts RunTextsOf(const RunResult& result, const Settings& settings);
 
-// The window's status panel 1: the run status, then each note that applies and the colour
-// difference, each after " ; ".
+// The window's status panel 1: the run status, then each note that applies, each after " ; ".
 std::string StatusPanelText(const RunTexts& texts);
 
 }  // namespace chromaline

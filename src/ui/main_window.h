@@ -15,15 +15,12 @@
 #include <vector>
 
 #include "app/commands.h"
-#include "app/export_run.h"
 #include "app/run_request.h"
 #include "convert/conversion_run.h"
 #include "settings/enabling_rules.h"
 #include "settings/settings.h"
 #include "source/preview_bitmap.h"
-#include "ui/background_refine.h"
 #include "ui/dialogs.h"
-#include "ui/picture_export.h"
 #include "ui/picture_window.h"
 
 class QAction;
@@ -36,7 +33,6 @@ class QProgressBar;
 
 namespace chromaline::ui {
 
-class BackgroundRefine;
 class PanelStatusBar;
 class PaletteFiles;
 class PictureOpening;

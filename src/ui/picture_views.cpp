@@ -39,6 +39,7 @@ void PictureViews::showConverted(const PreviewBitmap& preview, const RunResult& 
   output->setPicture(preview);
   outputLabel->setText(QString::fromStdString(texts.outputLabel));
   statusBar->setPanelText(1, QString::fromStdString(StatusPanelText(texts)));
+  colourDifference->setText(QString::fromStdString(texts.colourDifference));
 }
 
 void PictureViews::showRefused(const std::filesystem::path& file) const {
@@ -47,11 +48,12 @@ void PictureViews::showRefused(const std::filesystem::path& file) const {
   outputLabel->setText(QStringLiteral("Output"));
   statusBar->setPanelText(0, QString::fromStdString(RefusedPictureText(file, name.toStdString())));
   statusBar->setPanelText(1, QString());
+  colourDifference->clear();
 }
 
 PictureViews::Texts PictureViews::texts() const {
-  return {inputLabel->text(), outputLabel->text(), statusBar->panelText(0),
-          statusBar->panelText(1)};
+  return {inputLabel->text(), outputLabel->text(), statusBar->panelText(0), statusBar->panelText(1),
+          colourDifference->text()};
 }
 
 void PictureViews::showTexts(const Texts& texts) const {
@@ -59,6 +61,7 @@ void PictureViews::showTexts(const Texts& texts) const {
   outputLabel->setText(texts.output);
   statusBar->setPanelText(0, texts.sourceStatus);
   statusBar->setPanelText(1, texts.runStatus);
+  colourDifference->setText(texts.colourDifference);
 }
 
 }  // namespace chromaline::ui

@@ -21,7 +21,7 @@ class TScrollBox;
 struct PictureViews {
   // What the labels and the status panels say, kept while the preparation panel is open.
   struct Texts {
-    QString input, output, sourceStatus, runStatus;
+    QString input, output, sourceStatus, runStatus, colourDifference;
   };
 
   TScrollBox* scrollBox = nullptr;
@@ -30,6 +30,8 @@ struct PictureViews {
   QLabel* inputLabel = nullptr;
   QLabel* outputLabel = nullptr;
   QLabel* startHint = nullptr;  // over the empty source view: how to start
+  // Under the output view: the window's mean colour difference, once a run has measured it.
+  QLabel* colourDifference = nullptr;
   PanelStatusBar* statusBar = nullptr;
 
   // The view's vertical scroll position; half of it is the first picture row in view, where

@@ -89,26 +89,31 @@ void PreparationControl::Start(LivePreparation live, bool fromTop) {
 }
 
 void PreparationControl::ShowPanel() {
-  if (!panel_) {
+  const bool opening = !panel_;
+  if (opening) {
     panel_ = new PreparationPanel(window_.dialogs(), window_.widget());
     connect(panel_, &PreparationPanel::settingsChanged, this, [this] { SettingsChanged(); });
     connect(panel_, &QDialog::accepted, this, [this] { Close(); });
     connect(panel_, &QDialog::rejected, this, [this] { Drop(); });
-    panel_->adjustSize();
-    panel_->move(PanelPlace(panel_->size()));
   }
   const LivePreparation& prepared = *window_.picture().prepared;
   panel_->setSettings(prepared.settings());
   panel_->setLook(chosenLook_, detectedLook_);
   ShowPanelPicture();
+  if (opening) {
+    // Placed at the size its picture's texts give it, so that it fits where it is put.
+    panel_->adjustSize();
+    panel_->move(PanelPlace(panel_->size()));
+  }
   panel_->show();
   panel_->raise();
   panel_->activateWindow();
 }
 
 QPoint PreparationControl::PanelPlace(QSize panel) const {
-  // Beside the window, right or left, where the screen has room for it; else at the screen's
-  // right edge. Never off the screen.
+  // Beside the window, right or left, where the screen has room for it; else over the source
+  // view at the window's left edge, so that the output view the panel changes and the scroll
+  // bar stay in sight. Never off the screen.
   const QRect window = window_.widget()->frameGeometry();
   QPoint at(window.right() + 1, window.top());
   const QScreen* screen = window_.widget()->screen();
@@ -116,7 +121,9 @@ QPoint PreparationControl::PanelPlace(QSize panel) const {
   const QRect free = screen->availableGeometry();
   if (at.x() + panel.width() > free.right() + 1) {
     const int left = window.left() - panel.width();
-    at.setX(left >= free.left() ? left : std::max(free.left(), free.right() + 1 - panel.width()));
+    const int overSource =
+        std::min(std::max(free.left(), window.left()), free.right() + 1 - panel.width());
+    at.setX(left >= free.left() ? left : std::max(free.left(), overSource));
   }
   at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - panel.height())));
   return at;

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -68,6 +69,26 @@ QString GammaText(int v) { return QString::number(GammaAt(v), 'f', 2); }
 
 QColor ToQColor(ColorValue c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
+// The number of lines a height or a crop keeps: greyed out while the picture is fitted to the
+// width, when it counts for nothing and so shows nothing.
+class LinesBox : public QSpinBox {
+ public:
+  LinesBox() { setSuffix(kSuffix); }
+
+ protected:
+  QString textFromValue(int value) const override {
+    return isEnabled() ? QSpinBox::textFromValue(value) : QString();
+  }
+  void changeEvent(QEvent* event) override {
+    QSpinBox::changeEvent(event);
+    // A new suffix redraws the text, with or without the number.
+    if (event->type() == QEvent::EnabledChange) setSuffix(isEnabled() ? kSuffix : QString());
+  }
+
+ private:
+  static inline const QString kSuffix = QStringLiteral(" lines");
+};
+
 }  // namespace
 
 PreparationPanel::PreparationPanel(Dialogs& dialogs, QWidget* parent)
@@ -86,11 +107,11 @@ void PreparationPanel::BuildControls() {
   form->addRow(QStringLiteral("Look"), look_combo_);
   connect(look_combo_, &QComboBox::currentIndexChanged, this, &PreparationPanel::ChooseLook);
   fitKind_ = MakeCombo(kFitWords, "prepare_fit");
-  fitLines_ = new QSpinBox;
+  fitLines_ = new LinesBox;
   fitLines_->setObjectName(QStringLiteral("prepare_fit_lines"));
   fitLines_->setRange(kFitLinesRange.min, kFitLinesRange.max);
-  fitLines_->setSuffix(QStringLiteral(" lines"));
-  fitLines_->setKeyboardTracking(false);  // a number counts once it is entered
+  fitLines_->setMinimumWidth(fitLines_->sizeHint().width());  // as wide blank as with a number
+  fitLines_->setKeyboardTracking(false);                      // a number counts once it is entered
   auto* size = new QHBoxLayout;
   size->addWidget(fitKind_, 1);
   size->addWidget(fitLines_);

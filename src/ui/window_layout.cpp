@@ -92,6 +92,18 @@ WindowWidgets BuildWindowWidgets(QMainWindow& window) {
       QStringLiteral("Every conversion writes output.mic, output.rcl, output.mch and "
                      "output_diff.bmp into\n%1")
           .arg(QDir::toNativeSeparators(QDir::currentPath())));
+  // The window's mean colour difference belongs to the output view, so it sits under it, left
+  // of the centred caption: the status panels' own texts fill their panels. Two lines hold its
+  // longest form (both figures, as Refine and the dither give them), broken after "one pass,".
+  views.colourDifference = new QLabel(client);
+  views.colourDifference->setObjectName(QStringLiteral("colour_difference"));
+  views.colourDifference->setGeometry(QRect(650, 486, 212, 28));
+  views.colourDifference->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  views.colourDifference->setWordWrap(true);
+  views.colourDifference->setToolTip(
+      QStringLiteral("How far the output view's colours are from the picture's in this "
+                     "window,\non average, in the colour distance in use: lower is closer. "
+                     "Refine lowers it."));
   // The view's keys scroll it from the start.
   views.scrollBox->setFocus();
 

@@ -14,6 +14,7 @@ namespace {
 
 TEST(OptionsFuzzInputsTest, SeedsAndKeptInputsKeepEveryInvariant) {
   const std::filesystem::path tests = std::filesystem::path(CHROMALINE_TESTS_DIR);
+  cli::OptionParser parser;
   const auto seeds = test::FilesIn(tests / "fuzz" / "corpus" / "options");
   ASSERT_FALSE(seeds.empty());
   for (const auto& folder :
@@ -21,7 +22,7 @@ TEST(OptionsFuzzInputsTest, SeedsAndKeptInputsKeepEveryInvariant) {
     if (!std::filesystem::is_directory(folder)) continue;  // no input kept yet
     for (const auto& [name, bytes] : test::FilesIn(folder)) {
       SCOPED_TRACE(name);
-      EXPECT_NO_THROW(fuzz::OptionsCase(bytes));
+      EXPECT_NO_THROW(fuzz::OptionsCase(bytes, parser));
     }
   }
 }

@@ -464,5 +464,43 @@ TEST(OptionsTest, UnknownOptionsSuggestTheNearest) {
   }
 }
 
+// One parser used for many command lines gives what a fresh one gives, whatever came before:
+// every line of the table is parsed after every other, accepted or refused.
+TEST(OptionParserTest, ParsingAgainLeavesNothingOfTheLastCommandLine) {
+  const std::vector<std::vector<std::string>> lines{
+      {"pic.png"},
+      {"--colors", "9", "--mode", "pgr", "--no-solid", "-o", "out", "--name", "n", "a.png"},
+      {"--prepare", "--fit", "crop:100", "--columns", "full", "--keep-prepared", "k.png", "a.jpg"},
+      {"prepare", "--fit", "height:50", "--colors", "9", "in.jpg", "out.png"},
+      {"prepare", "--no-solid", "in.jpg", "out.png"},
+      {"--fit", "width", "a.png"},
+      {"--palette", "real", "--palette-file", "p.pal", "a.png"},
+      {"--refine=500", "--preview", "a.png"},
+      {"--colour", "9", "a.png"},
+      {"a.png", "--row"},
+      {"--help"},
+      {"--save-palette", "-o", "pal"},
+      {"-j", "2", "a.png", "b.png"},
+      {"a.png", "--", "-b.png"},
+  };
+  std::vector<std::optional<Options>> fresh;
+  std::vector<std::string> freshErrors;
+  for (const auto& line : lines) {
+    std::string error;
+    fresh.push_back(ParseOptions(line, error));
+    freshErrors.push_back(error);
+  }
+  OptionParser parser;
+  for (std::size_t before = 0; before < lines.size(); ++before) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "line " << i << " after line " << before);
+      std::string error;
+      parser.Parse(lines[before], error);
+      EXPECT_EQ(parser.Parse(lines[i], error), fresh[i]);
+      EXPECT_EQ(error, freshErrors[i]);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace chromaline::cli

@@ -7,6 +7,7 @@
 #include "fuzz/options_case.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  chromaline::fuzz::OptionsCase(std::span(data, size));
+  static chromaline::cli::OptionParser parser;  // building it costs more than a parse
+  chromaline::fuzz::OptionsCase(std::span(data, size), parser);
   return 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The option parser fuzz case, shared by the libFuzzer target and by the test that replays
 // its seeds and every kept input of tests/crashers/options. The input is the command line:
-// arguments separated by NUL bytes. A broken invariant throws std::logic_error.
+// arguments separated by NUL bytes. A broken invariant throws std::logic_error. The parser is
+// the caller's, made once: the tool's own parser, reset between command lines.
 
 #include <cstdint>
 #include <optional>
@@ -28,11 +29,11 @@ inline std::vector<std::string> Arguments(std::span<const std::uint8_t> data) {
   return args;
 }
 
-inline void OptionsCase(std::span<const std::uint8_t> data) {
+inline void OptionsCase(std::span<const std::uint8_t> data, cli::OptionParser& parser) {
   if (data.size() > 4096) return;  // a command line, not a file
   const std::vector<std::string> args = Arguments(data);
   std::string error;
-  const std::optional<cli::Options> options = cli::ParseOptions(args, error);
+  const std::optional<cli::Options> options = parser.Parse(args, error);
   if (!options) {
     Require(!error.empty(), "a refused command line says why");
     return;

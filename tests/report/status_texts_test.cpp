@@ -102,9 +102,9 @@ TEST(StatusTextsTest, NotesFollowTheRunStatus) {
   EXPECT_EQ(RunTextsOf(r, s).shadesNote, "");
 }
 
-// The mean colour difference comes last, after the specified text and its notes, and only when
-// the run measured it; with a refiner it gives the one-pass figure beside the written one.
-TEST(StatusTextsTest, ColourDifferenceComesLastWhenMeasured) {
+// The mean colour difference is a text of its own, set only when the run measured it; with a
+// refiner it gives the one-pass figure beside the written one. Status panel 1 never carries it.
+TEST(StatusTextsTest, ColourDifferenceStandsApartWhenMeasured) {
   struct Case {
     void (*set)(Settings&);
     const char* text;
@@ -128,14 +128,13 @@ TEST(StatusTextsTest, ColourDifferenceComesLastWhenMeasured) {
     c.set(s);
     const RunTexts texts = RunTextsOf(r, s);
     EXPECT_EQ(texts.colourDifference, c.text);
-    EXPECT_EQ(StatusPanelText(texts), texts.runStatus + " ; " + c.text);
+    EXPECT_EQ(StatusPanelText(texts), texts.runStatus);
   }
   Settings s;
   command::gr9(s);
   command::automatic(s);
   const RunTexts texts = RunTextsOf(r, s);
-  EXPECT_EQ(StatusPanelText(texts), texts.runStatus + " ; " + texts.autoNote + " ; " +
-                                        "Mean colour difference: 12.35 (YUV)");
+  EXPECT_EQ(StatusPanelText(texts), texts.runStatus + " ; " + texts.autoNote);
 }
 
 }  // namespace

@@ -206,16 +206,16 @@ void CommandsTest::statusPanelsShowTheRunsTexts() {
     for (const char* command : c.commands) h.action(command)->trigger();
     QVERIFY2(h.panelText(0).startsWith(QStringLiteral("Colors: ")), qPrintable(h.panelText(0)));
     QVERIFY2(h.panelText(0).endsWith(c.sourceEnd), qPrintable(h.panelText(0)));
-    // The specified text and its notes, then the window's mean colour difference.
+    // The specified text and its notes alone; the window's mean colour difference apart.
     const QString panel = h.panelText(1);
-    const qsizetype at = panel.lastIndexOf(QStringLiteral(" ; Mean colour difference: "));
     QVERIFY2(panel.startsWith(QStringLiteral("Colors: ")), qPrintable(panel));
-    QVERIFY2(panel.left(at).endsWith(c.runEnd), qPrintable(panel));
-    QVERIFY2(QRegularExpression(QStringLiteral("^ ; Mean colour difference: [0-9]+\\.[0-9]{2} "
+    QVERIFY2(panel.endsWith(c.runEnd), qPrintable(panel));
+    const QString figure = h.labelText("colour_difference");
+    QVERIFY2(QRegularExpression(QStringLiteral("^Mean colour difference: [0-9]+\\.[0-9]{2} "
                                                "\\((YUV|CIE76|Euclid)\\)$"))
-                 .match(panel.mid(at))
+                 .match(figure)
                  .hasMatch(),
-             qPrintable(panel));
+             qPrintable(figure));
   }
 }
 

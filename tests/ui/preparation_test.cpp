@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
@@ -39,6 +40,8 @@ class PreparationTest : public QObject {
   void refusedPictureIsDescribedAndOfferedForImport();
   void returnInAFieldAppliesItWithoutClosingThePanel();
   void toneControlsStartInTheMiddleAndReset();
+  void greyedOutControlsShowNoValue();
+  void panelLeavesTheOutputViewInSight();
 };
 
 namespace {
@@ -95,7 +98,8 @@ struct Shown {
 Shown Look(const WindowHarness& h) {
   return {h.view("src_img"),
           h.view("Image1"),
-          {h.labelText("Label1"), h.labelText("Label2"), h.panelText(0), h.panelText(1)},
+          {h.labelText("Label1"), h.labelText("Label2"), h.panelText(0), h.panelText(1),
+           h.labelText("colour_difference")},
           h.scrollBox()->verticalScrollBar()->value()};
 }
 
@@ -375,7 +379,7 @@ void PreparationTest::refusedPictureIsDescribedAndOfferedForImport() {
   QCOMPARE(h.dialogs().warnings[0].text, QStringLiteral("PNG file supported: 320 x 1600 x 8 bpp"));
   const QStringList refused{QStringLiteral("logo.png"), QStringLiteral("Output"),
                             QStringLiteral("logo.png is 640 x 400, RGB, 8 bits a channel"),
-                            QString()};
+                            QString(), QString()};
   QCOMPARE(Look(h).texts, refused);
   QVERIFY(IsBlack(h.view("src_img")) && IsBlack(h.view("Image1")));
   QCOMPARE(h.dialogs().importQuestions.size(), std::size_t{1});
@@ -446,6 +450,50 @@ void PreparationTest::toneControlsStartInTheMiddleAndReset() {
   QCOMPARE(panel->settings(), photo);
   QCOMPARE(h.form().conversionCount(), runs + 1);
   QCOMPARE(Control<QLabel>(panel, "prepare_gamma_value")->text(), QStringLiteral("1.00"));
+}
+
+// A control that counts for nothing under the other choices shows no number.
+void PreparationTest::greyedOutControlsShowNoValue() {
+  WindowHarness h;
+  h.importFile(WritePicture(h, "photo.jpg", 640, 400));
+  ui::PreparationPanel* panel = h.panel();
+  QVERIFY(panel);
+  auto* lines = Control<QSpinBox>(panel, "prepare_fit_lines");
+  auto* strength = Control<QLabel>(panel, "prepare_dither_strength_value");
+  QVERIFY(!lines->isEnabled());  // fitted to the width
+  QCOMPARE(lines->text(), QString());
+  QCOMPARE(strength->text(), QStringLiteral("100 %"));
+  auto* fit = Control<QComboBox>(panel, "prepare_fit");
+  fit->setCurrentIndex(fit->findText(QStringLiteral("Crop to a height")));
+  QVERIFY(lines->isEnabled());
+  QCOMPARE(lines->text(), QStringLiteral("240 lines"));
+  Control<QComboBox>(panel, "prepare_dither")->setCurrentIndex(0);  // none
+  QCOMPARE(strength->text(), QString());
+  fit->setCurrentIndex(fit->findText(QStringLiteral("Fit to 320 wide")));
+  QCOMPARE(lines->text(), QString());
+}
+
+// The panel goes beside the window; where the screen has no room for it there (this test's
+// screen is narrower than the window), it covers the source view, never the output view the
+// panel changes or the scroll bar, and stays on the screen.
+void PreparationTest::panelLeavesTheOutputViewInSight() {
+  WindowHarness h;
+  h.form().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&h.form()));
+  h.importFile(WritePicture(h, "photo.jpg", 640, 400));
+  ui::PreparationPanel* panel = h.panel();
+  QVERIFY(panel);
+  const QRect screen = h.form().screen()->availableGeometry();
+  const QRect place = panel->frameGeometry();
+  QVERIFY(screen.contains(place));
+  const auto onScreen = [&screen](const QWidget* w) {
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()) & screen;
+  };
+  const QRect output = onScreen(h.form().findChild<QWidget*>(QStringLiteral("Image1"))) &
+                       onScreen(h.scrollBox()->viewport());
+  QVERIFY(!output.isEmpty());
+  QVERIFY(!place.intersects(output));
+  QVERIFY(!place.intersects(onScreen(h.scrollBox()->verticalScrollBar())));
 }
 
 }  // namespace chromaline::test

@@ -139,9 +139,13 @@ QImage WindowHarness::view(const char* name) const {
   return form_->findChild<ui::StretchedImage*>(QString::fromLatin1(name))->picture();
 }
 
-QString WindowHarness::labelText(const char* name) const {
-  return form_->findChild<QLabel*>(QString::fromLatin1(name))->text();
+QLabel* WindowHarness::label(const char* name) const {
+  auto* found = form_->findChild<QLabel*>(QString::fromLatin1(name));
+  if (!found) throw std::runtime_error(std::string("no label ") + name);
+  return found;
 }
+
+QString WindowHarness::labelText(const char* name) const { return label(name)->text(); }
 
 QString WindowHarness::panelText(int panel) const {
   return form_->findChild<ui::PanelStatusBar*>(QStringLiteral("StatusBar1"))->panelText(panel);
@@ -162,6 +166,17 @@ bool DragAndDrop(ui::TForm1& form, const QList<QUrl>& urls, bool drop) {
   dropEvent.setAccepted(false);
   QCoreApplication::sendEvent(&form, &dropEvent);
   return dropEvent.isAccepted();
+}
+
+bool ShowsWholeText(const QWidget& window, const QLabel& label) {
+  if (!label.isVisible() || !window.isVisible()) return false;
+  const QRect inWindow(label.mapTo(&window, QPoint(0, 0)), label.size());
+  if (!window.rect().contains(inWindow)) return false;
+  if (label.wordWrap()) return label.heightForWidth(label.width()) <= label.height();
+  const QFontMetrics metrics = label.fontMetrics();
+  const QRect room = label.contentsRect();
+  return metrics.horizontalAdvance(label.text()) <= room.width() &&
+         metrics.height() <= room.height();
 }
 
 bool IsBlack(const QImage& image, int fromRow) {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QColor>
 #include <QImage>
+#include <QLabel>
 #include <QList>
 #include <QMenu>
 #include <QString>
@@ -94,7 +95,8 @@ class WindowHarness {
   // Enabled state of an action or of a menu's entry in the menu bar.
   bool isEnabled(const char* name) const;
   ui::TScrollBox* scrollBox() const;
-  QImage view(const char* name) const;  // "src_img" or "Image1"
+  QImage view(const char* name) const;    // "src_img" or "Image1"
+  QLabel* label(const char* name) const;  // a label of the window or of its status bar
   QString labelText(const char* name) const;
   QString panelText(int panel) const;
   bool fileExists(const char* name) const;
@@ -109,6 +111,10 @@ class WindowHarness {
 // Sends a drag entering the window, then (with `drop`) a drop, carrying `urls`; true when the
 // window took it.
 bool DragAndDrop(ui::TForm1& form, const QList<QUrl>& urls, bool drop);
+
+// True when `label` shows within `window` (the window shown) with all of its text: nothing of
+// it is cut by the label's edges or by the window's.
+bool ShowsWholeText(const QWidget& window, const QLabel& label);
 
 // True when rows `fromRow` to the end of `image` are black.
 bool IsBlack(const QImage& image, int fromRow = 0);
