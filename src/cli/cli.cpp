@@ -237,6 +237,7 @@ JobReport PictureJob(const Options& o, const Settings& s, std::size_t index) {
     err << kTool << ": " << e.what() << "\n";
     report.code = kExitError;
   }
+  report.preparable = report.code == kExitRefused && !o.prepare && PreparationMayRead(picture);
   report.out = out.str();
   report.err = err.str();
   return report;
@@ -252,7 +253,10 @@ struct BatchCounts {
   int done = 0;
   int refused = 0;  // refused, or the window starts below the picture
   int failed = 0;
-  void Count(int code) {
+  int preparable = 0;  // refused as they stand, but --prepare may take them
+  void Count(const JobReport& report) {
+    const int code = report.code;
+    preparable += report.preparable ? 1 : 0;
     if (code == kExitOk) {
       ++done;
     } else if (code == kExitError) {
@@ -288,11 +292,11 @@ int RunPictures(const Options& o, std::ostream& out, std::ostream& err) {
       [&](const JobReport& report) {
         out << report.out << std::flush;
         err << report.err << std::flush;
-        counts.Count(report.code);
+        counts.Count(report);
       });
-  // Once a run, after its refusals: the way to the pictures this tool does not take as they are.
-  const bool refused = counts.refused > 0;
-  if (refused && !o.prepare) err << kTool << ": try --prepare to convert any picture\n";
+  // Once a run, after its refusals: the way to the pictures this tool does not take as they are
+  // (not for a window below the picture or a file that is no picture at all).
+  if (counts.preparable > 0) err << kTool << ": try --prepare to convert any picture\n";
   if (batch) {
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     out << BatchSummary(o, counts, seconds.count()) << "\n";

@@ -13,6 +13,7 @@ struct JobReport {
   std::string out;
   std::string err;
   int code = 0;
+  bool preparable = false;  // refused as it stands, but --prepare may take it
 };
 
 // Runs `job(i)` for every i below `count` on at most `threads` threads and hands each report to

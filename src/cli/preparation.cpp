@@ -72,6 +72,18 @@ void CheckPreparedPlace(const fs::path& file, const fs::path& picture) {
   CheckNotAPictureToConvert(file, picture, "prepared picture");
 }
 
+bool PreparationMayRead(const fs::path& picture) {
+  std::error_code ec;
+  if (!fs::is_regular_file(picture, ec)) return true;
+  if (ReadPngHeader(picture)) return true;
+  try {
+    Preparation().readHeader(PictureInput::File(picture));
+    return true;
+  } catch (const FileError&) {
+    return false;
+  }
+}
+
 std::string DescribePicture(const fs::path& picture) {
   const std::string name = picture.string();
   if (const std::optional<PngHeader> png = ReadPngHeader(picture))

@@ -30,6 +30,10 @@ void CheckNotAPictureToConvert(const std::filesystem::path& target,
 // checked: its folder exists and nothing but a file is there.
 void CheckPreparedPlace(const std::filesystem::path& file, const std::filesystem::path& picture);
 
+// True when the preparation reads `picture` (a PNG of any kind, or another format it knows), or
+// when it cannot be looked at again (standard input, a pipe): whether --prepare may take it.
+bool PreparationMayRead(const std::filesystem::path& picture);
+
 // One line on what `picture` is: "logo.png is 640 x 400, RGB, 8 bits a channel" for a PNG,
 // "photo.jpg is a JPEG picture, 4000 x 3000" for a picture the preparation reads.
 std::string DescribePicture(const std::filesystem::path& picture);

@@ -15,6 +15,7 @@
 #include "ui/file_paths.h"
 #include "ui/picture_window.h"
 #include "ui/preparation_panel.h"
+#include "ui/scroll_box.h"
 
 namespace chromaline::ui {
 
@@ -111,19 +112,20 @@ void PreparationControl::ShowPanel() {
 }
 
 QPoint PreparationControl::PanelPlace(QSize panel) const {
-  // Beside the window, right or left, where the screen has room for it; else over the source
-  // view at the window's left edge, so that the output view the panel changes and the scroll
-  // bar stay in sight. Never off the screen.
+  // Beside the window, right or left, where the screen has room for it. Else at the screen's
+  // left edge below the menu bar, over as little of the source view as the screen allows: the
+  // menus, the output view the panel changes and the scroll bar stay in sight. Never off the
+  // screen.
   const QRect window = window_.widget()->frameGeometry();
   QPoint at(window.right() + 1, window.top());
   const QScreen* screen = window_.widget()->screen();
   if (!screen) return at;
   const QRect free = screen->availableGeometry();
   if (at.x() + panel.width() > free.right() + 1) {
-    const int left = window.left() - panel.width();
-    const int overSource =
-        std::min(std::max(free.left(), window.left()), free.right() + 1 - panel.width());
-    at.setX(left >= free.left() ? left : std::max(free.left(), overSource));
+    at.setX(window.left() - panel.width());
+    if (at.x() < free.left()) {
+      at = QPoint(free.left(), window_.views().scrollBox->mapToGlobal(QPoint(0, 0)).y());
+    }
   }
   at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - panel.height())));
   return at;

@@ -154,7 +154,8 @@ TEST_F(CliTest, WindowBelowThePictureTouchesNothing) {
   const fs::path pic = Picture(50);
   Outcome r = RunTool({"-o", dir.path().string(), "--row", "51", pic.string()});
   EXPECT_EQ(r.code, kExitWindowBelowPicture);
-  EXPECT_NE(r.err.find("pic.png"), std::string::npos);
+  EXPECT_EQ(r.err, "chromaline-cli: " + pic.string() +
+                       ": the window starts at row 51, below the picture's last row\n");
   EXPECT_TRUE(NoOutputs(dir.path()));
   // A window that starts right after the last row converts nothing but still writes.
   r = RunTool({"-o", dir.path().string(), "--row", "50", pic.string()});
@@ -189,9 +190,7 @@ TEST_F(CliTest, SeveralPicturesRunOnAndGiveTheSameFilesAtOnceAsOneByOne) {
     EXPECT_EQ(r.err, "chromaline-cli: " + bad.string() +
                          ": This is not PNG file\n"
                          "chromaline-cli: " +
-                         bad.string() +
-                         " is not a picture this program reads\n"
-                         "chromaline-cli: try --prepare to convert any picture\n");
+                         bad.string() + " is not a picture this program reads\n");
     const auto lines = Lines(r.out, "\n");
     ASSERT_EQ(lines.size(), 8u) << r.out;
     EXPECT_EQ(lines[0], "==> [1/3] " + a.string());

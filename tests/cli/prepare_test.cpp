@@ -211,6 +211,13 @@ TEST_F(PrepareCliTest, ARefusedPicturePointsToPrepareOnceARun) {
                        "chromaline-cli: " +
                        text.string() + " is not a picture this program reads\n" + hint);
   EXPECT_EQ(test::FilesIn(dir.path()).size(), 2u);
+  // A file that is no picture at all gets no hint that --prepare would take it.
+  r = RunTool({"--check", text.string()});
+  EXPECT_EQ(r.code, kExitRefused);
+  EXPECT_EQ(r.err, "chromaline-cli: " + text.string() +
+                       ": This is not PNG file\n"
+                       "chromaline-cli: " +
+                       text.string() + " is not a picture this program reads\n");
 
   r = RunTool({"--check", "--prepare", rgb.string()});
   EXPECT_EQ(r.code, kExitOk) << r.err;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -474,8 +475,8 @@ void PreparationTest::greyedOutControlsShowNoValue() {
 }
 
 // The panel goes beside the window; where the screen has no room for it there (this test's
-// screen is narrower than the window), it covers the source view, never the output view the
-// panel changes or the scroll bar, and stays on the screen.
+// screen is narrower than the window), it covers the source view, never the menus, the output
+// view the panel changes or the scroll bar, and stays on the screen.
 void PreparationTest::panelLeavesTheOutputViewInSight() {
   WindowHarness h;
   h.form().show();
@@ -494,6 +495,7 @@ void PreparationTest::panelLeavesTheOutputViewInSight() {
   QVERIFY(!output.isEmpty());
   QVERIFY(!place.intersects(output));
   QVERIFY(!place.intersects(onScreen(h.scrollBox()->verticalScrollBar())));
+  QVERIFY(!place.intersects(onScreen(h.form().menuBar())));
 }
 
 }  // namespace chromaline::test
