@@ -104,8 +104,7 @@ def commands(*pairs):
 
 
 def description(height, colours=16, flags=0, gamma=None, pixels=b""):
-    out = bytes([flags])
-    out += struct.pack(">H", height - 1) if flags & 8 else bytes([height - 1])
+    out = bytes([flags, height - 1])
     if flags & 2:
         out += struct.pack(">H", gamma - 16)
     if not flags & 1:
@@ -113,28 +112,36 @@ def description(height, colours=16, flags=0, gamma=None, pixels=b""):
     return out + pixels
 
 
+def window(start, rows):
+    return bytes([start, rows - 1])
+
+
 def conversion_seeds():
     # Command numbers: 0 gr15, 1 gr10, 2 gr9, 3 mode (1+arg%4), 4 cpu6502, 5 cpu65816,
     # 6 tune (1+arg%6), 7 distance, 8 palette, 9 bkg_const, 10 raster_reload,
-    # 11 raster_predication, 12 automatic.
+    # 11 raster_predication, 12 automatic, 13 refine (effort 1+arg), 14 dither registers.
     stripes = bytes(range(16)) * 20 + bytes(i % 7 for i in range(333))
-    yield "defaults_1row", commands() + b"\x00\x00" + description(1, pixels=stripes)
-    yield "nine_pgr_16rows", (commands((1, 0), (3, 3), (8, 4), (7, 1)) + b"\x00\x00" +
-                              description(16, colours=24, pixels=stripes))
-    yield "sixteen_65816", (commands((2, 0), (5, 0), (7, 2)) + b"\x00\x05" +
-                            description(14, colours=16, pixels=stripes))
-    yield "dli_restart_auto", (commands((3, 1), (10, 0), (12, 0), (6, 2)) + b"\x00\x00" +
-                               description(12, colours=8, pixels=stripes))
-    yield "gedplus_predication_nosolid", (commands((3, 0), (11, 0), (9, 0), (0, 0)) + b"\x00\x02" +
-                                          description(12, colours=256, pixels=stripes))
-    yield "tall_window_200", (commands((6, 3), (12, 0)) + b"\x00\xc8" +
-                              description(250, colours=5, flags=8, pixels=stripes))
-    yield "grey_gamma_adam7", (commands((8, 8)) + b"\x00\x00" +
-                               description(9, flags=1 | 2 | 4, gamma=45455, pixels=stripes))
-    yield "window_at_height", commands() + b"\x00\x0a" + description(10, colours=2, pixels=stripes)
+    yield "defaults_1row", commands() + window(0, 1) + description(1, pixels=stripes)
+    yield "nine_pgr_8rows", (commands((1, 0), (3, 3), (8, 4), (7, 1)) + window(0, 2) +
+                             description(8, colours=24, pixels=stripes))
+    yield "sixteen_65816", (commands((2, 0), (5, 0), (7, 2)) + window(5, 2) +
+                            description(7, colours=16, pixels=stripes))
+    yield "dli_restart_auto", (commands((3, 1), (10, 0), (12, 0), (6, 2)) + window(0, 2) +
+                               description(6, colours=8, pixels=stripes))
+    yield "gedplus_predication_nosolid", (commands((3, 0), (11, 0), (9, 0), (0, 0)) +
+                                          window(2, 2) +
+                                          description(8, colours=256, pixels=stripes))
+    yield "window_inside_picture", (commands((6, 3), (12, 0)) + window(3, 2) +
+                                    description(8, colours=5, pixels=stripes))
+    yield "grey_gamma_adam7", (commands((8, 8)) + window(0, 2) +
+                               description(8, flags=1 | 2 | 4, gamma=45455, pixels=stripes))
+    yield "window_at_height", commands() + window(6, 1) + description(6, colours=2, pixels=stripes)
+    yield "window_below_picture", commands() + window(9, 1) + description(4, pixels=stripes)
+    yield "refine_dither_auto", (commands((12, 0), (13, 40), (14, 2)) + window(0, 2) +
+                                 description(2, colours=32, pixels=stripes))
     pal16 = [(i * 16, 255 - i * 16, (i * 40) % 256) for i in range(16)]
-    yield "raw_png_65816_restart", (commands((5, 0), (10, 0)) + b"\x00\x00" +
-                                    png(320, 16, pattern(320, 16, 16), palette=pal16,
+    yield "raw_png_65816_restart", (commands((5, 0), (10, 0)) + window(0, 2) +
+                                    png(320, 8, pattern(320, 8, 16), palette=pal16,
                                         extra=[(b"gAMA", struct.pack(">I", 45455))]))
 
 

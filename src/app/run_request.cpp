@@ -27,7 +27,7 @@ RunResult Run(RunRequest& request, PreviewBitmap& preview, RunObserver* observer
   const Settings& s = request.settings;
   std::optional<RefineStep> refiner;
   if (s.refine || s.ditherRegisters != kDitherNone) {
-    refiner.emplace(RefineOptions{s.refineEffort, 0, request.refineControl});
+    refiner.emplace(RefineOptions{s.refineEffort, request.refineThreads, request.refineControl});
   }
   const PictureSource& source = request.source;
   return RunConversion(
@@ -36,7 +36,7 @@ RunResult Run(RunRequest& request, PreviewBitmap& preview, RunObserver* observer
         return source.Load(settings, into, picture);
       },
       request.windowStart, request.targets, preview, observer, refiner ? &*refiner : nullptr,
-      request.measureColourDifference);
+      request.measureColourDifference, request.windowLines);
 }
 
 }  // namespace chromaline::app

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "base/picture_size.h"
 #include "convert/conversion_run.h"
 #include "refine/refine_control.h"
 #include "settings/settings.h"
@@ -50,6 +51,11 @@ struct RunRequest {
   const RefineControl* refineControl = nullptr;
   // Whether the result holds the window's mean colour difference (RunResult::colourDifference).
   bool measureColourDifference = false;
+  // The window's rows: fewer only for checks run by the thousand (see RunConversion).
+  int windowLines = kWindowLines;
+  // Threads of Refine and the dither: 0 one per core; 1 keeps them on the caller's thread. The
+  // result is the same for any number.
+  int refineThreads = 0;
 };
 
 // Runs `request` as RunConversion does, refining and dithering where its settings ask.

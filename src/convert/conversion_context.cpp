@@ -57,7 +57,9 @@ ConversionContext::ConversionContext(const Settings& settings, const SourcePictu
   for (int i = 0; i < 256; ++i) {
     remappedRgb_[i] = RgbOnly(picture.RemappedPalette[i]);
     remappedVectors_[i] = chromaline::VectorOf(remappedRgb_[i], settings_.DistanceMode);
-    atariColors_[i] = atari.Nearest(remappedVectors_[i]);
+    // The entries past a short palette all repeat one colour, whose nearest is found once.
+    const int same = i > 0 && remappedRgb_[i] == remappedRgb_[i - 1] ? i - 1 : i;
+    atariColors_[i] = same < i ? atariColors_[same] : atari.Nearest(remappedVectors_[i]);
   }
 }
 

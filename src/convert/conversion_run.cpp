@@ -36,8 +36,8 @@ double OnePassDifference(const Settings& settings, const SourcePicture& picture,
 
 // Converts the window and writes output.mic, output.rcl and output.mch (or keeps their bytes).
 void WriteConversion(const Settings& settings, const SourcePicture& picture, int windowStart,
-                     const RunTargets& targets, PreviewBitmap& preview, RunResult& result,
-                     const WindowRefiner* refiner, bool measure) {
+                     int windowLines, const RunTargets& targets, PreviewBitmap& preview,
+                     RunResult& result, const WindowRefiner* refiner, bool measure) {
   // A run stopped by a failed write keeps what it wrote into the two intermediate files.
   std::optional<OutputFile> mic, rcl;
   if (!targets.memory()) {
@@ -45,7 +45,7 @@ void WriteConversion(const Settings& settings, const SourcePicture& picture, int
     rcl.emplace(targets.names().raster, PartialFile::kKeep);
   }
   WindowConverter window(settings, picture, preview);
-  window.Convert(windowStart);
+  window.Convert(windowStart, windowLines);
   std::vector<std::uint8_t> bitmap = window.BitmapBytes();
   std::vector<std::uint8_t> raster = window.RasterBytes();
   std::uint32_t matched = window.RunMatchedPixels();
@@ -119,13 +119,17 @@ void RunTargets::Check() const {
 
 RunResult RunConversion(Settings& settings, const PictureLoader& load, int windowStart,
                         const RunTargets& targets, PreviewBitmap& preview, RunObserver* observer,
-                        const WindowRefiner* refiner, bool measureColourDifference) {
+                        const WindowRefiner* refiner, bool measureColourDifference,
+                        int windowLines) {
   // The run starts by clearing "Restart at next line" while "Solid color" is off; the settings
   // it converts with are checked before the caller's are changed or anything is read.
   Settings atStart = settings;
   PrepareRunSettings(atStart);
   CheckRunSettings(atStart);
   if (windowStart < 0) throw std::invalid_argument("window start is negative");
+  if (windowLines < 1 || windowLines > kWindowLines) {
+    throw std::invalid_argument("window lines out of range");
+  }
   const bool refines = settings.refine || settings.ditherRegisters != kDitherNone;
   if (refines && refiner == nullptr) {
     throw std::invalid_argument("Refine and dithering need a refiner");
@@ -154,7 +158,7 @@ RunResult RunConversion(Settings& settings, const PictureLoader& load, int windo
   // emptied.
   targets.Check();
   if (RunFiles* files = targets.memory()) *files = {};
-  WriteConversion(settings, source, windowStart, targets, preview, result,
+  WriteConversion(settings, source, windowStart, windowLines, targets, preview, result,
                   refines ? refiner : nullptr, measureColourDifference);
   if (RunFiles* files = targets.memory()) {
     files->difference = DifferenceImageBmp(source, preview);

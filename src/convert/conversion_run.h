@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/picture_size.h"
 #include "convert/window_refiner.h"
 #include "output/file_names.h"
 #include "settings/settings.h"
@@ -113,9 +114,12 @@ class RunTargets {
 // or dithering without a refiner.
 // With `measureColourDifference`, the result holds the window's mean colour difference before
 // and after the refiner (the figure costs a pass over the window, so only those who show it ask).
+// `windowLines` below 240 shortens the window for checks run by the thousand (see
+// WindowConverter::Convert); the files keep their 240 lines. Out of 1 to 240 it throws
+// std::invalid_argument before anything is read.
 RunResult RunConversion(Settings& settings, const PictureLoader& load, int windowStart,
                         const RunTargets& targets, PreviewBitmap& preview,
                         RunObserver* observer = nullptr, const WindowRefiner* refiner = nullptr,
-                        bool measureColourDifference = false);
+                        bool measureColourDifference = false, int windowLines = kWindowLines);
 
 }  // namespace chromaline

@@ -1,8 +1,11 @@
 #include "convert/window_converter.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <stdexcept>
 
+#include "base/line_segments.h"
 #include "convert/bitmap_packing.h"
 #include "convert/line_colour_ranking.h"
 #include "output/intermediate_files.h"
@@ -42,9 +45,12 @@ WindowConverter::WindowConverter(const Settings& settings, const SourcePicture& 
   rasterBytes_.reserve(RasterFileSize(context_.settings()));
 }
 
-void WindowConverter::Convert(int windowStart) {
+void WindowConverter::Convert(int windowStart, int windowLines) {
   if (windowStart < 0 || windowStart > picture_.height) {
     throw std::invalid_argument("window start lies outside the picture");
+  }
+  if (windowLines < 1 || windowLines > kWindowLines) {
+    throw std::invalid_argument("window lines out of range");
   }
   const Settings& settings = context_.settings();
   bitmapBytes_.clear();
@@ -61,7 +67,7 @@ void WindowConverter::Convert(int windowStart) {
   schedule_.lines.clear();
   convertedCounts_.fill(0);
   runMatchedPixels_ = 0;
-  windowEnd_ = std::min(windowStart + kWindowLines, picture_.height);
+  windowEnd_ = std::min(windowStart + windowLines, picture_.height);
   schedule_.lines.reserve(static_cast<std::size_t>(windowEnd_ - windowStart));
   for (int row = windowStart; row < windowEnd_; ++row) ConvertRow(row);
   AppendBlankLines(kWindowLines - (windowEnd_ - windowStart));
@@ -94,14 +100,30 @@ void WindowConverter::AppendColorRecord(const ColorRecord& record, int times) {
 
 void WindowConverter::AppendBlankLines(int count) {
   const Settings& settings = context_.settings();
-  for (int i = 0; i < count; ++i) {
-    bitmapBytes_.insert(bitmapBytes_.end(), kBytesPerLine, std::uint8_t{0});
-    // A blank line repeats the last record written: the restart part is its first 3 bytes.
-    if (settings.raster_reload) {
-      rasterBytes_.insert(rasterBytes_.end(), recordBuffer_.begin(),
-                          recordBuffer_.begin() + kRestartRecordSize);
-    }
-    AppendColorRecord(recordBuffer_, settings.ChangesPerLine() + 1);
+  chromaline::AppendBlankLines(settings, recordBuffer_, settings.ChangesPerLine() + 1, count,
+                               bitmapBytes_, rasterBytes_);
+}
+
+void AppendBlankLines(const Settings& settings, const ColorRecord& record, int segments, int count,
+                      std::vector<std::uint8_t>& bitmap, std::vector<std::uint8_t>& raster) {
+  if (count <= 0) return;
+  bitmap.resize(bitmap.size() + std::size_t(count) * kBytesPerLine, std::uint8_t{0});
+  // One line's records, laid down `count` times.
+  const auto size = static_cast<std::size_t>(ColorRecordSize(settings));
+  std::array<std::uint8_t, kRestartRecordSize + kMaxSegments * kMaxColorRecordSize> line{};
+  std::size_t lineSize = 0;
+  if (settings.raster_reload) {
+    std::copy_n(record.begin(), kRestartRecordSize, line.begin());
+    lineSize = kRestartRecordSize;
+  }
+  for (int s = 0; s < segments; ++s) {
+    std::copy_n(record.begin(), size, line.begin() + static_cast<std::ptrdiff_t>(lineSize));
+    lineSize += size;
+  }
+  std::size_t at = raster.size();
+  raster.resize(at + std::size_t(count) * lineSize);
+  for (int i = 0; i < count; ++i, at += lineSize) {
+    std::copy_n(line.begin(), lineSize, raster.begin() + static_cast<std::ptrdiff_t>(at));
   }
 }
 

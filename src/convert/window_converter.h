@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/picture_size.h"
 #include "convert/conversion_context.h"
 #include "convert/line_converter.h"
 #include "convert/line_timing.h"
@@ -29,6 +30,12 @@ std::uint8_t ChooseBestOffset(const TrialScores& scores);
 std::uint8_t SearchOffset(LineConverter& converter, int row, const OffsetLayouts& layouts,
                           const RegisterSet& lineColors, ConvertedLine& trial, TrialScores& scores);
 
+// Appends `count` blank lines: zero bytes to `bitmap`, and to `raster` the last colour `record`
+// once for each of the line's `segments`, after its restart part (the record's first 3 bytes)
+// where "Restart at next line" is on.
+void AppendBlankLines(const Settings& settings, const ColorRecord& record, int segments, int count,
+                      std::vector<std::uint8_t>& bitmap, std::vector<std::uint8_t>& raster);
+
 class WindowConverter {
  public:
   // Builds the run's ConversionContext from `settings` (see CheckRunSettings) and `picture`;
@@ -40,7 +47,10 @@ class WindowConverter {
   // BitmapBytes and RasterBytes: header, first record, the rows (with the offset search when
   // "Auto" is on) and blank lines. Paints the converted rows into the preview, counts their
   // source indices into ConvertedCounts and records the register schedule.
-  void Convert(int windowStart);
+  // `windowLines` (1 to 240) shortens the window for checks run by the thousand: the rows
+  // below it are left out as if the picture ended there, and the files keep all 240 lines.
+  // Throws std::invalid_argument for a start outside the picture or lines out of range.
+  void Convert(int windowStart, int windowLines = kWindowLines);
 
   const ConversionContext& context() const { return context_; }
   const std::vector<std::uint8_t>& BitmapBytes() const { return bitmapBytes_; }  // output.mic

@@ -354,38 +354,40 @@ std::uint8_t TargetFileBuilder::TimingByte() const {
   return static_cast<std::uint8_t>(settings_.TuneOffset + base);
 }
 
+// The parts Assemble lays out, in file order: bitmap columns, colour tables, a gap, register 27's
+// table, a gap, the line programs, the timing byte, the register image and the tail.
+static_assert(kWindowLines / 8 * kBitmapLineBytes * 9 + kColorTables * kWindowLines + 1920 + 480 +
+                  kWindowLines + 1280 + kWindowLines * (2 + kProgramBytes) + 1 + 32 +
+                  kRestartTail.size() ==
+              kTargetFileSize);
+
 std::vector<std::uint8_t> TargetFileBuilder::Assemble(std::span<const std::uint8_t> mic) const {
-  std::vector<std::uint8_t> out;
-  out.reserve(kTargetFileSize);
+  // Mostly zeros: the parts that are not are written over them in file order.
+  std::vector<std::uint8_t> out(kTargetFileSize, 0);
+  std::uint8_t* at = out.data();
   const auto bitmap = [&mic](std::size_t i) { return i < mic.size() ? mic[i] : std::uint8_t{0}; };
   for (int i = 0; i < kWindowLines / 8; ++i) {
     for (int j = 0; j < kBitmapLineBytes; ++j) {
-      out.push_back(i == 0 && j == 0 ? ModeByte() : std::uint8_t{0});
-      for (int n = 8 * i; n < 8 * i + 8; ++n) out.push_back(bitmap(n * kBitmapLineBytes + j));
+      *at++ = i == 0 && j == 0 ? ModeByte() : std::uint8_t{0};
+      for (int n = 8 * i; n < 8 * i + 8; ++n) *at++ = bitmap(n * kBitmapLineBytes + j);
     }
   }
-  const auto copies = [&out](std::uint8_t value, std::size_t n) {
-    out.insert(out.end(), n, value);
-  };
   for (int t = 0; t < kColorTables; ++t) {
     // DLI's own tables already hold the restart colours, and any change after them.
     if (RestartLayout() && settings_.TargetMode != kDli && t >= 1 && t <= 3) {
-      out.insert(out.end(), RestartTables[t - 1].begin(), RestartTables[t - 1].end());
+      at = std::copy(RestartTables[t - 1].begin(), RestartTables[t - 1].end(), at);
     } else {
-      for (const auto& line : LineStartColors) out.push_back(line[t]);
+      for (const auto& line : LineStartColors) *at++ = line[t];
     }
   }
-  copies(0, 1920 + 480);
-  copies(RegisterImage[27], kWindowLines);
-  copies(0, 1280);
-  for (const auto& row : RegisterProgram) {
-    copies(0, 2);
-    out.insert(out.end(), row.begin(), row.end());
-  }
-  out.push_back(TimingByte());
-  out.insert(out.end(), RegisterImage.begin(), RegisterImage.end());
+  at += 1920 + 480;
+  at = std::fill_n(at, kWindowLines, RegisterImage[27]);
+  at += 1280;
+  for (const auto& row : RegisterProgram) at = std::copy(row.begin(), row.end(), at + 2);
+  *at++ = TimingByte();
+  at = std::copy(RegisterImage.begin(), RegisterImage.end(), at);
   const bool restartTail = RestartLayout() && settings_.TargetMode != kDli;
-  for (std::uint8_t b : kRestartTail) out.push_back(restartTail ? b : std::uint8_t{0});
+  if (restartTail) std::copy(kRestartTail.begin(), kRestartTail.end(), at);
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include "convert/conversion_context.h"
 #include "convert/conversion_run.h"
 #include "convert/line_converter.h"
+#include "convert/window_converter.h"
 #include "output/intermediate_files.h"
 #include "refine/refine_dither.h"
 
@@ -255,16 +256,7 @@ class Renderer {
   }
 
   void BlankLines(int count) {
-    const int n = ColorRecordSize(p_.settings);
-    for (int i = 0; i < count; ++i) {
-      out_.bitmap.insert(out_.bitmap.end(), kBytesPerLine, std::uint8_t{0});
-      if (p_.settings.raster_reload) {
-        out_.raster.insert(out_.raster.end(), last_.begin(), last_.begin() + kRestartRecordSize);
-      }
-      for (int s = 0; s < p_.segmentsPerLine; ++s) {
-        out_.raster.insert(out_.raster.end(), last_.begin(), last_.begin() + n);
-      }
-    }
+    AppendBlankLines(p_.settings, last_, p_.segmentsPerLine, count, out_.bitmap, out_.raster);
   }
 
   const Problem& p_;

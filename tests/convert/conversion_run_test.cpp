@@ -196,6 +196,19 @@ TEST_F(ConversionRunTest, RefusesImpossibleArguments) {
   EXPECT_THROW(Run(picture, -1), std::invalid_argument);
   settings.TuneOffset = 9;
   EXPECT_THROW(Run(picture, 0), std::invalid_argument);
+  settings = Settings{};
+  int loads = 0;
+  const PictureLoader load = [&loads](const Settings&, PreviewBitmap&, SourcePicture&) {
+    ++loads;
+    return LoadStatus::NotPng;
+  };
+  for (int lines : {0, kWindowLines + 1}) {
+    EXPECT_THROW(
+        RunConversion(settings, load, 0, output.path(), *preview, nullptr, nullptr, false, lines),
+        std::invalid_argument)
+        << lines;
+  }
+  EXPECT_EQ(loads, 0);
   EXPECT_FALSE(fs::exists(output / "output.mic"));
 }
 

@@ -163,6 +163,48 @@ TEST(WindowConverterTest, ConvertsAtMostTheWindow) {
   EXPECT_NE(engine.preview->Pixel(0, 1599), marker);
 }
 
+// A shortened window converts its rows exactly as the full window converts its first rows, and
+// fills the files' remaining lines with blank lines that repeat the last record, as below a
+// picture's end.
+TEST(WindowConverterTest, AShortWindowIsTheFullWindowsFirstRowsThenBlankLines) {
+  const std::vector<void (*)(Settings&)> setups = {
+      [](Settings&) {},
+      [](Settings& s) { command::automatic(s); },
+      [](Settings& s) { command::raster_reload(s); },
+      [](Settings& s) {
+        command::gr10(s);
+        command::cpu65816(s);
+      },
+  };
+  for (std::size_t c = 0; c < setups.size(); ++c) {
+    Engine full, part;
+    full.picture = part.picture = BusyPicture(60);
+    setups[c](full.settings);
+    setups[c](part.settings);
+    full.StartWindow().Convert(10);
+    WindowConverter& window = part.StartWindow();
+    window.Convert(10, 20);
+    EXPECT_EQ(window.WindowEnd(), 30) << c;
+    const Bytes& mic = window.BitmapBytes();
+    ASSERT_EQ(mic.size(), kBitmapFileSize) << c;
+    EXPECT_EQ(Slice(mic, 0, 20 * 40), Slice(full.window->BitmapBytes(), 0, 20 * 40)) << c;
+    EXPECT_EQ(Slice(mic, 20 * 40, 220 * 40), Bytes(220 * 40, 0)) << c;
+    const Bytes& rcl = window.RasterBytes();
+    ASSERT_EQ(rcl.size(), RasterFileSize(part.settings)) << c;
+    const std::size_t converted = RasterLineOffset(part.settings, 20);
+    EXPECT_EQ(Slice(rcl, 0, converted), Slice(full.window->RasterBytes(), 0, converted)) << c;
+    const std::size_t line = RasterLineOffset(part.settings, 21) - converted;
+    for (std::size_t at = converted + line; at < rcl.size(); at += line) {
+      ASSERT_EQ(Slice(rcl, at, line), Slice(rcl, converted, line)) << c << " " << at;
+    }
+  }
+  Engine engine;
+  engine.picture = BusyPicture(5);
+  WindowConverter& window = engine.StartWindow();
+  EXPECT_THROW(window.Convert(0, 0), std::invalid_argument);
+  EXPECT_THROW(window.Convert(0, kWindowLines + 1), std::invalid_argument);
+}
+
 // Each trial starts from the same register set and scores what a plain conversion at that
 // offset matches; the trials leave nothing behind that changes a later conversion.
 TEST(WindowConverterTest, OffsetSearchScoresEveryLayoutFromTheSameStart) {

@@ -5,15 +5,18 @@
 //
 // Conversion input, byte by byte:
 //   n, then n pairs (command, argument)  window commands, applied as the window allows them
-//   2 bytes                              window start, big-endian, masked to 0..2047
+//   1 byte                               window start, 0..kCaseRows + 7
+//   1 byte                               window rows, 1..kCaseWindowLines
 //   the rest                             a PNG file when it starts with 0x89 "PNG", else a
 //                                        picture description (DescribedPicture below)
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -31,7 +34,6 @@
 #include "source/png_reader.h"
 #include "source/source_picture.h"
 #include "support/png_chunks.h"
-#include "support/run_picture.h"
 #include "support/temp_dir.h"
 
 namespace chromaline::fuzz {
@@ -138,7 +140,7 @@ class WindowCommands {
         break;
       case 13:  // a small effort keeps a case fast; the search's paths are the same
         s.refine = !s.refine;
-        s.refineEffort = 200 + std::uint64_t{argument} * 8;
+        s.refineEffort = 1 + std::uint64_t{argument};
         break;
       case 14:
         s.ditherRegisters = static_cast<std::uint8_t>(argument % 4);
@@ -178,28 +180,29 @@ inline std::vector<std::uint8_t> EncodePicture(std::uint32_t width, std::uint32_
       Chunk("IHDR", Ihdr(width, height, 8, palette.empty() ? 0 : 3, interlaced))};
   if (gamma) chunks.push_back(Chunk("gAMA", BigEndian32(*gamma)));
   if (!palette.empty()) chunks.push_back(Chunk("PLTE", palette));
-  chunks.push_back(Chunk("IDAT", Deflate(ScanLines(width, height, pixels, interlaced))));
+  chunks.push_back(Chunk("IDAT", Store(ScanLines(width, height, pixels, interlaced))));
   chunks.push_back(Chunk("IEND"));
   return PngFile(chunks);
 }
 
-// Rows of a described picture: a few, so that a case takes a millisecond or so; a tall one
-// reaches past the 240-line window.
-inline constexpr std::uint32_t kDescribedRows = 16;
-inline constexpr std::uint32_t kDescribedTallRows = kWindowLines + 16;
+// A case converts a window of at most kCaseWindowLines rows of a picture of at most kCaseRows:
+// each converted row costs the offset search's six trials and Refine's passes, and every row of
+// the picture is drawn, counted and compared, so a case stays near a millisecond under the
+// sanitizers. The window ends inside the picture or with it; blank lines fill the files' 240.
+inline constexpr int kCaseWindowLines = 2;
+inline constexpr std::uint32_t kCaseRows = 8;
 
-// A picture description, encoded into a valid PNG so that the fuzzer spends its time in the
-// conversion rather than in the decoder:
-//   flags   bit 0 greyscale, bit 1 gAMA follows, bit 2 Adam7, bit 3 tall (16-bit height)
-//   height  1 byte (1..16), or 2 bytes (1..256) when tall
+// A picture description, encoded into a valid PNG (stored, not compressed) so that the fuzzer
+// spends its time in the conversion rather than in the coder:
+//   flags   bit 0 greyscale, bit 1 gAMA follows, bit 2 Adam7
+//   height  1 byte (1..kCaseRows)
 //   gamma   2 bytes when bit 1 is set (16..65551)
 //   count   palette entries - 1 (indexed only), then 3 bytes per entry
 //   pixels  the rest, repeated over the 320 x height picture (all 0 when empty); indices
 //           beyond the palette are kept
 inline std::vector<std::uint8_t> DescribedPicture(ByteReader& in) {
   const std::uint8_t flags = in.Byte();
-  const std::uint32_t height =
-      (flags & 8) ? 1u + in.Word() % kDescribedTallRows : 1u + in.Byte() % kDescribedRows;
+  const std::uint32_t height = 1u + in.Byte() % kCaseRows;
   std::optional<std::uint32_t> gamma;
   if (flags & 2) gamma = 16u + in.Word();
   std::vector<std::uint8_t> palette;
@@ -252,23 +255,35 @@ inline void LoaderCase(std::span<const std::uint8_t> data, Workspace& work) {
 
 // Checks what a finished run must have given: four files of the right sizes that agree with
 // each other.
-inline void CheckFinishedRun(const RunResult& r, const Settings& s, const RunFiles& files) {
-  Require(r.windowEnd >= r.windowStart && r.windowEnd - r.windowStart <= kWindowLines,
-          "at most 240 rows converted");
-  Require(r.windowEnd <= r.pictureHeight, "window ends inside the picture");
+inline void CheckFinishedRun(const RunResult& r, const Settings& s, const RunFiles& files,
+                             int windowLines) {
+  Require(r.windowEnd == std::min(r.windowStart + windowLines, r.pictureHeight),
+          "the window ends after its rows or with the picture");
   const std::vector<std::uint8_t>& mic = files.bitmap;
   const std::vector<std::uint8_t>& rcl = files.raster;
   Require(mic.size() == kBitmapFileSize, "output.mic size");
+  // The byte checks fold the bytes together rather than compare each one: this code counts
+  // every comparison for the fuzzer, and output.rcl alone can hold 67,000 bytes.
+  static constexpr std::array<std::uint8_t, kBitmapFileSize> kBlank{};
+  const std::size_t converted = std::size_t(r.windowEnd - r.windowStart) * kBitmapLineBytes;
+  Require(
+      std::equal(mic.begin() + static_cast<std::ptrdiff_t>(converted), mic.end(), kBlank.begin()),
+      "lines below the window are blank");
   Require(rcl.size() == RasterFileSize(s), "output.rcl size");
   const auto header = RasterHeader(s);
   Require(std::equal(header.begin(), header.end(), rcl.begin()), "output.rcl header");
-  Require(std::all_of(rcl.begin() + kRasterHeaderSize, rcl.end(),
-                      [](std::uint8_t c) { return c % 2 == 0; }),
-          "Atari colour numbers are even");
+  const int oddBits = std::accumulate(rcl.begin() + kRasterHeaderSize, rcl.end(), 0,
+                                      [](int bits, std::uint8_t c) { return bits | (c & 1); });
+  Require(oddBits == 0, "Atari colour numbers are even");
   if (s.PixelMode == PixelModes::kNineColours) {
-    Require(std::all_of(mic.begin(), mic.end(),
-                        [](std::uint8_t b) { return (b >> 4) <= 8 && (b & 15) <= 8; }),
-            "9-colour pixels are 0 to 8");
+    static constexpr auto kNinePixels = [] {
+      std::array<std::uint8_t, 256> ok{};
+      for (int b = 0; b < 256; ++b) ok[b] = (b >> 4) <= 8 && (b & 15) <= 8;
+      return ok;
+    }();
+    const int allOk = std::accumulate(mic.begin(), mic.end(), 1,
+                                      [](int all, std::uint8_t b) { return all & kNinePixels[b]; });
+    Require(allOk == 1, "9-colour pixels are 0 to 8");
   }
   Require(files.target.size() == kTargetFileSize, "output.mch size");
   const std::size_t bmpRow = kSourceWidth * 3;
@@ -282,8 +297,10 @@ inline constexpr const char* kCasePicture = "picture.png";
 // The picture of a conversion case, decoded from memory as a file of it would be loaded.
 inline app::PictureSource DecodedPicture(std::span<const std::uint8_t> png) {
   PngPicture decoded;
+  // Taller pictures are refused like any of the wrong size (the loader's own limit is fuzzed
+  // by the loader's target).
   const auto sourceSized = [](const PngHeader& h) {
-    return h.width == kSourceWidth && h.height >= 1 && h.height <= kMaxSourceHeight;
+    return h.width == kSourceWidth && h.height >= 1 && h.height <= kCaseRows;
   };
   // A refused header leaves `decoded` empty, which the load refuses as a wrong size.
   ReadPngMemory(png.data(), png.size(), kCasePicture, sourceSized, decoded);
@@ -300,7 +317,9 @@ inline void ConversionCase(std::span<const std::uint8_t> data, Workspace& work) 
     const std::uint8_t command = in.Byte();
     commands.Apply(settings, command, in.Byte());
   }
-  const int windowStart = in.Word() & 0x7FF;
+  // A few starts lie below the tallest picture, so that a refused window is reached too.
+  const int windowStart = in.Byte() % (kCaseRows + 8);
+  const int windowLines = 1 + in.Byte() % kCaseWindowLines;
   const std::span<const std::uint8_t> rest = in.Rest();
   const bool rawPng =
       rest.size() >= 4 && rest[0] == 0x89 && rest[1] == 'P' && rest[2] == 'N' && rest[3] == 'G';
@@ -313,8 +332,11 @@ inline void ConversionCase(std::span<const std::uint8_t> data, Workspace& work) 
     if (!rawPng) described = DescribedPicture(in);
     app::PictureSource picture =
         DecodedPicture(rawPng ? rest : std::span<const std::uint8_t>(described));
-    result = test::RunPicture(settings, std::move(picture), windowStart,
-                              RunTargets::InMemory(files), work.preview);
+    app::RunRequest request{std::move(picture), settings, windowStart, RunTargets::InMemory(files)};
+    request.windowLines = windowLines;
+    request.refineThreads = 1;  // a thread started per case would cost more than the case
+    result = app::Run(request, work.preview);
+    settings = request.settings;
     // A run draws the picture's rows and nothing below them; a refused one draws nothing.
     work.drawnRows = result.status == RunStatus::PictureRefused ? 0 : result.pictureHeight;
   } catch (const FileError& e) {
@@ -326,7 +348,7 @@ inline void ConversionCase(std::span<const std::uint8_t> data, Workspace& work) 
   if (result.status == RunStatus::PictureRefused) return;
   Require((result.status == RunStatus::WindowBelowPicture) == (windowStart > result.pictureHeight),
           "only a window below the picture is refused");
-  if (result.status == RunStatus::Converted) CheckFinishedRun(result, settings, files);
+  if (result.status == RunStatus::Converted) CheckFinishedRun(result, settings, files, windowLines);
 }
 
 }  // namespace chromaline::fuzz

@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -89,6 +90,27 @@ inline Bytes Deflate(const Bytes& raw) {
   }
   packed.resize(size);
   return packed;
+}
+
+// A complete zlib stream of `raw` in stored blocks: nothing compressed, so making it costs
+// little more than a copy (a case run by the thousand needs no deflater's tables).
+inline Bytes Store(std::span<const std::uint8_t> raw) {
+  constexpr std::size_t kBlock = 65535;
+  Bytes out = {0x78, 0x01};
+  std::size_t at = 0;
+  do {
+    const std::size_t n = std::min(kBlock, raw.size() - at);
+    const bool last = at + n == raw.size();
+    out.insert(out.end(), {std::uint8_t(last ? 1 : 0), std::uint8_t(n), std::uint8_t(n >> 8),
+                           std::uint8_t(~n), std::uint8_t(~n >> 8)});
+    out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+               raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+  } while (at < raw.size());
+  const uLong adler = adler32(adler32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size()));
+  const Bytes check = BigEndian32(static_cast<std::uint32_t>(adler));
+  out.insert(out.end(), check.begin(), check.end());
+  return out;
 }
 
 // A complete zlib stream of `raw` followed by `zeroMegabytes` MiB of zero bytes: a stream that
