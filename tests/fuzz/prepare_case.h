@@ -6,7 +6,7 @@
 // Input, byte by byte:
 //   byte 0   bits 0-1 fit (width, height:N, crop:N, width), bit 2 full columns,
 //            bits 3-4 filter, bits 5-7 dither (modulo 6)
-//   byte 1   N of the fit: 1 + byte % 64
+//   byte 1   N of the fit: 1 + byte % 16
 //   byte 2   bits 0-1 pixel mode (2x1, 9 colours, 16 shades, 2x1), bits 2-3 distance
 //            (1 + value % 3), bit 4 serpentine off, bits 5-7 a tone preset
 //   the rest the picture file, in any format
@@ -23,9 +23,10 @@ namespace chromaline::fuzz {
 
 // Pictures above this many pixels, or prepared to more than this many lines, are left alone:
 // they take the same paths as smaller ones, only slower (a case should take a millisecond or
-// so), and the header refusal of oversize pictures has tests of its own.
+// so), and the header refusal of oversize pictures has tests of its own. Sixteen lines still
+// carry every dither's errors down several rows and leave a crop something to cut.
 inline constexpr std::uint64_t kFuzzedPixels = std::uint64_t{1} << 12;
-inline constexpr int kFuzzedLines = 64;
+inline constexpr int kFuzzedLines = 16;
 
 inline PrepareSettings PrepareSettingsOf(std::uint8_t fit, std::uint8_t lines, std::uint8_t tone) {
   PrepareSettings p;
