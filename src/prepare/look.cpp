@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "base/picture_bytes.h"
+#include "prepare/picture_header.h"
 
 namespace chromaline {
 
@@ -70,7 +70,8 @@ LookedPicture PrepareWithLook(const PictureInput& input, Look look, const LookOv
   std::vector<std::uint8_t> bytes;
   PictureInput once = input;
   if (look == Look::Auto && !input.inMemory) {
-    bytes = ReadPictureBytes(input.name, [](std::span<const std::uint8_t>) { return true; });
+    // Only a head the preparation reads is worth keeping: an endless stream is drained.
+    bytes = ReadPreparableBytes(input.name);
     once = PictureInput::Memory(bytes, input.name);
     once.decodeBudget = input.decodeBudget;
   }
