@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace chromaline {
 
@@ -153,6 +154,8 @@ struct TiffLayout {
 struct TiffEntry {
   std::uint64_t count = 0;
   std::uint64_t first = 0;  // the first value (read where it is, inline or at its offset)
+  std::uint64_t where = 0;  // where the values are
+  int size = 0;             // bytes a value
 };
 
 int TypeSize(std::uint64_t type) {
@@ -190,6 +193,8 @@ std::optional<TiffEntry> ReadEntry(const TiffLayout& t, std::uint64_t at) {
   TiffEntry e;
   e.count = *count;
   e.first = t.Get(where, size);
+  e.where = where;
+  e.size = size;
   return e;
 }
 
@@ -197,6 +202,7 @@ struct TiffDirectory {
   std::uint64_t width = 0, height = 0, samples = 1, bits = 1, planes = 1;
   std::uint64_t tileWidth = 0, tileHeight = 0, rowsPerStrip = 0;
   std::uint64_t pieces = 0;  // tile or strip offsets listed
+  TiffEntry offsets;         // the longest list of them
   std::uint64_t next = 0;    // offset of the next directory, 0 for none
 };
 
@@ -240,6 +246,7 @@ std::optional<TiffDirectory> ReadDirectory(const TiffLayout& t, std::uint64_t at
       case 273:
       case 324:
         d.pieces = std::max(d.pieces, e->count);
+        if (e->count >= d.offsets.count) d.offsets = *e;
         break;
       default:
         break;
@@ -247,6 +254,18 @@ std::optional<TiffDirectory> ReadDirectory(const TiffLayout& t, std::uint64_t at
   }
   d.next = t.Get(first + listed * std::uint64_t(t.EntrySize()), t.OffsetSize());
   return d;
+}
+
+// How many distinct places the pieces' data starts at (pieces with no data left out).
+std::uint64_t DistinctOffsets(const TiffLayout& t, const TiffEntry& offsets) {
+  std::vector<std::uint64_t> at;
+  at.reserve(offsets.count);
+  for (std::uint64_t i = 0; i < offsets.count; ++i) {
+    const std::uint64_t o = t.Get(offsets.where + i * std::uint64_t(offsets.size), offsets.size);
+    if (o != 0) at.push_back(o);
+  }
+  std::sort(at.begin(), at.end());
+  return std::uint64_t(std::unique(at.begin(), at.end()) - at.begin());
 }
 
 std::uint64_t Ceil(std::uint64_t a, std::uint64_t b) { return b == 0 ? 0 : (a + b - 1) / b; }
@@ -300,6 +319,15 @@ DecodeCost TiffCost(Bytes bytes) {
     cost.refusal = "the TIFF is cut into " + std::to_string(pieces) +
                    (tiled ? " tiles" : " strips") + "; at most " + std::to_string(most) +
                    " are read";
+    return cost;
+  }
+  // Pieces that all point at one stored piece make a small file decode for long: each is
+  // inflated again. Writers share data only between a few empty pieces, if at all.
+  const std::uint64_t distinct = DistinctOffsets(t, d->offsets);
+  if (d->offsets.count >= kMinSharedTiffPieces && distinct * 2 < d->offsets.count) {
+    cost.refusal = "the TIFF's " + std::to_string(d->offsets.count) +
+                   (tiled ? " tiles" : " strips") + " share " + std::to_string(distinct) +
+                   " stored " + (distinct == 1 ? "piece" : "pieces") + " of data";
   }
   return cost;
 }

@@ -18,6 +18,8 @@ namespace chromaline {
 // are 1526 tiles; a strip of one row for each of 16384 rows is the most a strip layout needs).
 inline constexpr std::uint64_t kMaxTiffTiles = 8192;
 inline constexpr std::uint64_t kMaxTiffStrips = 16384;
+// From this many tiles or strips on, most of them sharing their data is refused.
+inline constexpr std::uint64_t kMinSharedTiffPieces = 64;
 // A TIFF with more pages than this is refused: its pages are counted before the first is read.
 inline constexpr int kMaxTiffPages = 1000;
 

@@ -1,8 +1,8 @@
 // Hostile inputs made here, each read once and ended by its outcome: a named pipe and a pipe
 // that a writer feeds, an endless device, header bombs whose decoder would take far more memory
-// than a picture may, a TIFF of 390,625 tiles that all point at one tile, a TIFF of more pages
-// than are counted, and broken TIFFs. Each ends in its status and words; none is decoded far
-// enough to take long (bench/prepare_bench.cpp measures how long each takes).
+// than a picture may, TIFFs whose tiles or strips all point at one stored piece, a TIFF of more
+// pages than are counted, and broken TIFFs. Each ends in its status and words; none is decoded
+// far enough to take long (bench/hostile_input_bench.cpp measures how long each takes).
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -49,6 +49,19 @@ struct HostileInput {
   std::string problem;  // the start of the problem; empty: the picture is prepared
 };
 
+// A grey TIFF of `rows` strips of one row, each with its own data: a plain file, not a bomb.
+Bytes OwnStrips(std::uint32_t rows) {
+  std::vector<test::TiffField> fields = GreyStrip(4, 1, 4);
+  std::vector<std::uint32_t> offsets, sizes(rows, 4);
+  for (std::uint32_t i = 0; i < rows; ++i) offsets.push_back(8 + 4 * i);
+  for (test::TiffField& f : fields) {
+    if (f.tag == 257) f.values = {rows};
+    if (f.tag == 273) f.values = offsets;
+    if (f.tag == 279) f.values = sizes;
+  }
+  return test::TiffFile({fields}, Bytes(std::size_t{4} * rows, 0x40));
+}
+
 std::filesystem::path FileOf(const test::TempDir& dir, const Bytes& bytes) {
   test::WriteBytes(dir / "picture", bytes);
   return dir / "picture";
@@ -77,6 +90,11 @@ TEST(HostileInputsTest, EachEndsInItsOutcomeReadingItsInputOnce) {
       {"TIFF of 20000 strips of one row",
        [](auto& dir, auto&) { return FileOf(dir, test::StripBomb(5000, 20000)); },
        "the TIFF is cut into 20000 strips; at most 16384 are read"},
+      {"TIFF of 16384 strips that all point at one",
+       [](auto& dir, auto&) { return FileOf(dir, test::StripBomb(6000, 16384)); },
+       "the TIFF's 16384 strips share 1 stored piece of data"},
+      {"TIFF of 100 strips with their own data",
+       [](auto& dir, auto&) { return FileOf(dir, OwnStrips(100)); }, ""},
       {"TIFF of 1001 pages", [](auto& dir, auto&) { return FileOf(dir, ManyPages(1001)); },
        "the TIFF holds more than 1000 pages"},
       {"TIFF of 1000 pages reads its first",
