@@ -1,6 +1,7 @@
 #include "cli/preparation.h"
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -19,12 +20,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsPictureOfAnotherFormat(const fs::path& file) {
+// The header of a picture the preparation reads (a PNG too), if it is one.
+std::optional<PictureHeader> PreparableHeader(const fs::path& picture) {
   try {
-    return Preparation().readHeader(PictureInput::File(file)).format != "PNG";
+    return Preparation().readHeader(PictureInput::File(picture));
   } catch (const FileError&) {
-    return false;  // no picture we read
+    return std::nullopt;
   }
+}
+
+bool IsPictureOfAnotherFormat(const fs::path& file) {
+  const std::optional<PictureHeader> header = PreparableHeader(file);
+  return header && header->format != "PNG";
 }
 
 // Pictures prepared at once share the memory that one picture alone may take, down to a floor
@@ -75,25 +82,17 @@ void CheckPreparedPlace(const fs::path& file, const fs::path& picture) {
 bool PreparationMayRead(const fs::path& picture) {
   std::error_code ec;
   if (!fs::is_regular_file(picture, ec)) return true;
-  if (ReadPngHeader(picture)) return true;
-  try {
-    Preparation().readHeader(PictureInput::File(picture));
-    return true;
-  } catch (const FileError&) {
-    return false;
-  }
+  return ReadPngHeader(picture) || PreparableHeader(picture);
 }
 
 std::string DescribePicture(const fs::path& picture) {
   const std::string name = picture.string();
   if (const std::optional<PngHeader> png = ReadPngHeader(picture))
     return PngDescription(name, *png);
-  try {
-    const PictureHeader header = Preparation().readHeader(PictureInput::File(picture));
-    return OtherPictureDescription(name, header.format, header.shownWidth(), header.shownHeight());
-  } catch (const FileError&) {
-    return NoPictureDescription(name);
-  }
+  if (const std::optional<PictureHeader> header = PreparableHeader(picture))
+    return OtherPictureDescription(name, header->format, header->shownWidth(),
+                                   header->shownHeight());
+  return NoPictureDescription(name);
 }
 
 int PrepareCommand(const Options& o, const Settings& settings, std::ostream& out,
