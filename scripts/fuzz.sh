@@ -39,13 +39,15 @@ start_target() {
   fi
   # Undefined behaviour aborts (the build uses -fno-sanitize-recover); a leak or a single
   # allocation above the limit is a finding too. The target's own work folder goes into TMPDIR,
-  # which is removed with the rest, also after a crash.
+  # which is removed with the rest, also after a crash. Freed memory is held back from reuse
+  # for 64 MB, many runs' worth, rather than the default 256 MB: the larger quarantine only
+  # keeps the process touching fresh pages, a quarter of the preparation target's time.
   # The picture targets share the PNG dictionary; the others have their own.
   local dict="$root/tests/fuzz/png.dict"
   if [ -f "$root/tests/fuzz/$name.dict" ]; then dict="$root/tests/fuzz/$name.dict"; fi
   (
     status=0
-    cd "$dir" && TMPDIR="$dir/tmp" UBSAN_OPTIONS=print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1 \
+    cd "$dir" && TMPDIR="$dir/tmp" UBSAN_OPTIONS=print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=64 \
       "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=1024 -max_len=16384 \
       -dict="$dict" -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "$dir/corpus" \
       >"$dir/log" 2>&1 || status=$?

@@ -81,11 +81,13 @@ int ShrinkFor(const PictureHeader& h, const Geometry& g) {
   return 1;
 }
 
-VImage LoadShrunk(const PictureSource& source, int shrink) {
-  vips::VOption* options = VImage::option();
-  if (shrink > 1 && source.header().format == "JPEG") options->set("shrink", shrink);
-  if (shrink > 1 && source.header().format == "WebP") options->set("scale", 1.0 / shrink);
-  return source.Load(options);
+VImage LoadShrunk(PictureSource& source, int shrink) {
+  const std::string& format = source.header().format;
+  if (shrink > 1 && format == "JPEG") return source.Load(VImage::option()->set("shrink", shrink));
+  if (shrink > 1 && format == "WebP") {
+    return source.Load(VImage::option()->set("scale", 1.0 / shrink));
+  }
+  return source.Load();
 }
 
 // Any colour layout (grey, 16-bit, CMYK, an embedded profile, ...) to 8-bit sRGB with the
@@ -106,6 +108,10 @@ VImage ToSrgb(VImage image) {
              : (wide ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB);
     image = image.copy(VImage::option()->set("interpretation", guess));
   }
+  // Most pictures are 8-bit sRGB already; libvips would only copy them (it judges them by the
+  // same guess), at the cost of setting up one more operation.
+  const bool srgb = vips_image_guess_interpretation(image.get_image()) == VIPS_INTERPRETATION_sRGB;
+  if (srgb && image.format() == VIPS_FORMAT_UCHAR) return image;
   image = image.colourspace(VIPS_INTERPRETATION_sRGB);
   if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);
   return image;
@@ -137,7 +143,8 @@ VipsKernel KernelOf(ResampleFilter filter) {
   return VIPS_KERNEL_LANCZOS3;
 }
 
-// Resamples the stored picture so that, turned upright, it is columns x rows.
+// Resamples the stored picture so that, turned upright, it is columns x rows, give or take a
+// row or column: libvips rounds sizes its own way, and Place mends the difference.
 VImage Resample(VImage image, bool turned, int columns, int rows, ResampleFilter filter) {
   const int across = turned ? rows : columns;
   const int down = turned ? columns : rows;
@@ -146,20 +153,7 @@ VImage Resample(VImage image, bool turned, int columns, int rows, ResampleFilter
                            ->set("vscale", double(down) / image.height())
                            ->set("kernel", KernelOf(filter)));
   if (OrientationOf(image) != 1) image = image.autorot();
-  if (image.width() == columns && image.height() == rows) return image;
-  // libvips rounds sizes its own way; one row or column more or less is mended here.
-  image = image.embed(0, 0, std::max(columns, image.width()), std::max(rows, image.height()),
-                      VImage::option()->set("extend", VIPS_EXTEND_COPY));
-  return image.extract_area(0, 0, columns, rows);
-}
-
-VImage Place(VImage image, const Geometry& g, ColorValue background) {
-  image = image.extract_area(g.left, g.top, g.kept, g.rows);
-  if (g.kept == g.columns) return image;
-  return image.embed(g.padLeft, 0, g.columns, g.rows,
-                     VImage::option()
-                         ->set("extend", VIPS_EXTEND_BACKGROUND)
-                         ->set("background", BackgroundOf(background)));
+  return image;
 }
 
 std::vector<std::uint8_t> Pixels(const VImage& image) {
@@ -167,6 +161,37 @@ std::vector<std::uint8_t> Pixels(const VImage& image) {
   const std::unique_ptr<void, void (*)(void*)> memory(image.write_to_memory(&size), g_free);
   const auto* bytes = static_cast<const std::uint8_t*>(memory.get());
   return std::vector<std::uint8_t>(bytes, bytes + size);
+}
+
+// The prepared picture's RGB rows: the rows and columns of the resampled picture that it keeps,
+// with the background beside a picture narrower than it. Rows and columns that libvips'
+// rounding left out repeat the picture's last ones. Only the part kept is computed, and the
+// copying is done here rather than by further libvips operations, each of which costs more to
+// set up than these few thousand pixels. Empty if libvips gave pixels of an unexpected size.
+std::vector<std::uint8_t> Place(const VImage& image, const Geometry& g, ColorValue background) {
+  const int x0 = std::min(g.left, image.width() - 1);
+  const int y0 = std::min(g.top, image.height() - 1);
+  const int x1 = std::min(g.left + g.kept, image.width());
+  const int y1 = std::min(g.top + g.rows, image.height());
+  const bool whole = x0 == 0 && y0 == 0 && x1 == image.width() && y1 == image.height();
+  const std::vector<std::uint8_t> kept =
+      Pixels(whole ? image : image.extract_area(x0, y0, x1 - x0, y1 - y0));
+  const std::size_t keptWidth = std::size_t(x1 - x0);
+  if (kept.size() != keptWidth * std::size_t(y1 - y0) * 3) return {};
+
+  const std::size_t columns = std::size_t(g.columns);
+  std::vector<std::uint8_t> rgb(columns * std::size_t(g.rows) * 3);
+  const std::uint8_t fill[3] = {RedOf(background), GreenOf(background), BlueOf(background)};
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = fill[i % 3];
+  for (int r = 0; r < g.rows; ++r) {
+    const std::size_t from = std::size_t(std::min(g.top + r, y1 - 1) - y0) * keptWidth;
+    std::uint8_t* to = rgb.data() + (std::size_t(r) * columns + std::size_t(g.padLeft)) * 3;
+    for (int c = 0; c < g.kept; ++c) {
+      const std::size_t x = from + std::size_t(std::min(g.left + c, x1 - 1) - x0);
+      std::copy_n(kept.data() + x * 3, 3, to + std::size_t(c) * 3);
+    }
+  }
+  return rgb;
 }
 
 }  // namespace
@@ -190,7 +215,7 @@ int LoadShrink(const PictureHeader& header, const PrepareSettings& settings,
 ScaledPicture ScalePicture(const PictureInput& input, const PrepareSettings& settings,
                            std::uint16_t pixelMask) {
   CheckPrepareSettings(settings);
-  const PictureSource source(input);
+  PictureSource source(input);
   ScaledPicture scaled;
   scaled.header = source.header();
   scaled.repeat = ColumnRepeat(settings.columns, pixelMask);
@@ -207,7 +232,7 @@ ScaledPicture ScalePicture(const PictureInput& input, const PrepareSettings& set
     VImage image =
         Flatten(ToSrgb(LoadShrunk(source, ShrinkFor(scaled.header, g))), settings.background);
     image = Resample(image, scaled.header.turned, g.fullColumns, g.fullRows, settings.filter);
-    scaled.rgb = Pixels(Place(image, g, settings.background));
+    scaled.rgb = Place(image, g, settings.background);
   } catch (const vips::VError& e) {
     source.ThrowUnreadable(e);
   }

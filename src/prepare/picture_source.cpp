@@ -1,5 +1,7 @@
 #include "prepare/picture_source.h"
 
+#include <utility>
+
 #include "base/file_error.h"
 #include "base/picture_bytes.h"
 #include "prepare/decode_cost.h"
@@ -81,10 +83,10 @@ PictureSource::PictureSource(const PictureInput& input) : input_(input) {
   ForgetVipsWarnings();
   try {
     // Opening runs the loader's header step only; pixels are decoded when they are asked for.
-    const vips::VImage image = Load();
-    header_.width = image.width();
-    header_.height = image.height();
-    const int orientation = OrientationOf(image);
+    opened_ = Open(nullptr);
+    header_.width = opened_.width();
+    header_.height = opened_.height();
+    const int orientation = OrientationOf(opened_);
     header_.turned = orientation >= 5 && orientation <= 8;
   } catch (const vips::VError& e) {
     ThrowUnreadable(e);
@@ -108,7 +110,12 @@ void PictureSource::ThrowUnreadable(const vips::VError& e) const {
   ThrowPictureError(input_, "cannot read " + header_.format + ": " + VipsProblem(e));
 }
 
-vips::VImage PictureSource::Load(vips::VOption* options) const {
+vips::VImage PictureSource::Load(vips::VOption* options) {
+  if (!options && opened_.get_image()) return std::exchange(opened_, vips::VImage());
+  return Open(options);
+}
+
+vips::VImage PictureSource::Open(vips::VOption* options) const {
   if (!options) options = vips::VImage::option();
   options->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_ERROR);
   // The bytes outlive every image loaded from them: the source and its images live no longer

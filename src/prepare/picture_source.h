@@ -30,19 +30,23 @@ class PictureSource {
 
   // Loads the picture for one pass from top to bottom, failing on damage rather than warning;
   // `options` adds the loader's own options (a shrink factor, say). Throws vips::VError.
-  vips::VImage Load(vips::VOption* options = nullptr) const;
+  // Without options, the first call hands over the image whose header was read, so that its
+  // header is not read a second time.
+  vips::VImage Load(vips::VOption* options = nullptr);
 
   // "cannot read TIFF: " and libvips' words for the failure `e`.
   [[noreturn]] void ThrowUnreadable(const vips::VError& e) const;
 
  private:
   void CheckCost(std::uint64_t memory, const std::string& why) const;
+  vips::VImage Open(vips::VOption* options) const;
 
   PictureInput input_;
   std::vector<std::uint8_t> owned_;  // the file's bytes; empty for an input in memory
   std::span<const std::uint8_t> bytes_;
   PictureFormat format_ = PictureFormat::kPng;
   PictureHeader header_;
+  vips::VImage opened_;  // from the header step, until Load hands it over
 };
 
 }  // namespace chromaline

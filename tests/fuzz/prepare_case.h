@@ -13,20 +13,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "base/file_error.h"
 #include "fuzz/fuzz_cases.h"
+#include "prepare/decode_cost.h"
+#include "prepare/picture_format.h"
 #include "prepare/prepared_picture.h"
 
 namespace chromaline::fuzz {
 
 // Pictures above this many pixels, or prepared to more than this many lines, are left alone:
 // they take the same paths as smaller ones, only slower (a case should take a millisecond or
-// so), and the header refusal of oversize pictures has tests of its own. Sixteen lines still
-// carry every dither's errors down several rows and leave a crop something to cut.
+// so), and the header refusal of oversize pictures has tests of its own. Eight lines still
+// carry every dither's errors down several rows, hold a whole 8 x 8 ordered-dither tile and
+// leave a crop something to cut.
 inline constexpr std::uint64_t kFuzzedPixels = std::uint64_t{1} << 12;
-inline constexpr int kFuzzedLines = 16;
+inline constexpr int kFuzzedLines = 8;
 
 inline PrepareSettings PrepareSettingsOf(std::uint8_t fit, std::uint8_t lines, std::uint8_t tone) {
   PrepareSettings p;
@@ -72,6 +76,30 @@ inline void CheckPrepared(const PreparedPicture& p, const Settings& s, int repea
           "the loader takes a prepared picture");
 }
 
+// Fitted to the width, a picture keeps its shape: 320 wide, about this tall.
+inline bool Tall(std::uint64_t width, std::uint64_t height) {
+  return height * kSourceWidth > std::uint64_t(kFuzzedLines) * width;
+}
+
+// Whether a case is worth preparing: a picture of at most kFuzzedPixels pixels that is prepared
+// to at most kFuzzedLines lines. Our own look at the headers tells the size of most pictures
+// without libvips reading them a second time. Fitted to a height or cut to one, a picture has
+// at most that many lines whichever way it is turned; fitted to the width, only libvips tells
+// whether it is turned, which matters when one way would be tall and the other not.
+inline bool WorthPreparing(const PictureInput& input, FitKind fit) {
+  const std::optional<PictureFormat> format = SniffPictureFormat(input.bytes);
+  const DecodeCost own = format ? EstimateDecodeCost(*format, input.bytes) : DecodeCost{};
+  const std::uint64_t width = std::uint64_t(own.width), height = std::uint64_t(own.height);
+  if (width > 0 && height > 0) {
+    if (width * height > kFuzzedPixels) return false;
+    if (fit != FitKind::Width) return true;
+    if (Tall(width, height) == Tall(height, width)) return !Tall(width, height);
+  }
+  const PictureHeader h = ReadPictureHeader(input);
+  if (std::uint64_t(h.width) * std::uint64_t(h.height) > kFuzzedPixels) return false;
+  return fit != FitKind::Width || !Tall(h.shownWidth(), h.shownHeight());
+}
+
 inline void PrepareCase(std::span<const std::uint8_t> data, Workspace& work) {
   ByteReader in(data);
   const std::uint8_t fit = in.Byte(), lines = in.Byte(), mode = in.Byte();
@@ -80,12 +108,7 @@ inline void PrepareCase(std::span<const std::uint8_t> data, Workspace& work) {
   const PictureInput input = PictureInput::Memory(in.Rest(), "picture");
   PreparedPicture prepared;
   try {
-    const PictureHeader h = ReadPictureHeader(input);
-    if (std::uint64_t(h.width) * std::uint64_t(h.height) > kFuzzedPixels) return;
-    // Fitted to the width, the picture keeps its shape: 320 wide, about this tall.
-    const bool tall = std::uint64_t(h.shownHeight()) * kSourceWidth >
-                      std::uint64_t(kFuzzedLines) * std::uint64_t(h.shownWidth());
-    if (prep.fit.kind == FitKind::Width && tall) return;
+    if (!WorthPreparing(input, prep.fit.kind)) return;
     prepared = PreparePicture(input, prep, settings);
   } catch (const FileError& e) {
     Require(e.file() == "picture", "errors name the picture");

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/file_error.h"
@@ -215,6 +218,35 @@ TEST_F(PictureKindsTest, FitChoicesSetTheSizeAndPlaceThePicture) {
     const std::uint8_t* row = &p.pixels[std::size_t(p.height / 2) * kSourceWidth];
     const int xs[] = {0, 100, 219, 319};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(row[xs[i]], Nearest(c.row[i])) << "x " << xs[i];
+  }
+}
+
+TEST_F(PictureKindsTest, EveryRowAndColumnOfTheFittedPictureIsThePicture) {
+  // Whatever the sizes and their rounding, the prepared picture is the picture up to its last
+  // row and column, centred on the background.
+  PrepareSettings prep;
+  prep.background = Blue();
+  for (const auto& [width, height] : {std::pair{333, 77}, std::pair{101, 999}, std::pair{7, 3}}) {
+    const auto picture = Encode(Flat(width, height, Green()), ".png");
+    for (const int lines : {1, 2, 3, 5, 7, 11, 13, 29, 100, 201}) {
+      SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + " to " +
+                   std::to_string(lines));
+      prep.fit = {FitKind::Height, lines};
+      const PreparedPicture p = Prepare(picture, prep);
+      ASSERT_EQ(p.height, lines);
+      const std::uint8_t* first = p.pixels.data();
+      const int left = int(std::find(first, first + kSourceWidth, Nearest(Green())) - first);
+      const int right = int(std::find(first + left, first + kSourceWidth, Nearest(Blue())) - first);
+      EXPECT_LT(left, right);
+      EXPECT_LE(std::abs((kSourceWidth - right) - left), 2) << "centred";
+      for (int y = 0; y < lines; ++y) {
+        for (int x = 0; x < kSourceWidth; ++x) {
+          const ColorValue expected = x >= left && x < right ? Green() : Blue();
+          ASSERT_EQ(p.pixels[std::size_t(y) * kSourceWidth + std::size_t(x)], Nearest(expected))
+              << "x " << x << ", y " << y;
+        }
+      }
+    }
   }
 }
 
