@@ -13,8 +13,8 @@ fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "$1" && pwd)"
 seconds="$2"
-# The conversion target writes its four files on every run: in memory (/dev/shm) where there is
-# one, so that the disk never sets the pace.
+# The corpus copies, the new inputs found and each target's TMPDIR live in memory (/dev/shm)
+# where there is one, so that the disk never sets the pace.
 scratch="${TMPDIR:-/tmp}"
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch=/dev/shm; fi
 work="$(mktemp -d "$scratch/chromaline-fuzz-run-XXXXXX")"

@@ -1,5 +1,6 @@
 #include "colour/distance.h"
 
+#include <array>
 #include <cmath>
 
 namespace chromaline {
@@ -9,6 +10,18 @@ namespace {
 double Linearise(double v) {
   if (v <= 0.04045) return v / 12.92;
   return std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+// Linearise of every 8-bit component, worked out once: a nearest-colour search turns
+// thousands of colours into Lab vectors, and three of the six powers each one costs are then
+// looked up.
+const std::array<double, 256>& LinearComponents() {
+  static const std::array<double, 256> table = [] {
+    std::array<double, 256> t{};
+    for (int v = 0; v < 256; ++v) t[v] = Linearise(v / 255.0);
+    return t;
+  }();
+  return table;
 }
 
 double LabF(double t) {
@@ -29,9 +42,10 @@ ColorVector YuvVector(ColorValue c) {
 }
 
 ColorVector LabVector(ColorValue c) {
-  const double r = Linearise(RedOf(c) / 255.0);
-  const double g = Linearise(GreenOf(c) / 255.0);
-  const double b = Linearise(BlueOf(c) / 255.0);
+  const std::array<double, 256>& linear = LinearComponents();
+  const double r = linear[RedOf(c)];
+  const double g = linear[GreenOf(c)];
+  const double b = linear[BlueOf(c)];
   const double x = 0.436052025 * r + 0.385081593 * g + 0.143087414 * b;
   const double y = 0.222491598 * r + 0.71688606 * g + 0.060621486 * b;
   const double z = 0.013929122 * r + 0.097097002 * g + 0.71418547 * b;

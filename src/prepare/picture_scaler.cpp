@@ -156,11 +156,27 @@ VImage Resample(VImage image, bool turned, int columns, int rows, ResampleFilter
   return image;
 }
 
+// The image's pixels, computed in this thread a strip at a time, in strips of the height
+// libvips' own writer uses. That writer hands each strip to a worker thread and waits for it:
+// for the few thousand pixels a prepared picture keeps, the hand-overs cost more than the
+// pixels, and a big picture's decoding, most of its time, runs in one thread anyway.
 std::vector<std::uint8_t> Pixels(const VImage& image) {
-  std::size_t size = 0;
-  const std::unique_ptr<void, void (*)(void*)> memory(image.write_to_memory(&size), g_free);
-  const auto* bytes = static_cast<const std::uint8_t*>(memory.get());
-  return std::vector<std::uint8_t>(bytes, bytes + size);
+  VipsImage* in = image.get_image();
+  const std::unique_ptr<VipsRegion, void (*)(void*)> region(vips_region_new(in), g_object_unref);
+  if (!region) throw vips::VError();
+  const std::size_t line = VIPS_IMAGE_SIZEOF_LINE(in);
+  std::vector<std::uint8_t> bytes(line * std::size_t(in->Ysize));
+  int tileWidth = 0, tileHeight = 0, lines = 0;
+  vips_get_tile_size(in, &tileWidth, &tileHeight, &lines);
+  for (int top = 0; top < in->Ysize; top += tileHeight) {
+    VipsRect strip{0, top, in->Xsize, std::min(tileHeight, in->Ysize - top)};
+    if (vips_region_prepare(region.get(), &strip) != 0) throw vips::VError();
+    for (int y = strip.top; y < strip.top + strip.height; ++y) {
+      const VipsPel* from = VIPS_REGION_ADDR(region.get(), 0, y);
+      std::copy_n(from, line, bytes.data() + std::size_t(y) * line);
+    }
+  }
+  return bytes;
 }
 
 // The prepared picture's RGB rows: the rows and columns of the resampled picture that it keeps,

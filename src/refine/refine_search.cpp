@@ -80,6 +80,7 @@ std::vector<ColourId> Candidates(const Problem& p, std::size_t t) {
     covered += step.width;
   }
   std::vector<ColourId> ids;
+  ids.reserve(weight.size());
   for (int c = 0; c < p.pool.size(); ++c) {
     if (weight[c] > 0 && c != p.fixedColour) ids.push_back(static_cast<ColourId>(c));
   }
@@ -92,6 +93,11 @@ std::vector<ColourId> Candidates(const Problem& p, std::size_t t) {
 StepData MakeStepData(const Problem& p, std::size_t t) {
   StepData d;
   const Step& step = p.steps[t];
+  // Sized up front: a step is set up thousands of times in a refine.
+  const std::size_t n = step.countsEnd - step.countsBegin;
+  d.kinds.reserve(n);
+  d.weights.reserve(n);
+  d.fixedDistance.reserve(n);
   for (std::size_t i = step.countsBegin; i < step.countsEnd; ++i) {
     d.kinds.push_back(p.counts[i].kind);
     d.weights.push_back(p.counts[i].pixels);
@@ -105,6 +111,7 @@ StepData MakeStepData(const Problem& p, std::size_t t) {
     if (p.fixedColour >= 0) d.straddleFixed = d.straddleChoose[p.fixedColour];
   }
   d.candidates = Candidates(p, t);
+  d.candidateDistance.reserve(d.candidates.size() * n);
   for (ColourId c : d.candidates) {
     for (KindId x : d.kinds) d.candidateDistance.push_back(p.KindRow(x)[c]);
   }
@@ -360,11 +367,14 @@ class BeamSearch {
       Scratch scratch;
       const std::size_t from = sources.size() * task / tasks;
       const std::size_t to = sources.size() * (task + 1) / tasks;
+      parts[task].reserve(children * (to - from) / std::max<std::size_t>(1, sources.size()));
       for (std::size_t i = from; i < to; ++i) {
         Expand(p_, d, sources[i], static_cast<int>(i), scratch, parts[task]);
       }
     });
+    if (tasks == 1) return std::move(parts[0]);
     std::vector<Expansion> all;
+    all.reserve(children);
     for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
     return all;
   }
@@ -386,7 +396,9 @@ class BeamSearch {
     children.resize(take);
     std::sort(children.begin(), children.end(), Before);
     std::vector<Entry> beam;
+    beam.reserve(std::size_t(width_) + 1);  // and the guide's set
     std::unordered_set<StateSet, StateHash> seen;
+    seen.reserve(std::size_t(width_));
     for (const Expansion& e : children) {
       if (static_cast<int>(beam.size()) == width_) break;
       const StateSet s = ChildSet(d, sources, e);

@@ -170,6 +170,15 @@ class WindowCommands {
   bool cpu65816Enabled_ = true;
 };
 
+// Fills `to` with `pattern` over and over (leaves it as it is when `pattern` is empty), a
+// copy at a time rather than byte by byte: this code counts every comparison for the fuzzer.
+inline void RepeatOver(std::span<const std::uint8_t> pattern, std::span<std::uint8_t> to) {
+  if (pattern.empty()) return;
+  for (std::size_t at = 0; at < to.size(); at += pattern.size()) {
+    std::copy_n(pattern.begin(), std::min(pattern.size(), to.size() - at), to.begin() + at);
+  }
+}
+
 // An 8-bit indexed (or greyscale, when `palette` is empty) PNG of width x height.
 inline std::vector<std::uint8_t> EncodePicture(std::uint32_t width, std::uint32_t height,
                                                const std::vector<std::uint8_t>& palette,
@@ -210,11 +219,8 @@ inline std::vector<std::uint8_t> DescribedPicture(ByteReader& in) {
     const int count = 1 + in.Byte();
     for (int i = 0; i < 3 * count; ++i) palette.push_back(in.Byte());
   }
-  const std::span<const std::uint8_t> rest = in.Rest();
   std::vector<std::uint8_t> pixels(std::size_t{height} * kSourceWidth, 0);
-  if (!rest.empty()) {
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = rest[i % rest.size()];
-  }
+  RepeatOver(in.Rest(), pixels);
   return EncodePicture(kSourceWidth, height, palette, gamma, (flags & 4) != 0, pixels);
 }
 

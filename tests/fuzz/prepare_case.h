@@ -9,8 +9,10 @@
 //   byte 1   N of the fit: 1 + byte % 16
 //   byte 2   bits 0-1 pixel mode (2x1, 9 colours, 16 shades, 2x1), bits 2-3 distance
 //            (1 + value % 3), bit 4 serpentine off, bits 5-7 a tone preset
-//   the rest the picture file, in any format
+//   the rest the picture file, in any format; or, after the byte kPlaneMark (which starts no
+//            picture format), a resampled picture described byte by byte (DescribedPlane)
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -31,6 +33,11 @@ namespace chromaline::fuzz {
 // leave a crop something to cut.
 inline constexpr std::uint64_t kFuzzedPixels = std::uint64_t{1} << 12;
 inline constexpr int kFuzzedLines = 8;
+
+// Starts a described plane rather than a picture file.
+inline constexpr std::uint8_t kPlaneMark = 0x02;
+// Described planes may be taller: without libvips in the way a row costs little.
+inline constexpr int kPlaneLines = 16;
 
 inline PrepareSettings PrepareSettingsOf(std::uint8_t fit, std::uint8_t lines, std::uint8_t tone) {
   PrepareSettings p;
@@ -63,13 +70,18 @@ inline void CheckPrepared(const PreparedPicture& p, const Settings& s, int repea
                           Workspace& work) {
   Require(p.height >= 1 && p.height <= kMaxSourceHeight, "height 1 to 1600");
   Require(p.pixels.size() == std::size_t{kSourceWidth} * std::size_t(p.height), "320 per row");
+  // Folded over the pixels rather than checked one by one: this code counts every comparison
+  // for the fuzzer.
+  int oddBits = 0, strays = 0;
   for (std::size_t i = 0; i < p.pixels.size(); ++i) {
-    Require(p.pixels[i] % 2 == 0, "Atari colour numbers are even");
-    Require(p.pixels[i] == p.pixels[i - i % repeat], "a column covers its group");
+    oddBits |= p.pixels[i] & 1;
+    strays |= p.pixels[i] ^ p.pixels[i - i % std::size_t(repeat)];
   }
-  for (int i = 0; i < 256; ++i) {
-    Require(p.palette[i] == RgbOnly(s.CurrentPalette[i]), "the palette is the Atari palette");
-  }
+  Require(oddBits == 0, "Atari colour numbers are even");
+  Require(strays == 0, "a column covers its group");
+  Require(std::equal(p.palette.begin(), p.palette.end(), s.CurrentPalette.begin(),
+                     [](ColorValue mine, ColorValue atari) { return mine == RgbOnly(atari); }),
+          "the palette is the Atari palette");
   SourcePicture loaded;
   Require(LoadSourcePicture(ToPngPicture(p), "prepared.png", s, work.preview, loaded) ==
               LoadStatus::Loaded,
@@ -100,11 +112,32 @@ inline bool WorthPreparing(const PictureInput& input, FitKind fit) {
   return fit != FitKind::Width || !Tall(h.shownWidth(), h.shownHeight());
 }
 
+// The preparation's own half (tone, palette, dither) on a picture as libvips would have handed
+// it over, but with colours no resampler makes (every pixel unlike its neighbours, runs of
+// pure black and white): a first byte for the height (1 + byte % kPlaneLines), then RGB
+// bytes repeated over every column and row (all black when there are none).
+inline ScaledPicture DescribedPlane(ByteReader& in, int repeat) {
+  ScaledPicture scaled;
+  scaled.repeat = repeat;
+  scaled.columns = kSourceWidth / repeat;
+  scaled.height = 1 + in.Byte() % kPlaneLines;
+  scaled.rgb.assign(std::size_t(scaled.columns) * std::size_t(scaled.height) * 3, 0);
+  RepeatOver(in.Rest(), scaled.rgb);
+  return scaled;
+}
+
 inline void PrepareCase(std::span<const std::uint8_t> data, Workspace& work) {
   ByteReader in(data);
   const std::uint8_t fit = in.Byte(), lines = in.Byte(), mode = in.Byte();
   const PrepareSettings prep = PrepareSettingsOf(fit, lines, mode);
   const Settings settings = ConversionSettingsOf(mode);
+  const int repeat = ColumnRepeat(prep.columns, settings.PixelMask());
+  if (!in.Rest().empty() && in.Rest()[0] == kPlaneMark) {
+    in.Byte();
+    CheckPrepared(ReducePicture(DescribedPlane(in, repeat), prep, settings), settings, repeat,
+                  work);
+    return;
+  }
   const PictureInput input = PictureInput::Memory(in.Rest(), "picture");
   PreparedPicture prepared;
   try {
@@ -114,7 +147,7 @@ inline void PrepareCase(std::span<const std::uint8_t> data, Workspace& work) {
     Require(e.file() == "picture", "errors name the picture");
     return;
   }
-  CheckPrepared(prepared, settings, ColumnRepeat(prep.columns, settings.PixelMask()), work);
+  CheckPrepared(prepared, settings, repeat, work);
 }
 
 }  // namespace chromaline::fuzz
