@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target of BUILD_DIR for SECONDS seconds each, as many at a time as
-# there are cores (FUZZ_JOBS overrides), on a copy of its seed corpus and of the inputs kept in tests/crashers, so the repository is
-# never written to. Fails when a target finds a crash, leak, timeout, out-of-memory or
-# undefined behaviour; the finding is copied to BUILD_DIR/fuzz-findings/TARGET/.
+# Runs every libFuzzer target of BUILD_DIR for SECONDS seconds each, one target at a time on
+# as many processes as there are cores (FUZZ_JOBS overrides), all fuzzing one copy of its seed
+# corpus and of the inputs kept in tests/crashers, so the repository is never written to. The
+# processes of a target pick up each other's new inputs as they go. Fails when a target finds
+# a crash, leak, timeout, out-of-memory or undefined behaviour; the finding is copied to
+# BUILD_DIR/fuzz-findings/TARGET/. Prints each target's runs, in all and per process.
 #
 # usage: scripts/fuzz.sh BUILD_DIR SECONDS
 set -euo pipefail
@@ -29,14 +31,11 @@ for name in "${targets[@]}"; do
 done
 rm -rf "$build/fuzz-findings"
 
-start_target() {
-  local name="$1" dir="$work/$1"
+# Starts worker N of target NAME in the background; it leaves its log, status and findings in
+# the target's folder.
+start_worker() {
+  local name="$1" n="$2" dir="$work/$1"
   local binary="$build/tests/fuzz/fuzz_$name"
-  mkdir -p "$dir/corpus" "$dir/artifacts" "$dir/tmp"
-  cp -r "$root/tests/fuzz/corpus/$name/." "$dir/corpus/"
-  if [ -d "$root/tests/crashers/$name" ]; then
-    cp -r "$root/tests/crashers/$name/." "$dir/corpus/"
-  fi
   # Undefined behaviour aborts (the build uses -fno-sanitize-recover); a leak or a single
   # allocation above the limit is a finding too. The target's own work folder goes into TMPDIR,
   # which is removed with the rest, also after a crash. Freed memory is held back from reuse
@@ -45,38 +44,55 @@ start_target() {
   # The picture targets share the PNG dictionary; the others have their own.
   local dict="$root/tests/fuzz/png.dict"
   if [ -f "$root/tests/fuzz/$name.dict" ]; then dict="$root/tests/fuzz/$name.dict"; fi
+  mkdir -p "$dir/tmp$n"
   (
     status=0
-    cd "$dir" && TMPDIR="$dir/tmp" UBSAN_OPTIONS=print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=64 \
+    cd "$dir" && TMPDIR="$dir/tmp$n" UBSAN_OPTIONS=print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=64 \
       "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=1024 -max_len=16384 \
-      -dict="$dict" -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "$dir/corpus" \
-      >"$dir/log" 2>&1 || status=$?
-    echo "$status" >"$dir/status"
+      -dict="$dict" -print_final_stats=1 -artifact_prefix="$dir/artifacts/$n-" "$dir/corpus" \
+      >"$dir/log$n" 2>&1 || status=$?
+    echo "$status" >"$dir/status$n"
   ) &
 }
 
-# Each target has a core to itself: sharing one would only cut every target's runs.
-parallel="${FUZZ_JOBS:-$(nproc)}"
-for name in "${targets[@]}"; do
-  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
-  start_target "$name"
-done
-wait
+# Runs target NAME on every worker and reports it; returns 1 when it found anything.
+fuzz_target() {
+  local name="$1" dir="$work/$1"
+  mkdir -p "$dir/corpus" "$dir/artifacts"
+  cp -r "$root/tests/fuzz/corpus/$name/." "$dir/corpus/"
+  if [ -d "$root/tests/crashers/$name" ]; then
+    cp -r "$root/tests/crashers/$name/." "$dir/corpus/"
+  fi
+  local n
+  for ((n = 1; n <= workers; n++)); do start_worker "$name" "$n"; done
+  wait
 
+  local status=0 total=0 each="" runs
+  for ((n = 1; n <= workers; n++)); do
+    [ "$(cat "$dir/status$n" 2>/dev/null || echo 1)" -eq 0 ] || status=1
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log$n" | tail -1)
+    total=$((total + ${runs:-0}))
+    each="$each${each:+ + }${runs:-?}"
+  done
+  local findings
+  findings=$(find "$dir/artifacts" -type f | wc -l)
+  echo "fuzz_$name: $total runs in ${seconds}s ($each), exit status $status, $findings finding(s)"
+  if [ "$status" -eq 0 ] && [ "$findings" -eq 0 ]; then return 0; fi
+  mkdir -p "$build/fuzz-findings/$name"
+  for ((n = 1; n <= workers; n++)); do
+    cp "$dir/log$n" "$build/fuzz-findings/$name/log$n" 2>/dev/null || true
+    grep -E 'ERROR|SUMMARY|runtime error|what\(\)|Test unit written' "$dir/log$n" | head -20 || true
+  done
+  find "$dir/artifacts" -type f -exec cp {} "$build/fuzz-findings/$name/" \;
+  echo "fuzz_$name: logs and inputs kept in $build/fuzz-findings/$name" >&2
+  return 1
+}
+
+# A target has every core in turn rather than one core beside another target: its runs add
+# up, and its processes share what each finds.
+workers="${FUZZ_JOBS:-$(nproc)}"
 failed=0
 for name in "${targets[@]}"; do
-  dir="$work/$name"
-  status="$(cat "$dir/status" 2>/dev/null || echo 1)"
-  findings=$(find "$dir/artifacts" -type f | wc -l)
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -1)
-  echo "fuzz_$name: ${runs:-?} runs in ${seconds}s, exit status $status, $findings finding(s)"
-  if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then
-    failed=1
-    mkdir -p "$build/fuzz-findings/$name"
-    cp "$dir/log" "$build/fuzz-findings/$name/log"
-    find "$dir/artifacts" -type f -exec cp {} "$build/fuzz-findings/$name/" \;
-    grep -E 'ERROR|SUMMARY|runtime error|what\(\)|Test unit written' "$dir/log" | head -20 || true
-    echo "fuzz_$name: log and inputs kept in $build/fuzz-findings/$name" >&2
-  fi
+  fuzz_target "$name" || failed=1
 done
 exit "$failed"
