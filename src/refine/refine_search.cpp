@@ -356,8 +356,9 @@ class BeamSearch {
 
   // The children in the order of their sources, however the work is cut.
   std::vector<Expansion> ExpandAll(const StepData& d, const std::vector<Entry>& sources) {
-    const std::size_t children =
-        sources.size() * (1 + std::size_t(p_.freeRegisters) * d.candidates.size());
+    // At most: keeping the set, or one register replaced by one candidate.
+    const std::size_t perSource = 1 + std::size_t(p_.freeRegisters) * d.candidates.size();
+    const std::size_t children = sources.size() * perSource;
     const int tasks =
         children < kParallelChildren
             ? 1
@@ -367,7 +368,7 @@ class BeamSearch {
       Scratch scratch;
       const std::size_t from = sources.size() * task / tasks;
       const std::size_t to = sources.size() * (task + 1) / tasks;
-      parts[task].reserve(children * (to - from) / std::max<std::size_t>(1, sources.size()));
+      parts[task].reserve((to - from) * perSource);
       for (std::size_t i = from; i < to; ++i) {
         Expand(p_, d, sources[i], static_cast<int>(i), scratch, parts[task]);
       }

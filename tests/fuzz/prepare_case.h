@@ -36,7 +36,8 @@ inline constexpr int kFuzzedLines = 8;
 
 // Starts a described plane rather than a picture file.
 inline constexpr std::uint8_t kPlaneMark = 0x02;
-// Described planes may be taller: without libvips in the way a row costs little.
+// Described planes may be taller than decoded pictures: with no libvips operations to set up,
+// a case can afford the rows that carry every dither's errors further down.
 inline constexpr int kPlaneLines = 16;
 
 inline PrepareSettings PrepareSettingsOf(std::uint8_t fit, std::uint8_t lines, std::uint8_t tone) {
