@@ -5,6 +5,7 @@
 #include <limits>
 #include <tuple>
 #include <unordered_set>
+#include <utility>
 
 #include "refine/refine_workers.h"
 
@@ -90,7 +91,14 @@ std::vector<ColourId> Candidates(const Problem& p, std::size_t t) {
   return ids;
 }
 
-StepData MakeStepData(const Problem& p, std::size_t t) {
+// Every step's candidates, worked out once for the beam's width and its steps.
+std::vector<std::vector<ColourId>> StepCandidates(const Problem& p) {
+  std::vector<std::vector<ColourId>> all(p.steps.size());
+  for (std::size_t t = 0; t < p.steps.size(); ++t) all[t] = Candidates(p, t);
+  return all;
+}
+
+StepData MakeStepData(const Problem& p, std::size_t t, std::vector<ColourId> candidates) {
   StepData d;
   const Step& step = p.steps[t];
   // Sized up front: a step is set up thousands of times in a refine.
@@ -110,7 +118,7 @@ StepData MakeStepData(const Problem& p, std::size_t t) {
     d.straddlePixels = step.straddlePixels;
     if (p.fixedColour >= 0) d.straddleFixed = d.straddleChoose[p.fixedColour];
   }
-  d.candidates = Candidates(p, t);
+  d.candidates = std::move(candidates);
   d.candidateDistance.reserve(d.candidates.size() * n);
   for (ColourId c : d.candidates) {
     for (KindId x : d.kinds) d.candidateDistance.push_back(p.KindRow(x)[c]);
@@ -293,10 +301,11 @@ std::vector<StateSet> Seeds(const Problem& p, std::size_t t, const StateSet& gui
   return unique;
 }
 
-int BeamWidth(const Problem& p, std::uint64_t evaluations) {
+int BeamWidth(const Problem& p, const std::vector<std::vector<ColourId>>& candidates,
+              std::uint64_t evaluations) {
   std::uint64_t perEntry = 0;
-  for (std::size_t t = 0; t < p.steps.size(); ++t) {
-    perEntry += 1 + std::uint64_t(p.freeRegisters) * Candidates(p, t).size();
+  for (const std::vector<ColourId>& step : candidates) {
+    perEntry += 1 + std::uint64_t(p.freeRegisters) * step.size();
   }
   if (perEntry == 0) return 1;
   return static_cast<int>(std::clamp<std::uint64_t>(evaluations / perEntry, 2, kMaxBeam));
@@ -306,7 +315,11 @@ class BeamSearch {
  public:
   BeamSearch(const Problem& p, const std::vector<StateSet>& guide, std::uint64_t evaluations,
              WorkerPool& workers)
-      : p_(p), guide_(guide), workers_(workers), width_(BeamWidth(p, evaluations)) {}
+      : p_(p),
+        guide_(guide),
+        workers_(workers),
+        candidates_(StepCandidates(p)),
+        width_(BeamWidth(p, candidates_, evaluations)) {}
 
   SearchResult Run() {
     history_.reserve(p_.steps.size());
@@ -319,7 +332,7 @@ class BeamSearch {
 
  private:
   void Advance(std::size_t t) {
-    const StepData d = MakeStepData(p_, t);
+    const StepData d = MakeStepData(p_, t, std::move(candidates_[t]));  // each step comes once
     std::vector<Entry> sources = Sources(t);
     std::vector<Expansion> children = ExpandAll(d, sources);
     evaluations_ += children.size();
@@ -447,6 +460,7 @@ class BeamSearch {
   const Problem& p_;
   const std::vector<StateSet>& guide_;
   WorkerPool& workers_;
+  std::vector<std::vector<ColourId>> candidates_;  // by step, handed to the step's data
   const int width_;
   std::vector<std::vector<Entry>> history_;
   int guideAt_ = 0;      // the guide's position in the latest beam
