@@ -410,9 +410,10 @@ class BeamSearch {
     children.resize(take);
     std::sort(children.begin(), children.end(), Before);
     std::vector<Entry> beam;
-    beam.reserve(std::size_t(width_) + 1);  // and the guide's set
+    const std::size_t most = std::min(take, std::size_t(width_));
+    beam.reserve(most + 1);  // and the guide's set
     std::unordered_set<StateSet, StateHash> seen;
-    seen.reserve(std::size_t(width_));
+    seen.reserve(most);
     for (const Expansion& e : children) {
       if (static_cast<int>(beam.size()) == width_) break;
       const StateSet s = ChildSet(d, sources, e);
