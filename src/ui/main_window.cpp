@@ -132,11 +132,24 @@ void TForm1::BuildRefineItems() {
     item->setCheckable(true);
     item->setChecked(settings_.ditherRegisters == choice.value);
     group->addAction(item);
+    ditherItems_.emplace_back(item, choice.value);
     connect(item, &QAction::triggered, this, [this, value = choice.value] {
       settings_.ditherRegisters = value;
       RerunConversion();
     });
   }
+}
+
+void TForm1::SyncRefineItems() {
+  if (picture_refine) picture_refine->setChecked(settings_.refine);
+  for (const auto& [item, value] : ditherItems_)
+    item->setChecked(settings_.ditherRegisters == value);
+}
+
+void TForm1::SetRefineChoices(RefineChoices choices) {
+  settings_.refine = choices.refine;
+  settings_.ditherRegisters = choices.ditherRegisters;
+  SyncRefineItems();
 }
 
 void TForm1::BuildPreparationItems() {

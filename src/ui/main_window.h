@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -137,6 +138,7 @@ class TForm1 : public QMainWindow, private RunObserver, private PictureWindow {
   // "Import picture..." and "Preparation..." after Export.
   void BuildPreparationItems();
   void BuildRefineItems();  // "Refine" and "Dither within registers", in the Picture menu
+  void SyncRefineItems();   // their checks from settings_
   // Ctrl+O for File and Ctrl+Q to close the window.
   void BuildShortcuts();
   void SetPictureLoaded(bool loaded);
@@ -162,6 +164,7 @@ class TForm1 : public QMainWindow, private RunObserver, private PictureWindow {
   // `settings` are those the run converted with, for the texts.
   void ShowResult(const RunResult& result, const Settings& settings);
   void CancelRefine() override;
+  void SetRefineChoices(RefineChoices choices) override;
   void ReportError(const std::exception& error) override;
   // A refused picture: its name in Label1, what it is in the first status panel, the rest
   // cleared, and the picture remembered for the offer to import it.
@@ -205,6 +208,8 @@ class TForm1 : public QMainWindow, private RunObserver, private PictureWindow {
   QAction* picture_import = nullptr;
   QAction* picture_preparation = nullptr;
   QAction* picture_refine = nullptr;
+  // The items of "Dither within registers" and the value each one chooses.
+  std::vector<std::pair<QAction*, std::uint8_t>> ditherItems_;
 };
 
 }  // namespace chromaline::ui

@@ -3,6 +3,7 @@
 // and the steps they start in it. The window implements it; each controller keeps a reference.
 
 #include <QWidget>
+#include <cstdint>
 #include <exception>
 
 #include "settings/settings.h"
@@ -14,6 +15,13 @@ namespace chromaline::ui {
 
 class PictureWindow {
  public:
+  // Refine and the dither within the registers: what a look chooses for the conversion.
+  struct RefineChoices {
+    bool refine = false;
+    std::uint8_t ditherRegisters = kDitherNone;
+    bool operator==(const RefineChoices&) const = default;
+  };
+
   virtual QWidget* widget() = 0;
   virtual Dialogs& dialogs() = 0;
   virtual const Settings& settings() const = 0;
@@ -33,6 +41,9 @@ class PictureWindow {
   // The setting menus as a picture that has been chosen makes them, or as none does.
   virtual void EnablePictureCommands() = 0;
   virtual void DisablePictureCommands() = 0;
+  // Sets Refine and the dither within the registers, and the Picture menu's checks with them;
+  // converts nothing.
+  virtual void SetRefineChoices(RefineChoices choices) = 0;
   // The refine still running will show nothing.
   virtual void CancelRefine() = 0;
   // Reports a failed step in an error box.

@@ -67,8 +67,7 @@ void PreparationControl::Import(const QString& file, LivePreparation::Bytes byte
     PrepareSettings prep;
     look = ResolveLook(Look::Auto, PictureInput::Memory(*bytes, path), prep,
                        window_.settings().PixelMask());
-    // The window's Refine and dither menus are the user's own choices: the look leaves them.
-    Settings unused;
+    Settings unused;  // the conversion's choices are taken in Start, once the import holds
     ApplyLook(look, {}, prep, unused);
     live.emplace(bytes, path, prep, window_.settings());
   } catch (const std::exception& error) {
@@ -77,16 +76,19 @@ void PreparationControl::Import(const QString& file, LivePreparation::Bytes byte
   }
   chosenLook_ = Look::Auto;
   detectedLook_ = look;
-  Start(std::move(*live), true);
+  Start(std::move(*live), true, look);
 }
 
-void PreparationControl::Start(LivePreparation live, bool fromTop) {
+void PreparationControl::Start(LivePreparation live, bool fromTop, std::optional<Look> look) {
   CurrentPicture& picture = window_.picture();
   const PictureViews& views = window_.views();
   if (!beforePanel_) {
-    beforePanel_ = ShownPicture{window_.pictureLoaded(), picture.path, std::move(picture.prepared),
-                                views.scroll(), views.texts()};
+    const Settings& settings = window_.settings();
+    beforePanel_ = ShownPicture{
+        window_.pictureLoaded(), picture.path,  std::move(picture.prepared),
+        views.scroll(),          views.texts(), {settings.refine, settings.ditherRegisters}};
   }
+  if (look) TakeLook(*look);
   picture.path = live.file();
   picture.prepared = std::move(live);
   views.startHint->hide();
@@ -105,6 +107,7 @@ void PreparationControl::ShowPanel() {
   if (opening) {
     panel_ = new PreparationPanel(window_.dialogs(), window_.widget());
     connect(panel_, &PreparationPanel::settingsChanged, this, [this] { SettingsChanged(); });
+    connect(panel_, &PreparationPanel::lookChosen, this, [this] { LookChosen(); });
     connect(panel_, &QDialog::accepted, this, [this] { Close(); });
     connect(panel_, &QDialog::rejected, this, [this] { Drop(); });
   }
@@ -165,6 +168,25 @@ void PreparationControl::SettingsChanged() {
   window_.RerunConversion();
 }
 
+bool PreparationControl::TakeLook(Look look) {
+  Settings looked = window_.settings();
+  PrepareSettings unused;
+  ApplyLook(look, {}, unused, looked);
+  const PictureWindow::RefineChoices chosen{looked.refine, looked.ditherRegisters};
+  const Settings& now = window_.settings();
+  if (chosen == PictureWindow::RefineChoices{now.refine, now.ditherRegisters}) return false;
+  window_.SetRefineChoices(chosen);
+  return true;
+}
+
+void PreparationControl::LookChosen() {
+  const std::optional<LivePreparation>& prepared = window_.picture().prepared;
+  if (!panel_ || !prepared) return;
+  chosenLook_ = panel_->look();
+  const Look look = chosenLook_ == Look::Auto ? detectedLook_ : chosenLook_;
+  if (TakeLook(look) && panel_->settings() == prepared->settings()) window_.RerunConversion();
+}
+
 void PreparationControl::Drop() {
   if (!beforePanel_) return;
   // The prepared picture's refine must not land on the picture that comes back.
@@ -178,6 +200,7 @@ void PreparationControl::Drop() {
   views.fillBlack();
   views.scrollTo(before.scroll);
   views.showTexts(before.texts);
+  window_.SetRefineChoices(before.refine);
   if (!before.loaded) {
     window_.DisablePictureCommands();
     return;

@@ -13,10 +13,10 @@
 #include "prepare/live_preparation.h"
 #include "prepare/look.h"
 #include "ui/picture_views.h"
+#include "ui/picture_window.h"
 
 namespace chromaline::ui {
 
-class PictureWindow;
 class PreparationPanel;
 
 class PreparationControl : public QObject {
@@ -46,11 +46,19 @@ class PreparationControl : public QObject {
     std::optional<LivePreparation> prepared;
     int scroll = 0;
     PictureViews::Texts texts;
+    PictureWindow::RefineChoices refine;
   };
 
   // Makes `live` the current picture with the panel open for it, remembering the picture shown
-  // before unless the panel is already open.
-  void Start(LivePreparation live, bool fromTop);
+  // before unless the panel is already open; with `look`, the conversion takes its Refine and
+  // dither within the registers.
+  void Start(LivePreparation live, bool fromTop, std::optional<Look> look = std::nullopt);
+  // Sets the window's Refine and dither within the registers as `look` chooses them; true when
+  // that changed them.
+  bool TakeLook(Look look);
+  // A look chosen in the panel: its conversion choices, converted at once when the
+  // preparation stays as it was (else its settingsChanged converts).
+  void LookChosen();
   void ShowPanel();
   // Where the panel of `panel` size opens: beside the window and on the screen.
   QPoint PanelPlace(QSize panel) const;

@@ -225,11 +225,12 @@ void PreparationPanel::ChooseLook() {
   if (showing_) return;
   look_ = Chosen<Look>(look_combo_);
   PrepareSettings s = settings_;
-  Settings unused;  // the window's own Refine and dither menus stay the user's
+  Settings unused;  // the window takes the look's Refine and dither itself, on lookChosen
   ApplyLook(look_ == Look::Auto ? detected_ : look_, {}, s, unused);
-  if (s == settings_) return;
-  setSettings(s);
-  emit settingsChanged();
+  const bool changed = s != settings_;
+  if (changed) setSettings(s);
+  emit lookChosen();
+  if (changed) emit settingsChanged();
 }
 
 void PreparationPanel::setSettings(const PrepareSettings& settings) {

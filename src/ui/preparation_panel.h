@@ -52,6 +52,9 @@ class PreparationPanel : public QDialog {
   // A setting was committed: a choice made, a slider let go or stepped, a number or a colour
   // entered. Dragging a slider reports nothing until it is let go.
   void settingsChanged();
+  // A look was chosen in the Look box (its filter and dither are in the settings already);
+  // settingsChanged follows when they changed.
+  void lookChosen();
 
  private:
   void BuildControls();
@@ -61,7 +64,8 @@ class PreparationPanel : public QDialog {
   // Reads every control into settings_ and reports the change when there is one.
   void Commit();
   void ChooseBackground();
-  // A look chosen: its filter and dither go into the controls, and the change is reported.
+  // A look chosen: its filter and dither go into the controls, and the choice and the change
+  // are reported.
   void ChooseLook();
   // The background's swatch and text from settings_.
   void ShowBackground();

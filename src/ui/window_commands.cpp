@@ -175,6 +175,7 @@ void TForm1::SyncChecks() {
     if (command.checked) actions_[i]->setChecked(command.checked(settings_, command.tag));
   }
   for (const auto& [hidden, action] : hiddenItems_) hidden->setChecked(action->isChecked());
+  SyncRefineItems();
 }
 
 bool TForm1::RunCommand(const QObject* caller) {

@@ -13,4 +13,8 @@ std::vector<unsigned char> EncodePhoto(int width, int height, const char* suffix
 // Writes EncodePhoto in the format of the file's extension.
 void WritePhoto(const std::filesystem::path& file, int width, int height);
 
+// Writes a drawing, `width` x `height`: flat areas of a few colours with hard edges, in the
+// format of the file's extension.
+void WriteDrawing(const std::filesystem::path& file, int width, int height);
+
 }  // namespace chromaline::test

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -32,6 +33,9 @@ class PreparationTest : public QObject {
  private slots:
   void preparationNeedsAPictureImportDoesNot();
   void importedPictureIsConvertedLiveAndKeptWithOk();
+  void importGivesTheFilesOfTheToolsDefaults_data();
+  void importGivesTheFilesOfTheToolsDefaults();
+  void lookSetsRefineAndMenuChoicesWinUntilTheNextLook();
   void cancelReturnsToThePictureShownBefore();
   void preparationOfThePictureInViewStartsFromItsSettings();
   void acceptedPictureKeepsItsPixelsWithOk();
@@ -58,10 +62,13 @@ Files OutputFiles(const std::filesystem::path& dir) {
   return files;
 }
 
-// The files a run of `file`, prepared with `prep` under `settings`, writes for the window at
-// `windowStart`: what the window must have written.
+constexpr int kRefineTimeoutMs = 30'000;
+
+// The files a one-pass run of `file`, prepared with `prep` under `settings`, writes for the
+// window at `windowStart`: what the window must have written at once, before any refine.
 Files Expected(const QString& file, const PrepareSettings& prep, Settings settings,
                int windowStart) {
+  settings.refine = false;
   const std::filesystem::path path = file.toStdString();
   TempDir out;
   auto preview = std::make_unique<PreviewBitmap>();
@@ -183,11 +190,102 @@ void PreparationTest::importedPictureIsConvertedLiveAndKeptWithOk() {
   QVERIFY(OutputFiles(h.dir().path()) == Expected(file, prep, h.form().settings(), 1));
   QCOMPARE(h.labelText("Label1"), QStringLiteral("photo.png"));
 
-  // Export writes the prepared picture's window.
+  // Export writes the prepared picture's window, refined as the import's look chose.
+  QTRY_VERIFY_WITH_TIMEOUT(!h.form().refining(), kRefineTimeoutMs);
   h.dialogs().exportAnswers.push_back(QString::fromStdString((h.dir() / "mine").string()));
   h.action("picture_export")->trigger();
   QVERIFY(h.dialogs().errors.empty());
   QCOMPARE(ReadFileBytes(h.dir() / "mine.mic"), ReadFileBytes(h.dir() / "output.mic"));
+}
+
+void PreparationTest::importGivesTheFilesOfTheToolsDefaults_data() {
+  QTest::addColumn<bool>("photo");
+  QTest::addColumn<QString>("mode");
+  QTest::addColumn<QString>("colours");
+  const std::pair<const char*, const char*> modes[] = {{"gr15", "4"}, {"gr10", "9"}, {"gr9", "16"}};
+  for (const bool photo : {true, false}) {
+    for (const auto& [mode, colours] : modes) {
+      QTest::addRow("%s, %s colours", photo ? "photo" : "drawing", colours)
+          << photo << QString::fromLatin1(mode) << QString::fromLatin1(colours);
+    }
+  }
+}
+
+// Import takes the tool's defaults for the picture's look, Refine and the dither within the
+// registers included: once the refine has finished, the window's files are the tool's.
+void PreparationTest::importGivesTheFilesOfTheToolsDefaults() {
+  QFETCH(bool, photo);
+  QFETCH(QString, mode);
+  QFETCH(QString, colours);
+  WindowHarness h;
+  const std::filesystem::path file = h.dir() / (photo ? "photo.jpg" : "drawing.png");
+  photo ? WritePhoto(file, 400, 300) : WriteDrawing(file, 400, 300);
+  h.action(qPrintable(mode))->trigger();  // before any picture: converts nothing
+  h.importFile(QString::fromStdString(file.string()));
+  QVERIFY(h.panel());
+  QVERIFY(h.action("picture_refine")->isChecked());
+  QCOMPARE(h.action("dither_floyd")->isChecked(), photo);
+  QCOMPARE(h.action("dither_none")->isChecked(), !photo);
+  QVERIFY(h.form().refining());  // started by itself, after the one-pass picture
+  QTRY_VERIFY_WITH_TIMEOUT(!h.form().refining(), kRefineTimeoutMs);
+  QVERIFY(h.dialogs().errors.empty());
+  QVERIFY2(h.panelText(1).endsWith(QStringLiteral(" ; refined")), qPrintable(h.panelText(1)));
+
+  TempDir tool;
+  QProcess run;
+  run.start(QStringLiteral(CHROMALINE_CLI),
+            {QStringLiteral("--prepare"), QStringLiteral("-o"),
+             QString::fromStdString(tool.path().string()), QStringLiteral("--colors"), colours,
+             QString::fromStdString(file.string())});
+  QVERIFY(run.waitForFinished(60'000));
+  QCOMPARE(run.exitCode(), 0);
+  QVERIFY(OutputFiles(h.dir().path()) == OutputFiles(tool.path()));
+}
+
+void PreparationTest::lookSetsRefineAndMenuChoicesWinUntilTheNextLook() {
+  WindowHarness h;
+  const QString plain = h.writePicture("plain.png", 300);
+  h.openFile(plain);  // a picture as it stands: no look, so Refine stays off
+  QVERIFY(!h.action("picture_refine")->isChecked());
+  h.action("picture_preparation")->trigger();
+  QVERIFY(!h.action("picture_refine")->isChecked());
+  h.panel()->reject();
+
+  h.importFile(WritePicture(h, "photo.jpg", 400, 300));
+  QVERIFY(h.action("picture_refine")->isChecked());
+  QVERIFY(h.action("dither_floyd")->isChecked());
+  // The user's own choices hold through the panel's other settings...
+  h.action("picture_refine")->trigger();
+  h.action("dither_atkinson")->trigger();
+  Control<QSlider>(h.panel(), "prepare_contrast")->setValue(20);
+  QVERIFY(!h.action("picture_refine")->isChecked());
+  QVERIFY(h.action("dither_atkinson")->isChecked());
+  QVERIFY(!h.form().refining());
+  // ... until a look is chosen: a drawing refines without a dither, converted once at once.
+  auto* look = Control<QComboBox>(h.panel(), "prepare_look");
+  int runs = h.form().conversionCount();
+  look->setCurrentIndex(look->findText(QStringLiteral("Drawing")));
+  QCOMPARE(h.form().conversionCount(), runs + 1);
+  QVERIFY(h.action("picture_refine")->isChecked());
+  QVERIFY(h.action("dither_none")->isChecked());
+  QVERIFY(h.form().refining());
+  // A look that changes only the conversion's choices converts too.
+  Control<QComboBox>(h.panel(), "prepare_filter")
+      ->setCurrentIndex(
+          Control<QComboBox>(h.panel(), "prepare_filter")->findText(QStringLiteral("Lanczos 3")));
+  Control<QComboBox>(h.panel(), "prepare_dither")
+      ->setCurrentIndex(Control<QComboBox>(h.panel(), "prepare_dither")
+                            ->findText(QStringLiteral("Floyd-Steinberg")));
+  runs = h.form().conversionCount();
+  look->setCurrentIndex(look->findText(QStringLiteral("Photo")));
+  QCOMPARE(h.form().conversionCount(), runs + 1);
+  QVERIFY(h.action("dither_floyd")->isChecked());
+  // Cancel brings back the choices made before the import, with its picture.
+  h.panel()->reject();
+  QVERIFY(!h.action("picture_refine")->isChecked());
+  QVERIFY(h.action("dither_none")->isChecked());
+  QVERIFY(!h.form().refining());
+  QCOMPARE(h.labelText("Label1"), QStringLiteral("plain.png"));
 }
 
 void PreparationTest::cancelReturnsToThePictureShownBefore() {
