@@ -37,15 +37,30 @@ struct LookOverrides {
 // mode's columns (so a drawing's flat areas stay flat).
 struct LookStatistics {
   double flatShare = 0;      // neighbouring pixels (right and below) of exactly one colour
+  double smoothShare = 0;    // neighbours a small step apart: 1 to kSmoothStep in every component
+  double lineShare = 0;      // pixels of a thin line: one or two across, much darker or lighter
   double distinctShare = 0;  // distinct colours over pixels
 };
 
 LookStatistics MeasureLook(const ScaledPicture& picture);
 
-// Photo or Drawing. A drawing is mostly flat: at least kDrawingFlatShare of its neighbours
-// match exactly, or it has at most kDrawingDistinctShare distinct colours per pixel.
+// Photo or Drawing. A drawing is made of flat areas, so most neighbours match exactly and few
+// are a small step apart (a photo's grain and shading are small steps, also in a photo of one
+// hue with at most 256 colours). Three kinds of drawing:
+// - mostly flat: at least kDrawingFlatShare of the neighbours match, fewer than
+//   kDrawingSmoothShare are a small step apart (logos, text, flat art, also after JPEG);
+// - few colours in big steps: at most kDrawingDistinctShare distinct colours a pixel, fewer than
+//   kDrawingSmoothShare small steps (pixel art);
+// - outlined: at least kOutlinedFlatShare flat and at least kOutlinedLineShare of the pixels in
+//   thin lines (a cartoon with gradients inside its outlines; photos on a plain ground have
+//   almost no such lines).
+inline constexpr int kSmoothStep = 12;
+inline constexpr int kLineStep = 144;  // the three components together, across the line
 inline constexpr double kDrawingFlatShare = 0.5;
+inline constexpr double kDrawingSmoothShare = 0.25;
 inline constexpr double kDrawingDistinctShare = 0.01;
+inline constexpr double kOutlinedFlatShare = 0.3;
+inline constexpr double kOutlinedLineShare = 0.015;
 Look ClassifyLook(const LookStatistics& statistics);
 
 // Sets what `look` (Photo or Drawing) chooses, except what `overrides` says the user chose.

@@ -81,11 +81,31 @@ TEST(LookTest, ClassifiesDrawnPicturesOfEachKind) {
                                 std::uint8_t(i * 7));
              }),
        Look::Drawing},
+      // The gradient photo in greys: at most 256 colours, but shaded in small steps.
+      {"grey photo",
+       Drawn(160, 100,
+             [](int x, int y) {
+               const std::uint8_t v = Byte(120 + 80 * std::sin(x / 30.0) + 40 * std::sin(y / 25.0) +
+                                           double(Noise(x, y) % 9) - 4);
+               return MakeColor(v, v, v);
+             }),
+       Look::Photo},
+      // A cartoon: white ground, a disc filled with a smooth gradient inside a black outline.
+      {"outlined cartoon",
+       Drawn(160, 100,
+             [](int x, int y) {
+               const double r = std::hypot(x - 80.0, y - 50.0);
+               if (r < 40) return MakeColor(Byte(100 + x), Byte(100 + 1.5 * y), 90);
+               if (r < 41.5) return MakeColor(0, 0, 0);
+               return MakeColor(255, 255, 255);
+             }),
+       Look::Drawing},
   };
   for (const Case& c : cases) {
     const LookStatistics s = MeasureLook(c.picture);
     EXPECT_EQ(ClassifyLook(s), c.look)
-        << c.name << ": flat " << s.flatShare << ", distinct " << s.distinctShare;
+        << c.name << ": flat " << s.flatShare << ", smooth " << s.smoothShare << ", lines "
+        << s.lineShare << ", distinct " << s.distinctShare;
   }
 }
 
