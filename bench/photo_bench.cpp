@@ -10,7 +10,7 @@
 // The pictures come from Debian packages (scripts/install-bench-data.sh): the sample photos of
 // the computer-vision library's examples and a logo of the build tool's documentation. Without
 // them the benchmark says so and ends. PHOTO_BENCH_DATA=DIR reads the photos from another folder;
-// PHOTO_BENCH_QUICK=1 measures only the defaults.
+// PHOTO_BENCH_QUICK=1 measures only the defaults; PHOTO_BENCH_MODES=1 only the table of modes.
 //
 // Run on one core: taskset -c 0 ./build/bench/chromaline_photo_bench
 
@@ -27,9 +27,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/commands.h"
 #include "convert/conversion_run.h"
+#include "photo_window.h"
 #include "prepare/look.h"
 #include "prepare/picture_scaler.h"
 #include "prepare/prepared_picture.h"
@@ -222,15 +225,18 @@ Rgb Reference(const fs::path& file) {
 
 // The bound no schedule passes: the prepared picture's colours (at the mode's columns) dithered
 // into the whole palette, no registers, as the dither-aware search dithers.
-Error WholePaletteBound(const PreparedPicture& p, const Rgb& reference) {
+// With `greys`, the bound of 16 shades on a grey picture: the luminance dithered into the 16
+// greys of the palette's first hue. `width`: the source pixels of a column (2 or 4).
+Error WholePaletteBound(const PreparedPicture& p, const Rgb& reference, int width = 2,
+                        bool greys = false) {
   const Palette atari = Settings{}.CurrentPalette;
   std::vector<refine::Yuv> colours;
   std::vector<ColorValue> rgb;
-  for (int i = 0; i < 256; i += 2) {
+  for (int i = 0; i < (greys ? 16 : 256); i += greys ? 1 : 2) {
     colours.push_back(refine::YuvOf(RgbOnly(atari[i])));
     rgb.push_back(RgbOnly(atari[i]));
   }
-  const int lines = std::min(kWindowLines, p.height), groups = kSourceWidth / 2;
+  const int lines = std::min(kWindowLines, p.height), groups = kSourceWidth / width;
   refine::LiveError error(groups);
   std::vector<ColorValue> shown;
   std::vector<std::uint8_t> chosen(groups);
@@ -238,15 +244,47 @@ Error WholePaletteBound(const PreparedPicture& p, const Rgb& reference) {
     if (y > 0) error.NextLine();
     std::vector<refine::Yuv> targets;
     for (int g = 0; g < groups; ++g) {
-      const ColorValue a = p.fullColour[std::size_t(y) * kSourceWidth + 2 * g];
-      const ColorValue b = p.fullColour[std::size_t(y) * kSourceWidth + 2 * g + 1];
-      const refine::Yuv ya = refine::YuvOf(a), yb = refine::YuvOf(b);
-      targets.push_back({(ya.y + yb.y) / 2, (ya.u + yb.u) / 2, (ya.v + yb.v) / 2});
+      refine::Yuv sum{0, 0, 0};
+      for (int k = 0; k < width; ++k) {
+        const refine::Yuv c =
+            refine::YuvOf(p.fullColour[std::size_t(y) * kSourceWidth + width * g + k]);
+        sum = {sum.y + c.y, sum.u + c.u, sum.v + c.v};
+      }
+      targets.push_back({sum.y / width, greys ? 0 : sum.u / width, greys ? 0 : sum.v / width});
     }
     error.Commit(targets.data(), 0, groups, colours.data(), int(colours.size()), chosen.data());
-    for (int g = 0; g < groups; ++g) shown.insert(shown.end(), 2, rgb[chosen[g]]);
+    for (int g = 0; g < groups; ++g) shown.insert(shown.end(), width, rgb[chosen[g]]);
   }
   return Compare(FromColours(shown, kSourceWidth, lines), reference);
+}
+
+// Line streaks: the mean |dL*| between neighbouring rows after a 3-pixel horizontal blur, so
+// that a dither within a line does not count and a change of the whole line does.
+double Streaks(const Rgb& picture) {
+  const auto lightness = [&](int x, int y) {
+    double mean[3] = {0, 0, 0};
+    for (int dx = -1; dx <= 1; ++dx) {
+      const double* c = picture.At(std::clamp(x + dx, 0, picture.width - 1), y);
+      for (int i = 0; i < 3; ++i) mean[i] += c[i] / 3;
+    }
+    return Lab(mean)[0];
+  };
+  double total = 0;
+  for (int y = 0; y + 1 < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x)
+      total += std::abs(lightness(x, y + 1) - lightness(x, y));
+  }
+  return picture.height > 1 ? total / (double(picture.width) * (picture.height - 1)) : 0;
+}
+
+// The prepared picture's window as its palette shows it, before any register is chosen.
+Rgb PreparedWindow(const PreparedPicture& p) {
+  const int lines = std::min(kWindowLines, p.height);
+  std::vector<ColorValue> colours;
+  for (std::size_t i = 0; i < std::size_t(lines) * kSourceWidth; ++i) {
+    colours.push_back(RgbOnly(p.palette[p.pixels[i]]));
+  }
+  return FromColours(colours, kSourceWidth, lines);
 }
 
 const char* LookWord(Look look) { return WordOf(kLookWords, look).data(); }
@@ -317,12 +355,117 @@ void PrintPhotos() {
   std::printf("slowest window with the defaults: %.3f s\n\n", slowest);
 }
 
+// A pixel mode and processor, as the window's commands choose them.
+struct Mode {
+  const char* name;
+  std::vector<std::string_view> actions;  // app::kCommands ids, applied in order
+  int width;                              // source pixels a column
+  bool shades;                            // 16 shades of one hue
+};
+
+const std::vector<Mode>& Modes() {
+  static const std::vector<Mode> modes{
+      {"4 colours, 6502", {}, 2, false},       {"4 colours, 65816", {"cpu65816"}, 2, false},
+      {"9 colours, 6502", {"gr10"}, 4, false}, {"9 colours, 65816", {"gr10", "cpu65816"}, 4, false},
+      {"16 shades, 6502", {"gr9"}, 4, true},
+  };
+  return modes;
+}
+
+void ApplyCommands(Settings& s, const std::vector<std::string_view>& actions) {
+  for (const std::string_view id : actions) {
+    for (const app::Command& c : app::kCommands) {
+      if (c.id == id && c.change) c.change(s, c.tag);
+    }
+  }
+}
+
+// Grey photos, each a group of its own in every mode.
+constexpr std::array<const char*, 4> kGreyPhotos{"basketball1.png", "box_in_scene.png",
+                                                 "left01.jpg", "blox.jpg"};
+
+// One mode's figures over a group of photos: the tool's default, the window's import path, the
+// bound, and the streaks of the default beside the prepared picture's.
+struct ModeSums {
+  double tool = 0, window = 0, bound = 0, streaks = 0, preparedStreaks = 0, slowest = 0;
+  int photos = 0, bounded = 0;
+};
+
+void MeasureInMode(const Mode& mode, const char* name, bool grey, bool window, ModeSums& sums) {
+  const fs::path file = PhotoFolder() / name;
+  const Rgb reference = Reference(file);
+  const Variant tool{"defaults", Look::Auto,
+                     [&mode](Settings& s, PrepareSettings&) { ApplyCommands(s, mode.actions); }};
+  const Outcome o = Measure(file, tool, reference);
+  const double own = Streaks(Top(reference, o.lines));
+  const double streaks = Streaks(o.shown) - own;
+  const double prepared = Streaks(PreparedWindow(o.prepared)) - own;
+  std::printf("%-18s %-8s %8.2f", name, LookWord(o.look), o.error.blurred);
+  sums.tool += o.error.blurred;
+  if (window) {
+    const PreviewBitmap shown = WindowImport(file, mode.actions);
+    const double w = Compare(ShownWindow(shown, o.lines), reference).blurred;
+    std::printf(" %8.2f", w);
+    sums.window += w;
+  } else {
+    std::printf(" %8s", "-");
+  }
+  if (!mode.shades || grey) {
+    const double bound = WholePaletteBound(o.prepared, reference, mode.width, mode.shades).blurred;
+    std::printf(" %8.2f %6.2fx", bound, o.error.blurred / bound);
+    sums.bound += bound;
+    ++sums.bounded;
+  } else {
+    std::printf(" %8s %7s", "-", "-");
+  }
+  std::printf(" %+8.2f %+8.2f %7.3f\n", streaks, prepared, o.seconds);
+  sums.streaks += streaks;
+  sums.preparedStreaks += prepared;
+  sums.slowest = std::max(sums.slowest, o.seconds);
+  ++sums.photos;
+}
+
+void PrintModeGroup(const Mode& mode, const char* group, bool grey, bool window) {
+  std::printf("%s, %s\n", mode.name, group);
+  ModeSums sums;
+  if (grey) {
+    for (const char* name : kGreyPhotos) MeasureInMode(mode, name, true, window, sums);
+  } else {
+    for (const char* name : kPhotos) MeasureInMode(mode, name, false, window, sums);
+  }
+  const double n = sums.photos;
+  std::printf("%-27s %8.2f", "mean", sums.tool / n);
+  window ? std::printf(" %8.2f", sums.window / n) : std::printf(" %8s", "-");
+  if (sums.bounded) {
+    std::printf(" %8.2f %6.2fx", sums.bound / sums.bounded, sums.tool / sums.bound);
+  } else {
+    std::printf(" %8s %7s", "-", "-");
+  }
+  std::printf(" %+8.2f %+8.2f %7.3f (slowest)\n\n", sums.streaks / n, sums.preparedStreaks / n,
+              sums.slowest);
+}
+
+// Every mode: the tool's defaults, the window's import path and the mode's bound, mean CIE76
+// after a 1-pixel blur; streaks above the photo's own.
+void PrintModes(bool window) {
+  std::printf(
+      "Modes: mean CIE76 after a 1-pixel blur (tool's defaults, window's import path, bound of "
+      "the mode, default / bound); streaks: mean |dL*| between rows after a 3-pixel horizontal "
+      "blur above the photo's own (defaults, prepared picture); processor seconds of the "
+      "window\n");
+  std::printf("%-18s %-8s %8s %8s %8s %7s %8s %8s %7s\n", "photo", "look", "tool", "window",
+              "bound", "ratio", "streaks", "prepared", "s");
+  for (const Mode& mode : Modes()) {
+    PrintModeGroup(mode, "colour photos", false, window);
+    PrintModeGroup(mode, "grey photos", true, window);
+  }
+}
+
 // What the look is told from, for every photo and drawing as given.
 void PrintLookStatistics() {
   std::printf(
-      "Look statistics (nearest resize to the mode's columns): drawing when flat >= %.2f "
-      "or distinct <= %.3f\n",
-      kDrawingFlatShare, kDrawingDistinctShare);
+      "Look statistics (nearest resize to the mode's columns; the look benchmark holds the "
+      "table of kinds)\n");
   std::vector<fs::path> files;
   for (const char* name : kPhotos) files.push_back(PhotoFolder() / name);
   for (const char* name : kDrawings) files.push_back(PhotoFolder() / name);
@@ -332,8 +475,9 @@ void PrintLookStatistics() {
   for (const fs::path& file : files) {
     const LookStatistics s =
         MeasureLook(ScalePicture(PictureInput::File(file), nearest, Settings{}.PixelMask()));
-    std::printf("%-18s flat %.3f distinct %.4f -> %s\n", file.filename().string().c_str(),
-                s.flatShare, s.distinctShare, LookWord(ClassifyLook(s)));
+    std::printf("%-18s flat %.3f smooth %.3f lines %.3f distinct %.4f -> %s\n",
+                file.filename().string().c_str(), s.flatShare, s.smoothShare, s.lineShare,
+                s.distinctShare, LookWord(ClassifyLook(s)));
   }
   std::printf("\n");
 }
@@ -449,7 +593,10 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  const bool window = StartWindow(argc, argv);
   PrintLookStatistics();
+  PrintModes(window);
+  if (std::getenv("PHOTO_BENCH_MODES")) return 0;
   PrintPhotos();
   PrintDrawings();
   for (const char* name : {"fruits.jpg", "messi5.jpg"}) {
