@@ -9,6 +9,8 @@ packages=(
   libvips-dev libcli11-dev clang-format
   qt6-base-dev libgl-dev fonts-liberation
   xvfb xauth imagemagick xdotool
+  # the package and its check: dependencies from the linked libraries, desktop entry, metainfo
+  dpkg-dev desktop-file-utils appstream
   # the emulator of the screen tests (built from ../shared/atari800) and their photo
   gcc make autoconf automake opencv-doc
 )

@@ -15,4 +15,26 @@ version=$("$tool" --version | awk '{print $2}')
   # Backslashes and leading dots or quotes would be read as roff requests.
   "$tool" --help | sed -e 's/\\/\\e/g' -e "s/^\\([.']\\)/\\\\\\&\\1/"
   echo ".fi"
+  cat <<'ROFF'
+.SH EXAMPLES
+.TP
+.B chromaline-cli \-\-prepare photo.jpg
+Prepare a photo of any size and format, convert it with its look's defaults (a smooth resize,
+dithers and Refine) and write output.mic, output.rcl, output.mch and output_diff.bmp here.
+.TP
+.B chromaline-cli \-\-prepare \-\-preview \-\-xex show.xex photo.jpg
+The same, with output.png to look at and an Atari program that shows the picture.
+.TP
+.B chromaline-cli \-\-prepare \-\-look drawing logo.png
+A drawing: crisp edges, no dither.
+.TP
+.B chromaline-cli \-\-colors 16 \-\-row 120 picture.png
+A prepared 320-pixel-wide PNG in 16 shades, the window starting at row 120.
+.TP
+.B chromaline-cli \-o converted \-j 2 *.png
+Every prepared PNG here, two at a time, each written under its own name into the existing
+folder converted.
+.SH SEE ALSO
+.BR chromaline (1)
+ROFF
 } >"$out"

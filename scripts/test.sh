@@ -19,6 +19,9 @@ echo "== build and test"
 bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$jobs"
 
+echo "== package"
+bash scripts/check_package.sh build
+
 echo "== sanitizer build and test (address, undefined)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DCHROMALINE_SANITIZE=address,undefined \

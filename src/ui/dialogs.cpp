@@ -18,6 +18,10 @@ void QtDialogs::warning(QWidget* parent, const QString& text, const QString& cap
   QMessageBox::warning(parent, caption, text);
 }
 
+void QtDialogs::about(QWidget* parent, const QString& caption, const QString& text) {
+  QMessageBox::about(parent, caption, text);
+}
+
 void QtDialogs::error(QWidget* parent, const QString& text) {
   QMessageBox::critical(parent, QStringLiteral("ChromaLine"), text);
 }

@@ -42,6 +42,8 @@ class Dialogs {
   // Asks whether to import a picture that File refused; `text` says what it is. False when
   // the user declines or the front end cannot ask.
   virtual bool askImport(QWidget* /*parent*/, const QString& /*text*/) { return false; }
+  // Shows what the program is, with an OK button.
+  virtual void about(QWidget* /*parent*/, const QString& /*caption*/, const QString& /*text*/) {}
   // Asks for a colour, proposing `initial`; nothing when the user cancels or the front end
   // cannot ask.
   virtual std::optional<QColor> chooseColour(QWidget* /*parent*/, const QColor& /*initial*/) {
@@ -55,6 +57,7 @@ class QtDialogs final : public Dialogs {
   std::optional<QString> openPicture(QWidget* parent, const QString& folder) override;
   void warning(QWidget* parent, const QString& text, const QString& caption) override;
   void error(QWidget* parent, const QString& text) override;
+  void about(QWidget* parent, const QString& caption, const QString& text) override;
   std::optional<QString> exportBase(QWidget* parent, const QString& suggestion) override;
   bool confirmReplace(QWidget* parent, const QStringList& files) override;
   std::optional<QString> openPalette(QWidget* parent, const QString& folder) override;

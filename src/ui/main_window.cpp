@@ -70,6 +70,7 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
   BuildPictureMenu();
   BuildPreparationItems();
   BuildRefineItems();
+  BuildHelpMenu();
   BuildShortcuts();
   FormCreate();
 }
@@ -164,6 +165,19 @@ void TForm1::BuildPreparationItems() {
           [this] { picture_preparationExecute(picture_preparation); });
 }
 
+void TForm1::BuildHelpMenu() {
+  QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+  help->setObjectName(QStringLiteral("help_menu"));
+  help_about = help->addAction(QStringLiteral("About ChromaLine"));
+  help_about->setObjectName(QStringLiteral("help_about"));
+  connect(help_about, &QAction::triggered, this, [this] {
+    dialogs_->about(this, QStringLiteral("About ChromaLine"),
+                    QStringLiteral("ChromaLine " CHROMALINE_VERSION
+                                   "\n\nTurns photos and drawings into Atari 8-bit raster-colour "
+                                   "graphics.\n\nMIT licence. Made with Qt, libvips and libpng."));
+  });
+}
+
 void TForm1::BuildShortcuts() {
   // File stays the menu bar entry it is; its key is a window shortcut that clicks it.
   auto* open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
@@ -211,8 +225,12 @@ void TForm1::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   // Opened once the drop has returned, so that a warning about the picture does not keep the
   // program the file was dragged from waiting.
+  OpenNamed(*file);
+}
+
+void TForm1::OpenNamed(const QString& file) {
   QMetaObject::invokeMethod(
-      this, [this, path = *file] { opening_->OpenDropped(path); }, Qt::QueuedConnection);
+      this, [this, file] { opening_->OpenDropped(file); }, Qt::QueuedConnection);
 }
 
 void TForm1::RerunConversion() {

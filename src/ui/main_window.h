@@ -60,6 +60,10 @@ class TForm1 : public QMainWindow, private RunObserver, private PictureWindow {
   bool refining() const;
   // True until every refine thread, also a cancelled one, has ended.
   bool refineBusy() const;
+  // A picture named to the program, as a desktop passes it: opened as File opens it when the
+  // loader takes it, else imported as "Import picture..." imports it. Done once the event loop
+  // runs, as a drop is.
+  void OpenNamed(const QString& file);
 
  public slots:
   // Both views black, the view scrolled to the top.
@@ -137,6 +141,7 @@ class TForm1 : public QMainWindow, private RunObserver, private PictureWindow {
   void BuildPictureMenu();
   // "Import picture..." and "Preparation..." after Export.
   void BuildPreparationItems();
+  void BuildHelpMenu();     // after every other menu: "About ChromaLine"
   void BuildRefineItems();  // "Refine" and "Dither within registers", in the Picture menu
   void SyncRefineItems();   // their checks from settings_
   // Ctrl+O for File and Ctrl+Q to close the window.
@@ -208,6 +213,7 @@ class TForm1 : public QMainWindow, private RunObserver, private PictureWindow {
   QAction* picture_import = nullptr;
   QAction* picture_preparation = nullptr;
   QAction* picture_refine = nullptr;
+  QAction* help_about = nullptr;
   // The items of "Dither within registers" and the value each one chooses.
   std::vector<std::pair<QAction*, std::uint8_t>> ditherItems_;
 };

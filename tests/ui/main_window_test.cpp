@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "app/commands.h"
+#include "photo_files.h"
 #include "ui/panel_status_bar.h"
 #include "ui/stretched_image.h"
 #include "ui_tests.h"
@@ -26,6 +27,8 @@ class MainWindowTest : public QObject {
   void actionsCarryTagsGroupsAndCategories();
   void radioGroupsKeepExactlyOneChecked();
   void outputLabelNamesTheFolderTheFilesGoTo();
+  void aboutNamesTheVersion();
+  void pictureNamedToTheProgramOpensOrImports();
 };
 
 void MainWindowTest::startsWithOnlyFileUsable() {
@@ -105,6 +108,35 @@ void MainWindowTest::hasFixedLayout() {
   QCOMPARE(h.form().size(), size);
 }
 
+void MainWindowTest::aboutNamesTheVersion() {
+  WindowHarness h;
+  h.action("help_about")->trigger();
+  QCOMPARE(h.dialogs().abouts.size(), std::size_t{1});
+  QCOMPARE(h.dialogs().abouts[0].caption, QStringLiteral("About ChromaLine"));
+  QVERIFY(h.dialogs().abouts[0].text.startsWith(QStringLiteral("ChromaLine " CHROMALINE_VERSION)));
+}
+
+// As a desktop passes a picture: a PNG the loader takes is opened as File opens it, anything
+// else is imported.
+void MainWindowTest::pictureNamedToTheProgramOpensOrImports() {
+  {
+    WindowHarness h;
+    h.form().OpenNamed(h.writePicture("plain.png", 300));
+    QTRY_COMPARE(h.form().conversionCount(), 1);
+    QCOMPARE(h.labelText("Label1"), QStringLiteral("plain.png"));
+    QVERIFY(!h.panel());
+  }
+  WindowHarness h;
+  const std::filesystem::path jpeg = h.dir() / "photo.jpg";
+  WritePhoto(jpeg, 400, 300);
+  h.form().OpenNamed(QString::fromStdString(jpeg.string()));
+  QTRY_VERIFY(h.panel());
+  QCOMPARE(h.labelText("Label1"), QStringLiteral("photo.jpg"));
+  QVERIFY(h.action("picture_refine")->isChecked());
+  QVERIFY(h.dialogs().errors.empty());
+  QCOMPARE(h.dialogs().openCount, 0);
+}
+
 void MainWindowTest::menuTreeHoldsEveryItemInOrder() {
   WindowHarness h;
   // An item bound to an action is shown as "item=action"; hidden items end in "(hidden)".
@@ -127,7 +159,7 @@ void MainWindowTest::menuTreeHoldsEveryItemInOrder() {
   }
   QCOMPARE(top.join(' '),
            QStringLiteral("F1:File Mode1:Mode Palette1:Palette CPU1:CPU Background1:Background "
-                          "Raster1:Raster Offset1:Offset picture_menu:Picture"));
+                          "Raster1:Raster Offset1:Offset picture_menu:Picture help_menu:Help"));
   QCOMPARE(describe(h.menu("Mode1")),
            QStringLiteral("Pixel2x1Graphics151=gr15 Pixel4x1Graphics101=gr10 Pixel4x116G1=gr9 N3 "
                           "GED1=gedp DLI1=dli GED2=gedm PGR1=pgr"));
@@ -165,6 +197,7 @@ void MainWindowTest::menuTreeHoldsEveryItemInOrder() {
                           "picture_refine dither_menu"));
   QCOMPARE(describe(h.menu("dither_menu")),
            QStringLiteral("dither_none dither_floyd dither_atkinson dither_bayer4"));
+  QCOMPARE(describe(h.menu("help_menu")), QStringLiteral("help_about"));
   QCOMPARE(h.action("picture_export")->text(), QStringLiteral("Export..."));
   QCOMPARE(h.action("picture_import")->text(), QStringLiteral("Import picture..."));
   QCOMPARE(h.action("picture_preparation")->text(), QStringLiteral("Preparation..."));

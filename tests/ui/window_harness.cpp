@@ -30,6 +30,10 @@ void FakeDialogs::warning(QWidget*, const QString& text, const QString& caption)
 
 void FakeDialogs::error(QWidget*, const QString& text) { errors.push_back(text); }
 
+void FakeDialogs::about(QWidget*, const QString& caption, const QString& text) {
+  abouts.push_back({text, caption});
+}
+
 std::optional<QString> FakeDialogs::exportBase(QWidget*, const QString& suggestion) {
   exportSuggestions.push_back(suggestion);
   if (exportAnswers.empty()) return std::nullopt;

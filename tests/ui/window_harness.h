@@ -44,11 +44,13 @@ class FakeDialogs : public ui::Dialogs {
   std::optional<QString> importPicture(QWidget*, const QString& folder) override;
   std::optional<QColor> chooseColour(QWidget*, const QColor& initial) override;
   bool askImport(QWidget*, const QString& text) override;
+  void about(QWidget*, const QString& caption, const QString& text) override;
 
   std::deque<QString> answers;
   int openCount = 0;
   std::vector<QString> openFolders;  // the folder each open dialog started in
   std::vector<Message> warnings;
+  std::vector<Message> abouts;
   std::vector<QString> errors;
   // The export dialog answers from its own queue; the replace question with `replaceAnswer`.
   std::deque<QString> exportAnswers;
