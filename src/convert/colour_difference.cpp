@@ -4,16 +4,27 @@
 #include <array>
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 #include "colour/distance.h"
+#include "colour/perceived_difference.h"
 
 namespace chromaline {
+
+namespace {
+
+// Rows [start, end) of the picture and of the preview that both hold; end <= start when none.
+int ClampedEnd(const SourcePicture& picture, int windowEnd) {
+  return std::min({windowEnd, picture.height, PreviewBitmap::kHeight});
+}
+
+}  // namespace
 
 double MeanColourDifference(const Settings& settings, const SourcePicture& picture, int windowStart,
                             int windowEnd, const PreviewBitmap& preview) {
   const std::uint8_t mode = settings.DistanceMode;
   windowStart = std::max(windowStart, 0);
-  windowEnd = std::min({windowEnd, picture.height, PreviewBitmap::kHeight});
+  windowEnd = ClampedEnd(picture, windowEnd);
   if (windowEnd <= windowStart) return 0;
   std::array<ColorVector, 256> own{};
   for (int i = 0; i < 256; ++i) own[i] = VectorOf(picture.OwnColour(std::uint8_t(i)), mode);
@@ -30,6 +41,36 @@ double MeanColourDifference(const Settings& settings, const SourcePicture& pictu
     }
   }
   return total / (double(windowEnd - windowStart) * kSourceWidth);
+}
+
+double MeanSeenDifference(const SourcePicture& picture, int windowStart, int windowEnd,
+                          const PreviewBitmap& preview) {
+  windowStart = std::max(windowStart, 0);
+  windowEnd = ClampedEnd(picture, windowEnd);
+  if (windowEnd <= windowStart) return 0;
+  const bool full = picture.fullColour.size() == picture.pixels.size();
+  std::vector<ColorValue> reference, shown;
+  const std::size_t pixels = std::size_t(windowEnd - windowStart) * kSourceWidth;
+  reference.reserve(pixels);
+  shown.reserve(pixels);
+  for (int y = windowStart; y < windowEnd; ++y) {
+    const std::uint8_t* row = picture.RowAsRead(y);
+    for (int x = 0; x < kSourceWidth; ++x) {
+      reference.push_back(full ? RgbOnly(picture.fullColour[std::size_t(y) * kSourceWidth + x])
+                               : picture.OwnColour(row[x]));
+      shown.push_back(RgbOnly(preview.Pixel(x, y)));
+    }
+  }
+  const int lines = windowEnd - windowStart;
+  return MeanCie76(GaussianBlurred(ColourField::Of(shown, kSourceWidth, lines)),
+                   GaussianBlurred(ColourField::Of(reference, kSourceWidth, lines)));
+}
+
+WindowDifference MeasureWindowDifference(const Settings& settings, const SourcePicture& picture,
+                                         int windowStart, int windowEnd,
+                                         const PreviewBitmap& preview) {
+  return {MeanSeenDifference(picture, windowStart, windowEnd, preview),
+          MeanColourDifference(settings, picture, windowStart, windowEnd, preview)};
 }
 
 }  // namespace chromaline
