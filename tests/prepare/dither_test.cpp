@@ -8,6 +8,7 @@
 
 #include "colour/distance.h"
 #include "prepare/nearest_colour.h"
+#include "prepare/prepared_picture.h"
 
 namespace chromaline {
 namespace {
@@ -228,6 +229,27 @@ TEST(DitherTest, GreyPictureTakesAHueOnlyWhereItIsClearlyNearer) {
   ColourPlane tinted = Grey(3, 2, 17.5);
   tinted.At(2, 1)[2] = 18;
   EXPECT_FALSE(IsGreyPlane(tinted));
+}
+
+// The whole reduction of a dark grey photo stored in colour, its chroma noise within two levels:
+// it is taken for grey, so the prepared picture and its colours before the reduction are grey.
+TEST(DitherTest, GreyPhotoWithChromaNoiseIsPreparedInGreys) {
+  ScaledPicture scaled;
+  scaled.repeat = 2;
+  scaled.columns = 160;
+  scaled.height = 4;
+  for (int i = 0; i < scaled.columns * scaled.height; ++i) {
+    const int level = 25 + i % 30;
+    scaled.rgb.insert(scaled.rgb.end(), {std::uint8_t(level), std::uint8_t(level + 2 - i % 3),
+                                         std::uint8_t(level + i % 2)});
+  }
+  PrepareSettings prep;
+  prep.dither = DitherKind::FloydSteinberg;
+  const PreparedPicture p = ReducePicture(scaled, prep, Settings{});
+  for (const std::uint8_t number : p.pixels) ASSERT_LT(number, 16);
+  for (const ColorValue c : p.fullColour) {
+    ASSERT_TRUE(RedOf(c) == GreenOf(c) && GreenOf(c) == BlueOf(c));
+  }
 }
 
 TEST(DitherTest, PlainReductionIsTheConversionsNearestColourOfEveryPixel) {
