@@ -6,9 +6,12 @@
 //
 //   const ColourField source = ColourField::Of(colours, 320, 240);
 //   double seen = MeanCie76(GaussianBlurred(shown), GaussianBlurred(source));
+//   // the same without either picture held whole:
+//   double same = MeanBlurredCie76(320, 240, shownRow, sourceRow);
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -37,11 +40,19 @@ struct ColourField {
 // repeated beyond the edges.
 ColourField GaussianBlurred(const ColourField& field);
 
-// CIE L*a*b* (D65 white, sRGB) of three components 0 to 255 (clamped to that range).
+// CIE L*a*b* (D65 white, sRGB) of three components 0 to 255 (clamped to that range); its two
+// curves are read from tables, true to about 1e-7.
 std::array<double, 3> Cie76Lab(const double* rgb);
 
 // The mean over the pixels of the CIE76 difference between `a` and `b`, fields of one size;
 // 0 for empty fields.
 double MeanCie76(const ColourField& a, const ColourField& b);
+
+// Fills `rgb` with the width * 3 components of row `y` of a picture.
+using ColourRows = std::function<void(int y, double* rgb)>;
+
+// MeanCie76 of the two pictures blurred, to the bit, worked out a few rows at a time: a window
+// of the picture is measured without a copy of it, which costs more than the sums.
+double MeanBlurredCie76(int width, int height, const ColourRows& a, const ColourRows& b);
 
 }  // namespace chromaline

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <unordered_map>
-#include <vector>
 
 #include "colour/distance.h"
 #include "colour/perceived_difference.h"
@@ -48,22 +47,21 @@ double MeanSeenDifference(const SourcePicture& picture, int windowStart, int win
   windowStart = std::max(windowStart, 0);
   windowEnd = ClampedEnd(picture, windowEnd);
   if (windowEnd <= windowStart) return 0;
+  const auto put = [](ColorValue c, double* rgb) {
+    rgb[0] = RedOf(c), rgb[1] = GreenOf(c), rgb[2] = BlueOf(c);
+  };
   const bool full = picture.fullColour.size() == picture.pixels.size();
-  std::vector<ColorValue> reference, shown;
-  const std::size_t pixels = std::size_t(windowEnd - windowStart) * kSourceWidth;
-  reference.reserve(pixels);
-  shown.reserve(pixels);
-  for (int y = windowStart; y < windowEnd; ++y) {
-    const std::uint8_t* row = picture.RowAsRead(y);
-    for (int x = 0; x < kSourceWidth; ++x) {
-      reference.push_back(full ? RgbOnly(picture.fullColour[std::size_t(y) * kSourceWidth + x])
-                               : picture.OwnColour(row[x]));
-      shown.push_back(RgbOnly(preview.Pixel(x, y)));
+  const ColourRows reference = [&](int y, double* rgb) {
+    const std::size_t row = std::size_t(windowStart + y) * kSourceWidth;
+    const std::uint8_t* own = picture.RowAsRead(windowStart + y);
+    for (int x = 0; x < kSourceWidth; ++x, rgb += 3) {
+      put(full ? picture.fullColour[row + x] : picture.OwnColour(own[x]), rgb);
     }
-  }
-  const int lines = windowEnd - windowStart;
-  return MeanCie76(GaussianBlurred(ColourField::Of(shown, kSourceWidth, lines)),
-                   GaussianBlurred(ColourField::Of(reference, kSourceWidth, lines)));
+  };
+  const ColourRows shown = [&](int y, double* rgb) {
+    for (int x = 0; x < kSourceWidth; ++x, rgb += 3) put(preview.Pixel(x, windowStart + y), rgb);
+  };
+  return MeanBlurredCie76(kSourceWidth, windowEnd - windowStart, shown, reference);
 }
 
 WindowDifference MeasureWindowDifference(const Settings& settings, const SourcePicture& picture,

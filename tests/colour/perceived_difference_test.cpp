@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace chromaline {
@@ -59,6 +61,24 @@ TEST(PerceivedDifferenceTest, FieldOfColourValuesAndItsBlurKeepTheSize) {
   EXPECT_EQ(b.height, 1);
   EXPECT_GT(b.At(0, 0)[0], 1);  // each takes some of the other
   EXPECT_LT(b.At(1, 0)[0], 4);
+}
+
+// Row by row gives the same figure to the bit as the whole fields blurred, on a picture of
+// odd size with every kind of edge.
+TEST(PerceivedDifferenceTest, RowByRowIsTheWholeFieldsFigure) {
+  for (const auto& [width, height] : {std::pair{37, 11}, std::pair{5, 1}, std::pair{1, 9}}) {
+    ColourField a = Uniform(width, height, 0), b = Uniform(width, height, 0);
+    for (std::size_t i = 0; i < a.values.size(); ++i) {
+      a.values[i] = double((i * 37) % 256);
+      b.values[i] = double((i * 91 + 7) % 256);
+    }
+    const auto rows = [](const ColourField& f) {
+      return [&f](int y, double* rgb) { std::copy_n(f.At(0, y), f.width * 3, rgb); };
+    };
+    EXPECT_EQ(MeanBlurredCie76(width, height, rows(a), rows(b)),
+              MeanCie76(GaussianBlurred(a), GaussianBlurred(b)))
+        << width << "x" << height;
+  }
 }
 
 }  // namespace
