@@ -10,7 +10,8 @@
 // The pictures come from Debian packages (scripts/install-bench-data.sh): the sample photos of
 // the computer-vision library's examples and a logo of the build tool's documentation. Without
 // them the benchmark says so and ends. PHOTO_BENCH_DATA=DIR reads the photos from another folder;
-// PHOTO_BENCH_QUICK=1 measures only the defaults; PHOTO_BENCH_MODES=1 only the table of modes.
+// PHOTO_BENCH_QUICK=1 measures only the defaults; PHOTO_BENCH_GREY=1 only the grey photos;
+// PHOTO_BENCH_MODES=1 only the table of modes.
 //
 // Run on one core: taskset -c 0 ./build/bench/chromaline_photo_bench
 
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "colour/perceived_difference.h"
 #include "convert/conversion_run.h"
 #include "photo_window.h"
 #include "prepare/look.h"
@@ -61,78 +63,12 @@ fs::path PhotoFolder() {
   return folder ? fs::path(folder) : fs::path(kPhotoFolder);
 }
 
-// An RGB picture in doubles, 0 to 255.
-struct Rgb {
-  int width = 0, height = 0;
-  std::vector<double> values;
-  const double* At(int x, int y) const { return values.data() + (std::size_t(y) * width + x) * 3; }
-};
+// An RGB picture in doubles, 0 to 255; the measure is the core's (colour/perceived_difference.h),
+// the one the window and the tool show.
+using Rgb = ColourField;
 
 Rgb FromColours(const std::vector<ColorValue>& colours, int width, int height) {
-  Rgb r{width, height, {}};
-  for (const ColorValue c : colours) {
-    r.values.insert(r.values.end(), {double(RedOf(c)), double(GreenOf(c)), double(BlueOf(c))});
-  }
-  return r;
-}
-
-// Gaussian blur of sigma 1 (radius 3), clamped at the edges.
-Rgb Blurred(const Rgb& in) {
-  std::array<double, 7> k{};
-  double sum = 0;
-  for (int i = -3; i <= 3; ++i) sum += k[i + 3] = std::exp(-0.5 * i * i);
-  for (double& w : k) w /= sum;
-  Rgb across = in, out = in;
-  for (int y = 0; y < in.height; ++y) {
-    for (int x = 0; x < in.width; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        double v = 0;
-        for (int i = -3; i <= 3; ++i)
-          v += k[i + 3] * in.At(std::clamp(x + i, 0, in.width - 1), y)[c];
-        across.values[(std::size_t(y) * in.width + x) * 3 + c] = v;
-      }
-    }
-  }
-  for (int y = 0; y < in.height; ++y) {
-    for (int x = 0; x < in.width; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        double v = 0;
-        for (int i = -3; i <= 3; ++i) {
-          v += k[i + 3] * across.At(x, std::clamp(y + i, 0, in.height - 1))[c];
-        }
-        out.values[(std::size_t(y) * in.width + x) * 3 + c] = v;
-      }
-    }
-  }
-  return out;
-}
-
-// CIE L*a*b* (D65) of an sRGB colour.
-std::array<double, 3> Lab(const double* rgb) {
-  double lin[3];
-  for (int i = 0; i < 3; ++i) {
-    const double v = std::clamp(rgb[i], 0.0, 255.0) / 255;
-    lin[i] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-  }
-  const double x = (0.4124 * lin[0] + 0.3576 * lin[1] + 0.1805 * lin[2]) / 0.95047;
-  const double y = 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2];
-  const double z = (0.0193 * lin[0] + 0.1192 * lin[1] + 0.9505 * lin[2]) / 1.08883;
-  const auto f = [](double t) {
-    return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116;
-  };
-  return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
-}
-
-double MeanCie76(const Rgb& a, const Rgb& b) {
-  double total = 0;
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      const auto p = Lab(a.At(x, y)), q = Lab(b.At(x, y));
-      total += std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
-                         (p[2] - q[2]) * (p[2] - q[2]));
-    }
-  }
-  return total / (double(a.width) * a.height);
+  return ColourField::Of(colours, width, height);
 }
 
 // The first `lines` rows.
@@ -148,7 +84,7 @@ struct Error {
 
 Error Compare(const Rgb& shown, const Rgb& reference) {
   const Rgb ref = Top(reference, shown.height);
-  return {MeanCie76(shown, ref), MeanCie76(Blurred(shown), Blurred(ref))};
+  return {MeanCie76(shown, ref), MeanCie76(GaussianBlurred(shown), GaussianBlurred(ref))};
 }
 
 Rgb ShownWindow(const PreviewBitmap& preview, int lines) {
@@ -267,7 +203,7 @@ double Streaks(const Rgb& picture) {
       const double* c = picture.At(std::clamp(x + dx, 0, picture.width - 1), y);
       for (int i = 0; i < 3; ++i) mean[i] += c[i] / 3;
     }
-    return Lab(mean)[0];
+    return Cie76Lab(mean)[0];
   };
   double total = 0;
   for (int y = 0; y + 1 < picture.height; ++y) {
@@ -461,6 +397,43 @@ void PrintModes(bool window) {
   }
 }
 
+// Grey photos: what the preparation makes of them, and how many of the prepared pixels took a
+// colour of another hue than the palette's greys (TWR has no grey between black and 73, and a
+// dark olive lies nearer to some dark greys than either).
+void PrintGreyPhotos() {
+  const std::vector<Variant> variants{
+      {"defaults (auto)", Look::Auto},
+      {"photo", Look::Photo},
+      {"drawing", Look::Drawing},
+      {"photo 9c", Look::Photo, [](Settings& s, PrepareSettings&) { command::gr10(s); }},
+  };
+  std::vector<Error> sums(variants.size());
+  std::printf(
+      "Grey photos: mean CIE76 per pixel / after a 1-pixel blur; prepared pixels of a hue\n");
+  std::printf("%-18s %-18s %-8s %8s %8s %8s\n", "photo", "options", "look", "pixel", "blurred",
+              "hue %");
+  for (const char* name : kGreyPhotos) {
+    const fs::path file = PhotoFolder() / name;
+    const Rgb reference = Reference(file);
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+      const Outcome o = Measure(file, variants[i], reference);
+      const auto hued = std::count_if(o.prepared.pixels.begin(), o.prepared.pixels.end(),
+                                      [](std::uint8_t p) { return p >= 16; });
+      std::printf("%-18s %-18s %-8s %8.2f %8.2f %8.2f\n", name, variants[i].name.c_str(),
+                  LookWord(o.look), o.error.pixel, o.error.blurred,
+                  100.0 * double(hued) / double(o.prepared.pixels.size()));
+      sums[i].pixel += o.error.pixel;
+      sums[i].blurred += o.error.blurred;
+    }
+  }
+  std::printf("\n%-45s %8s %8s\n", "mean over the grey photos", "pixel", "blurred");
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    std::printf("%-45s %8.2f %8.2f\n", variants[i].name.c_str(), sums[i].pixel / kGreyPhotos.size(),
+                sums[i].blurred / kGreyPhotos.size());
+  }
+  std::printf("\n");
+}
+
 // What the look is told from, for every photo and drawing as given.
 void PrintLookStatistics() {
   std::printf(
@@ -593,6 +566,9 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  PrintGreyPhotos();
+  // PHOTO_BENCH_GREY=1: the grey photos alone.
+  if (std::getenv("PHOTO_BENCH_GREY")) return 0;
   const bool window = StartWindow(argc, argv);
   PrintLookStatistics();
   PrintModes(window);

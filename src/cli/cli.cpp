@@ -194,7 +194,7 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
     err << kTool << ": " << picture.string() << ": " << texts.shadesNote << " (--prepare)\n";
   }
   if (o.verbose && !texts.autoNote.empty()) out << texts.autoNote << "\n";
-  if (o.verbose) out << texts.colourDifference << "\n";
+  if (o.verbose) out << texts.colourDifference << "\n" << texts.pixelColourDifference << "\n";
   if (o.verbose) ListFiles(o, outputs, out);
   return kExitOk;
 }

@@ -21,17 +21,19 @@ namespace chromaline {
 
 namespace {
 
-// The one-pass window's mean colour difference as a run without a refiner shows it: in the
+// The one-pass window's mean colour differences as a run without a refiner shows them: in the
 // 16-shade mode the view shows what the files hold, which is painted on a copy here.
-double OnePassDifference(const Settings& settings, const SourcePicture& picture, int windowStart,
-                         int windowEnd, std::span<const std::uint8_t> bitmap,
-                         std::span<const std::uint8_t> raster, const PreviewBitmap& preview) {
+WindowDifference OnePassDifference(const Settings& settings, const SourcePicture& picture,
+                                   int windowStart, int windowEnd,
+                                   std::span<const std::uint8_t> bitmap,
+                                   std::span<const std::uint8_t> raster,
+                                   const PreviewBitmap& preview) {
   if (!settings.SixteenShades()) {
-    return MeanColourDifference(settings, picture, windowStart, windowEnd, preview);
+    return MeasureWindowDifference(settings, picture, windowStart, windowEnd, preview);
   }
   auto shown = std::make_unique<PreviewBitmap>(preview);
   ShowFilesInView(settings, picture, windowStart, windowEnd, bitmap, raster, *shown);
-  return MeanColourDifference(settings, picture, windowStart, windowEnd, *shown);
+  return MeasureWindowDifference(settings, picture, windowStart, windowEnd, *shown);
 }
 
 // Converts the window and writes output.mic, output.rcl and output.mch (or keeps their bytes).
@@ -49,7 +51,7 @@ void WriteConversion(const Settings& settings, const SourcePicture& picture, int
   std::vector<std::uint8_t> bitmap = window.BitmapBytes();
   std::vector<std::uint8_t> raster = window.RasterBytes();
   std::uint32_t matched = window.RunMatchedPixels();
-  std::optional<double> onePass;
+  std::optional<WindowDifference> onePass;
   if (measure && refiner) {
     onePass = OnePassDifference(settings, picture, windowStart, window.WindowEnd(), bitmap, raster,
                                 preview);
@@ -71,9 +73,11 @@ void WriteConversion(const Settings& settings, const SourcePicture& picture, int
     result.filesShownAsView = agreement.shownAsView;
   }
   if (measure) {
-    const double written =
-        MeanColourDifference(settings, picture, windowStart, window.WindowEnd(), preview);
-    result.colourDifference = ColourDifferences{onePass.value_or(written), written};
+    const WindowDifference written =
+        MeasureWindowDifference(settings, picture, windowStart, window.WindowEnd(), preview);
+    const WindowDifference before = onePass.value_or(written);
+    result.colourDifference =
+        ColourDifferences{before.seen, written.seen, before.perPixel, written.perPixel};
   }
   result.windowEnd = window.WindowEnd();
   result.convertedCounts = window.ConvertedCounts();

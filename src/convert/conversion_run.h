@@ -34,10 +34,14 @@ class RunObserver {
   virtual void SourceLoaded(const SourcePicture& /*picture*/, const PreviewBitmap& /*preview*/) {}
 };
 
-// The window's mean colour difference (convert/colour_difference.h), asked for by a run.
+// The window's mean colour differences (convert/colour_difference.h), asked for by a run: the
+// one the eye agrees with (CIE76 after a 1-pixel blur) and the per-pixel one in the distance
+// mode's units.
 struct ColourDifferences {
-  double onePass = 0;  // of the one-pass conversion, as a run without a refiner shows it
-  double written = 0;  // of the result the files hold: the refined one where it replaced it
+  double onePass = 0;          // of the one-pass conversion, as a run without a refiner shows it
+  double written = 0;          // of the result the files hold: the refined one where it replaced it
+  double onePassPerPixel = 0;  // the same two pixel by pixel, in the distance mode's units
+  double writtenPerPixel = 0;
 };
 
 struct RunResult {

@@ -11,15 +11,21 @@ namespace {
 
 // Nearest even Atari colour of whole-number colours, remembering recent answers: neighbouring
 // pixels of a picture repeat colours often.
+// With `greysFirst`, the nearest grey (hue 0) unless another colour is nearer by kGreyMargin.
 class NearestColour {
  public:
-  NearestColour(const Palette& palette, std::uint8_t distanceMode)
-      : search_(palette, distanceMode), cache_(kSize) {}
+  NearestColour(const Palette& palette, std::uint8_t distanceMode, bool greysFirst)
+      : search_(palette, distanceMode),
+        mode_(distanceMode),
+        greysFirst_(greysFirst),
+        cache_(kSize) {
+    for (int i = 0; i < 256; i += 2) vectors_[i / 2] = VectorOf(palette[i], distanceMode);
+  }
 
   std::uint8_t operator()(const double* rgb) {
     const ColorValue c = MakeColor(Whole(rgb[0]), Whole(rgb[1]), Whole(rgb[2]));
     Entry& e = cache_[(c * 2654435761u) >> (32 - kBits)];
-    if (e.key != (c | kValid)) e = {c | kValid, search_.Nearest(c, last_)};
+    if (e.key != (c | kValid)) e = {c | kValid, Find(c)};
     last_ = e.index;
     return e.index;
   }
@@ -34,7 +40,24 @@ class NearestColour {
   };
   static std::uint8_t Whole(double v) { return static_cast<std::uint8_t>(std::lround(v)); }
 
+  std::uint8_t Find(ColorValue c) const {
+    const std::uint8_t nearest = search_.Nearest(c, last_);
+    if (!greysFirst_ || nearest < 16) return nearest;
+    const ColorVector t = VectorOf(c, mode_);
+    std::uint8_t grey = 0;
+    double greyDistance = Distance(t, vectors_[0]);
+    for (int i = 2; i < 16; i += 2) {
+      const double d = Distance(t, vectors_[i / 2]);
+      if (d < greyDistance) greyDistance = d, grey = static_cast<std::uint8_t>(i);
+    }
+    const double d = Distance(t, vectors_[nearest / 2]);
+    return d < greyDistance * (kGreyMargin * kGreyMargin) ? nearest : grey;
+  }
+
   NearestColourSearch search_;
+  std::array<ColorVector, 128> vectors_{};  // entry 2 * i's vector at i
+  std::uint8_t mode_;
+  bool greysFirst_;
   std::uint8_t last_ = 0;
   std::vector<Entry> cache_;
 };
@@ -149,11 +172,19 @@ void Plain(const ColourPlane& in, NearestColour& nearest, std::vector<std::uint8
 
 }  // namespace
 
+bool IsGreyPlane(const ColourPlane& plane) {
+  for (std::size_t i = 0; i + 2 < plane.values.size(); i += 3) {
+    const double* v = &plane.values[i];
+    if (v[0] != v[1] || v[1] != v[2]) return false;
+  }
+  return true;
+}
+
 std::vector<std::uint8_t> ReduceToPalette(const ColourPlane& plane, const Palette& palette,
                                           std::uint8_t distanceMode, DitherKind kind,
                                           int strengthPercent, bool serpentine) {
   std::vector<std::uint8_t> out(static_cast<std::size_t>(plane.width) * plane.height);
-  NearestColour nearest(palette, distanceMode);
+  NearestColour nearest(palette, distanceMode, IsGreyPlane(plane));
   const double strength = strengthPercent / 100.0;
   if (const DiffusionKernel* kernel = KernelOf(kind)) {
     Diffuse(plane, *kernel, strength, serpentine, palette, nearest, out);

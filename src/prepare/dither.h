@@ -70,11 +70,22 @@ inline constexpr std::array<std::array<std::uint8_t, 8>, 8> kBayer8{{
 // components: ((m + 0.5) / n^2 - 0.5) * spread * strength, m its matrix entry.
 inline constexpr double kBayerSpread = 32.0;
 
+// In a grey picture a colour of another hue replaces the nearest grey only where its distance
+// is below this fraction of the grey's (the distances' square roots compared).
+inline constexpr double kGreyMargin = 0.5;
+
+// Whether every pixel of `plane` has three equal components.
+bool IsGreyPlane(const ColourPlane& plane);
+
 // Reduces `plane` to even Atari colour numbers of `palette` under `distanceMode`, one byte a
 // pixel, row after row. The dithered value of a pixel (its colour plus the error it received,
 // or plus its threshold offset) is clamped to 0..255 and rounded to whole components before
 // the nearest colour is looked up; the error passed on is the clamped value minus the chosen
 // colour, times `strengthPercent` / 100. Errors that would leave the picture are dropped.
+// A grey picture (IsGreyPlane) is reduced to the palette's greys, its hue 0, and dithered among
+// them; another colour is taken only where it is nearer by a clear margin (kGreyMargin): a
+// palette without a grey near a dark grey must not sprinkle it with the dark hue that happens
+// to lie a little nearer.
 std::vector<std::uint8_t> ReduceToPalette(const ColourPlane& plane, const Palette& palette,
                                           std::uint8_t distanceMode, DitherKind kind,
                                           int strengthPercent, bool serpentine);

@@ -22,7 +22,8 @@ PreparedPicture ReducePicture(const ScaledPicture& scaled, const PrepareSettings
   prepared.notes = scaled.notes;
   for (int i = 0; i < 256; ++i) prepared.palette[i] = RgbOnly(conversion.CurrentPalette[i]);
 
-  const ColourPlane plane = AdjustTone(scaled.rgb, scaled.columns, scaled.height, settings);
+  ColourPlane plane = AdjustTone(scaled.rgb, scaled.columns, scaled.height, settings);
+  NeutraliseNearGrey(plane);
   const std::vector<std::uint8_t> columns =
       ReduceToPalette(plane, prepared.palette, conversion.DistanceMode, settings.dither,
                       settings.ditherStrength, settings.serpentine);

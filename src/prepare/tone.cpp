@@ -20,6 +20,18 @@ void Saturate(double* rgb, int saturation) {
   for (int c = 0; c < 3; ++c) rgb[c] = std::clamp(y + factor * (rgb[c] - y), 0.0, 255.0);
 }
 
+void NeutraliseNearGrey(ColourPlane& plane) {
+  std::vector<double>& v = plane.values;
+  for (std::size_t i = 0; i + 2 < v.size(); i += 3) {
+    const auto [low, high] = std::minmax({v[i], v[i + 1], v[i + 2]});
+    if (high - low > kNearGreySpread) return;
+  }
+  for (std::size_t i = 0; i + 2 < v.size(); i += 3) {
+    // An exact grey keeps its value: the luma of three equal values may differ in the last bit.
+    if (v[i] != v[i + 1] || v[i + 1] != v[i + 2]) Saturate(&v[i], 0);
+  }
+}
+
 ColourPlane AdjustTone(const std::vector<std::uint8_t>& rgb, int width, int height,
                        const PrepareSettings& settings) {
   std::array<double, 256> curve{};

@@ -91,16 +91,30 @@ std::string AutoFilesText(const Settings& settings, std::uint32_t windowPixels,
   return text;
 }
 
-std::string ColourDifferenceText(const Settings& settings, const ColourDifferences& difference) {
-  std::string text = "Mean colour difference: ";
-  if (settings.refine || settings.ditherRegisters != kDitherNone) {
-    text += FormatTwoDecimals(difference.onePass);
-    text += " one pass, ";
-    text += FormatTwoDecimals(difference.written);
-    text += settings.refine ? " refined" : " dithered";
-  } else {
-    text += FormatTwoDecimals(difference.written);
+namespace {
+
+// "%.2f", or with Refine (or a dither within the registers) on "%.2f one pass, %.2f refined"
+// ("dithered" without Refine).
+std::string DifferenceFigures(const Settings& settings, double onePass, double written) {
+  if (!settings.refine && settings.ditherRegisters == kDitherNone) {
+    return FormatTwoDecimals(written);
   }
+  return FormatTwoDecimals(onePass) + " one pass, " + FormatTwoDecimals(written) +
+         (settings.refine ? " refined" : " dithered");
+}
+
+}  // namespace
+
+std::string ColourDifferenceText(const Settings& settings, const ColourDifferences& difference) {
+  return "Mean colour difference: " +
+         DifferenceFigures(settings, difference.onePass, difference.written) + " (CIE76)";
+}
+
+std::string PixelColourDifferenceText(const Settings& settings,
+                                      const ColourDifferences& difference) {
+  std::string text =
+      "Per-pixel colour difference: " +
+      DifferenceFigures(settings, difference.onePassPerPixel, difference.writtenPerPixel);
   text += " (";
   text += DistanceName(settings.DistanceMode);
   text += ')';
@@ -124,6 +138,7 @@ RunTexts RunTextsOf(const RunResult& result, const Settings& settings) {
   }
   if (result.colourDifference) {
     texts.colourDifference = ColourDifferenceText(settings, *result.colourDifference);
+    texts.pixelColourDifference = PixelColourDifferenceText(settings, *result.colourDifference);
   }
   return texts;
 }

@@ -54,10 +54,16 @@ inline constexpr std::string_view kShadesOrderText =
 std::string AutoFilesText(const Settings& settings, std::uint32_t windowPixels,
                           std::uint32_t filesShownAsView);
 
-// The window's mean colour difference in the distance mode's units: "Mean colour difference:
-// %.2f (%s)" with the distance's name, or with Refine (or a dither within the registers) on,
-// "Mean colour difference: %.2f one pass, %.2f refined (%s)" ("dithered" without Refine).
+// The window's mean colour difference as the eye sees it (CIE76 after a 1-pixel blur):
+// "Mean colour difference: %.2f (CIE76)", or with Refine (or a dither within the registers) on,
+// "Mean colour difference: %.2f one pass, %.2f refined (CIE76)" ("dithered" without Refine).
 std::string ColourDifferenceText(const Settings& settings, const ColourDifferences& difference);
+
+// The same pixel by pixel in the distance mode's units, for those who ask for it:
+// "Per-pixel colour difference: %.2f (%s)" with the distance's name, or "Per-pixel colour
+// difference: %.2f one pass, %.2f refined (%s)" as above.
+std::string PixelColourDifferenceText(const Settings& settings,
+                                      const ColourDifferences& difference);
 
 // "Output: Y = %d".
 std::string OutputLabelText(int windowStart);
@@ -74,6 +80,8 @@ struct RunTexts {
   // ColourDifferenceText, when the run measured it: a line of its own (the window shows it
   // under the output view, the tool after the status lines).
   std::string colourDifference;
+  // PixelColourDifferenceText, when the run measured it (the tool shows it with --verbose).
+  std::string pixelColourDifference;
 };
 RunTexts RunTextsOf(const RunResult& result, const Settings& settings);
 

@@ -101,9 +101,9 @@ WindowWidgets BuildWindowWidgets(QMainWindow& window) {
   views.colourDifference->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   views.colourDifference->setWordWrap(true);
   views.colourDifference->setToolTip(
-      QStringLiteral("How far the output view's colours are from the picture's in this "
-                     "window,\non average, in the colour distance in use: lower is closer. "
-                     "Refine lowers it."));
+      QStringLiteral("How far the output view's colours look from the picture's in this "
+                     "window,\non average (CIE76 after a 1-pixel blur of both, so a dither counts "
+                     "as the colour the eye mixes):\nlower is closer."));
   // The view's keys scroll it from the start.
   views.scrollBox->setFocus();
 

@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/run_request.h"
+#include "colour/palettes.h"
 #include "settings/settings.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
@@ -41,12 +43,15 @@ TEST_F(ColourDifferenceTest, MeasuredOnRequestWithoutChangingTheFiles) {
   ASSERT_TRUE(asked.colourDifference.has_value());
   EXPECT_GT(asked.colourDifference->written, 0.0);
   EXPECT_EQ(asked.colourDifference->onePass, asked.colourDifference->written);
+  EXPECT_GT(asked.colourDifference->writtenPerPixel, 0.0);
+  EXPECT_EQ(asked.colourDifference->onePassPerPixel, asked.colourDifference->writtenPerPixel);
   for (const char* name : {"output.mic", "output.rcl", "output.mch", "output_diff.bmp"}) {
     EXPECT_EQ(ReadFileBytes(measured / name), ReadFileBytes(plain / name)) << name;
   }
   const PreviewBitmap black;
   SourcePicture source;
   EXPECT_EQ(MeanColourDifference(Settings{}, source, 0, 240, black), 0.0);
+  EXPECT_EQ(MeanSeenDifference(source, 0, 240, black), 0.0);
 }
 
 // With Refine the one-pass figure is exactly what a run without Refine shows, also in the
@@ -69,7 +74,52 @@ TEST_F(ColourDifferenceTest, RefineReportsTheOnePassFigureBesideItsOwn) {
     const RunResult refinedRun = RunIn(refined.path(), s, true);
     ASSERT_TRUE(onePass.colourDifference && refinedRun.colourDifference) << c.name;
     EXPECT_EQ(refinedRun.colourDifference->onePass, onePass.colourDifference->written) << c.name;
-    EXPECT_LE(refinedRun.colourDifference->written, refinedRun.colourDifference->onePass) << c.name;
+    EXPECT_EQ(refinedRun.colourDifference->onePassPerPixel,
+              onePass.colourDifference->writtenPerPixel)
+        << c.name;
+    // Refine lowers the per-pixel figure, which is what it scores without a dither.
+    EXPECT_LE(refinedRun.colourDifference->writtenPerPixel,
+              refinedRun.colourDifference->onePassPerPixel)
+        << c.name;
+  }
+}
+
+// A prepared picture: black and near-white groups in a checkerboard, which the 4 colours show
+// exactly, reduced from a flat grey. Pixel by pixel the window matches its own colours; the
+// figure shown measures it, blurred, against the grey it was reduced from where the run holds
+// that, and against its own colours otherwise.
+TEST(SeenDifferenceTest, MeasuredAgainstThePictureBeforeItsReduction) {
+  const Palette twr = BuiltinPalette(kDefaultPalette);
+  const auto prepared = [&](std::optional<int> grey) {
+    PngPicture png;
+    png.header = {kSourceWidth, 40, 3, 8, false};
+    for (const ColorValue c : twr) png.palette.push_back(RgbOnly(c));
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < kSourceWidth; ++x) png.pixels.push_back((x / 2 + y) % 2 ? 0x0E : 0x00);
+    }
+    if (grey) png.fullColour.assign(png.pixels.size(), MakeColor(*grey, *grey, *grey));
+    return png;
+  };
+  struct Case {
+    const char* name;
+    std::optional<int> grey;
+    double low, high;  // the seen figure's range
+  };
+  const Case cases[] = {
+      {"from the grey it mixes to", 120, 0, 3},
+      {"from a much darker grey", 30, 20, 100},
+      {"no colours before the reduction", std::nullopt, 0, 0.01},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    RunRequest request{PictureSource(prepared(c.grey), "checker.png"), Settings{}, 0, dir.path()};
+    request.measureColourDifference = true;
+    auto preview = std::make_unique<PreviewBitmap>();
+    const RunResult r = app::Run(request, *preview);
+    ASSERT_TRUE(r.colourDifference) << c.name;
+    EXPECT_EQ(r.colourDifference->writtenPerPixel, 0.0) << c.name;
+    EXPECT_GE(r.colourDifference->written, c.low) << c.name;
+    EXPECT_LE(r.colourDifference->written, c.high) << c.name;
   }
 }
 

@@ -240,10 +240,14 @@ TEST_F(CliTest, NameAndVerboseListTheFilesWritten) {
   ASSERT_EQ(r.code, kExitOk) << r.err;
   const auto lines = Lines(r.out, "\n");
   ASSERT_GT(lines.size(), 3u);
-  // After the two status lines: the window's mean colour difference, then the files.
+  // After the two status lines: the window's mean colour difference as the eye sees it and
+  // pixel by pixel, then the files.
+  ASSERT_GT(lines.size(), 4u);
   EXPECT_TRUE(lines[2].starts_with("Mean colour difference: ")) << lines[2];
-  EXPECT_TRUE(lines[2].ends_with(" (YUV)")) << lines[2];
-  const std::vector<std::string> listed(lines.begin() + 3, lines.end());
+  EXPECT_TRUE(lines[2].ends_with(" (CIE76)")) << lines[2];
+  EXPECT_TRUE(lines[3].starts_with("Per-pixel colour difference: ")) << lines[3];
+  EXPECT_TRUE(lines[3].ends_with(" (YUV)")) << lines[3];
+  const std::vector<std::string> listed(lines.begin() + 4, lines.end());
   std::vector<std::string> expected;
   for (const char* name :
        {"sunset.mic", "sunset.rcl", "sunset.mch", "sunset_diff.bmp", "sunset.png"}) {
@@ -254,8 +258,8 @@ TEST_F(CliTest, NameAndVerboseListTheFilesWritten) {
   EXPECT_TRUE(NoOutputs(dir.path()));
 }
 
-// --verbose gives the window's mean colour difference, with Refine beside the one-pass figure;
-// without --verbose the output keeps its two lines.
+// --verbose gives the window's mean colour difference, as seen and pixel by pixel, each with
+// Refine beside the one-pass figure; without --verbose the output keeps its two lines.
 TEST_F(CliTest, VerboseShowsTheColourDifferenceWithAndWithoutRefine) {
   const fs::path pic = Picture(20);
   Outcome r = RunTool({"-o", dir.path().string(), pic.string()});
@@ -266,17 +270,24 @@ TEST_F(CliTest, VerboseShowsTheColourDifferenceWithAndWithoutRefine) {
                pic.string()});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   const auto lines = Lines(r.out, "\n");
-  ASSERT_GT(lines.size(), 2u);
-  double onePass = -1, refined = -1;
-  char rest[32] = {};
-  ASSERT_EQ(
-      std::sscanf(lines[2].c_str(), "Mean colour difference: %lf one pass, %lf refined (%31[^)])",
-                  &onePass, &refined, rest),
-      3)
-      << lines[2];
-  EXPECT_STREQ(rest, "Euclid");
-  EXPECT_GT(onePass, 0.0);
-  EXPECT_GE(refined, 0.0);
+  ASSERT_GT(lines.size(), 3u);
+  struct Line {
+    const char* format;
+    const char* unit;
+  };
+  const Line figures[] = {
+      {"Mean colour difference: %lf one pass, %lf refined (%31[^)])", "CIE76"},
+      {"Per-pixel colour difference: %lf one pass, %lf refined (%31[^)])", "Euclid"},
+  };
+  for (std::size_t i = 0; i < 2; ++i) {
+    double onePass = -1, refined = -1;
+    char rest[32] = {};
+    ASSERT_EQ(std::sscanf(lines[2 + i].c_str(), figures[i].format, &onePass, &refined, rest), 3)
+        << lines[2 + i];
+    EXPECT_STREQ(rest, figures[i].unit);
+    EXPECT_GT(onePass, 0.0);
+    EXPECT_GE(refined, 0.0);
+  }
 }
 
 // The 16 shades say once, on stderr, when the picture's palette is not in Atari order, and point
@@ -307,7 +318,8 @@ TEST_F(CliTest, SixteenShadesAndAutoSayWhatTheFilesShow) {
   r = RunTool({"--auto", "--offset", "3", "--verbose", "-o", dir.path().string(), pic.string()});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   const auto lines = Lines(r.out, "\n");
-  ASSERT_EQ(lines.size(), 8u);
+  // The status lines, the note, the two colour differences and the four files.
+  ASSERT_EQ(lines.size(), 9u);
   EXPECT_TRUE(
       lines[2].starts_with("Auto: the files record the Offset menu's layout (+3 cycle) "
                            "and show "))

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -70,6 +71,28 @@ class PrepareCliTest : public testing::Test {
   }
   test::TempDir dir;
 };
+
+// A photo prepared with the photo look comes out dithered and refined, plainly closer than the
+// one-pass picture: the mean colour difference shown says so, while pixel by pixel the dither
+// counts against it.
+TEST_F(PrepareCliTest, ColourDifferenceShownGoesDownWithTheDitheredRefine) {
+  const fs::path photo = Write("photo.jpg", test::Encode(test::PhotoLike(640, 480), ".jpg"));
+  const Outcome r = RunTool({"--prepare", "--look", "photo", "--refine-effort", "300000",
+                             "--verbose", "-o", Folder("out").string(), photo.string()});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  double onePass = -1, refined = -1, pixelOnePass = -1, pixelRefined = -1;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::sscanf(line.c_str(), "Mean colour difference: %lf one pass, %lf refined (CIE76)", &onePass,
+                &refined);
+    std::sscanf(line.c_str(), "Per-pixel colour difference: %lf one pass, %lf refined (YUV)",
+                &pixelOnePass, &pixelRefined);
+  }
+  ASSERT_GT(refined, 0) << r.out;
+  ASSERT_GT(pixelRefined, 0) << r.out;
+  EXPECT_LT(refined, onePass) << r.out;
+  EXPECT_GT(pixelRefined, pixelOnePass) << r.out;
+}
 
 TEST_F(PrepareCliTest, PrepareWritesAnIndexedPngThatConvertsAsItStandsAndAsInOneStep) {
   const fs::path photo = Write("photo.jpg", test::Encode(test::PhotoLike(800, 600), ".jpg"));

@@ -8,6 +8,7 @@
 
 #include "colour/distance.h"
 #include "prepare/nearest_colour.h"
+#include "prepare/prepared_picture.h"
 
 namespace chromaline {
 namespace {
@@ -167,6 +168,87 @@ TEST(DitherTest, NearestColourSearchAgreesWithTheConversionsSearch) {
       }
       EXPECT_EQ(mismatches, 0) << "palette " << number << " distance " << int(mode);
     }
+  }
+}
+
+// The olive specks: TWR has no grey between black and 73, and to a dark grey (40, 40, 40) the
+// darkest olive (hue 14) lies a little nearer than either. A grey picture keeps to the greys,
+// plain and dithered, in every distance; a colour picture keeps its nearest colours.
+TEST(DitherTest, GreyPictureStaysGreyWithoutAGreyNearby) {
+  const Palette& twr = BuiltinPalette(kDefaultPalette);
+  constexpr std::uint8_t kOlive = 0xE0;
+  ASSERT_EQ(NearestAtariColor(MakeColor(40, 40, 40), twr, kDistanceYuv), kOlive);
+  const auto hues = [](const std::vector<std::uint8_t>& out) {
+    std::vector<int> found;
+    for (const std::uint8_t i : out) {
+      if (i >= 16 && std::find(found.begin(), found.end(), i) == found.end()) found.push_back(i);
+    }
+    return found;
+  };
+  ColourPlane dark = Grey(16, 8, 40);
+  for (int x = 0; x < 16; ++x) {
+    for (int c = 0; c < 3; ++c) dark.At(x, 7)[c] = 20 + 3 * x;  // a darker ramp below
+  }
+  for (std::uint8_t mode : {kDistanceYuv, kDistanceCie76, kDistanceEuclid}) {
+    for (DitherKind kind :
+         {DitherKind::None, DitherKind::FloydSteinberg, DitherKind::Atkinson, DitherKind::Bayer4}) {
+      const auto out = ReduceToPalette(dark, twr, mode, kind, 100, true);
+      EXPECT_EQ(hues(out), std::vector<int>{}) << int(mode) << " " << int(kind);
+    }
+  }
+  // Dithered among the greys, the mean stays the picture's: 40 between black and 73.
+  const auto dithered =
+      ReduceToPalette(Grey(16, 16, 40), twr, kDistanceYuv, DitherKind::FloydSteinberg, 100, true);
+  const auto light = std::count(dithered.begin(), dithered.end(), std::uint8_t{2});
+  EXPECT_NEAR(double(light) / dithered.size(), 40.0 / 73, 0.05);
+
+  // One coloured pixel makes it a colour picture: the dark grey takes its nearest colour.
+  ColourPlane coloured = Grey(4, 1, 40);
+  coloured.At(3, 0)[0] = 200;
+  EXPECT_EQ(ReduceToPalette(coloured, twr, kDistanceYuv, DitherKind::None, 100, true)[0], kOlive);
+}
+
+// In a grey picture another hue replaces the nearest grey only where it is nearer by the margin
+// (Euclid distances below).
+TEST(DitherTest, GreyPictureTakesAHueOnlyWhereItIsClearlyNearer) {
+  Palette p = BlackWhite();         // greys: black, and white at 2
+  p[0x14] = MakeColor(90, 60, 45);  // hue 1
+  const auto plain = [&](double level) {
+    return ReduceToPalette(Grey(1, 1, level), p, kDistanceEuclid, DitherKind::None, 100, false)[0];
+  };
+  // Grey 45: the hue lies 47.4 away, black 77.9: nearer, but not by half.
+  EXPECT_EQ(plain(45), 0);
+  ColourPlane coloured = Grey(2, 1, 45);
+  coloured.At(1, 0)[0] = 46;  // not a grey picture: the nearest colour as ever
+  EXPECT_EQ(ReduceToPalette(coloured, p, kDistanceEuclid, DitherKind::None, 100, false)[0], 0x14);
+  p[0x12] = MakeColor(60, 60, 60);  // hue 1, but as good as a grey
+  EXPECT_EQ(plain(60), 0x12);
+  EXPECT_EQ(plain(50), 0x12);  // 17.3 away against black's 86.6
+  EXPECT_EQ(plain(200), 2);
+  EXPECT_TRUE(IsGreyPlane(Grey(3, 2, 17.5)));
+  ColourPlane tinted = Grey(3, 2, 17.5);
+  tinted.At(2, 1)[2] = 18;
+  EXPECT_FALSE(IsGreyPlane(tinted));
+}
+
+// The whole reduction of a dark grey photo stored in colour, its chroma noise within two levels:
+// it is taken for grey, so the prepared picture and its colours before the reduction are grey.
+TEST(DitherTest, GreyPhotoWithChromaNoiseIsPreparedInGreys) {
+  ScaledPicture scaled;
+  scaled.repeat = 2;
+  scaled.columns = 160;
+  scaled.height = 4;
+  for (int i = 0; i < scaled.columns * scaled.height; ++i) {
+    const int level = 25 + i % 30;
+    scaled.rgb.insert(scaled.rgb.end(), {std::uint8_t(level), std::uint8_t(level + 2 - i % 3),
+                                         std::uint8_t(level + i % 2)});
+  }
+  PrepareSettings prep;
+  prep.dither = DitherKind::FloydSteinberg;
+  const PreparedPicture p = ReducePicture(scaled, prep, Settings{});
+  for (const std::uint8_t number : p.pixels) ASSERT_LT(number, 16);
+  for (const ColorValue c : p.fullColour) {
+    ASSERT_TRUE(RedOf(c) == GreenOf(c) && GreenOf(c) == BlueOf(c));
   }
 }
 

@@ -55,5 +55,22 @@ TEST(ToneTest, SaturationMovesAwayFromOrTowardsTheLuma) {
   EXPECT_DOUBLE_EQ(vivid[2], 0);
 }
 
+// A grey photo stored in colour carries a little chroma noise: within kNearGreySpread it is made
+// grey (each tinted pixel its luma, exact greys untouched); one pixel beyond keeps the picture's
+// colours.
+TEST(ToneTest, NearGreyPictureIsMadeGreyAndAColourPictureIsNot) {
+  const std::vector<double> nearGrey = {10, 10, 10, 100, 103, 99, 250, 246, 249, 0.5, 0.5, 0.5};
+  ColourPlane plane{4, 1, nearGrey};
+  NeutraliseNearGrey(plane);
+  const double y1 = 0.299 * 100 + 0.587 * 103 + 0.114 * 99;
+  const double y2 = 0.299 * 250 + 0.587 * 246 + 0.114 * 249;
+  EXPECT_EQ(plane.values, (std::vector<double>{10, 10, 10, y1, y1, y1, y2, y2, y2, 0.5, 0.5, 0.5}));
+  std::vector<double> colour = nearGrey;
+  colour[4] = 104.5;  // 5.5 between green and blue
+  ColourPlane coloured{4, 1, colour};
+  NeutraliseNearGrey(coloured);
+  EXPECT_EQ(coloured.values, colour);
+}
+
 }  // namespace
 }  // namespace chromaline

@@ -102,32 +102,40 @@ TEST(StatusTextsTest, NotesFollowTheRunStatus) {
   EXPECT_EQ(RunTextsOf(r, s).shadesNote, "");
 }
 
-// The mean colour difference is a text of its own, set only when the run measured it; with a
-// refiner it gives the one-pass figure beside the written one. Status panel 1 never carries it.
+// The mean colour difference is a text of its own, set only when the run measured it: the one
+// the eye agrees with (CIE76, blurred), whatever the distance, and the per-pixel one in the
+// distance's units; with a refiner each gives the one-pass figure beside the written one.
+// Status panel 1 never carries them.
 TEST(StatusTextsTest, ColourDifferenceStandsApartWhenMeasured) {
   struct Case {
     void (*set)(Settings&);
     const char* text;
+    const char* pixelText;
   };
   const Case cases[] = {
-      {[](Settings&) {}, "Mean colour difference: 12.35 (YUV)"},
-      {[](Settings& s) { command::distance(s, kDistanceCie76); },
-       "Mean colour difference: 12.35 (CIE76)"},
+      {[](Settings&) {}, "Mean colour difference: 3.46 (CIE76)",
+       "Per-pixel colour difference: 12.35 (YUV)"},
+      {[](Settings& s) { command::distance(s, kDistanceEuclid); },
+       "Mean colour difference: 3.46 (CIE76)", "Per-pixel colour difference: 12.35 (Euclid)"},
       {[](Settings& s) { s.refine = true; },
-       "Mean colour difference: 14.00 one pass, 12.35 refined (YUV)"},
+       "Mean colour difference: 4.00 one pass, 3.46 refined (CIE76)",
+       "Per-pixel colour difference: 14.00 one pass, 12.35 refined (YUV)"},
       {[](Settings& s) { s.ditherRegisters = kDitherFloyd; },
-       "Mean colour difference: 14.00 one pass, 12.35 dithered (YUV)"},
+       "Mean colour difference: 4.00 one pass, 3.46 dithered (CIE76)",
+       "Per-pixel colour difference: 14.00 one pass, 12.35 dithered (YUV)"},
   };
   RunResult r;
   r.status = RunStatus::Converted;
   r.convertedCounts = Counts(3, 100);
   EXPECT_EQ(RunTextsOf(r, Settings{}).colourDifference, "");
-  r.colourDifference = ColourDifferences{14.0, 12.354};
+  EXPECT_EQ(RunTextsOf(r, Settings{}).pixelColourDifference, "");
+  r.colourDifference = ColourDifferences{4.0, 3.456, 14.0, 12.354};
   for (const Case& c : cases) {
     Settings s;
     c.set(s);
     const RunTexts texts = RunTextsOf(r, s);
     EXPECT_EQ(texts.colourDifference, c.text);
+    EXPECT_EQ(texts.pixelColourDifference, c.pixelText);
     EXPECT_EQ(StatusPanelText(texts), texts.runStatus);
   }
   Settings s;
