@@ -41,7 +41,7 @@ std::vector<StateSet> RecordedStates(const Problem& p, const WindowSchedule& sch
     const PaletteVectors atari(p.settings.CurrentPalette, p.settings.DistanceMode);
     std::array<int, 256> hueOf;
     hueOf.fill(-1);
-    for (int h = 15; h >= 0; --h) hueOf[atari.Nearest(p.pool.Vector(HueColours(p, h)[0]))] = h;
+    for (int h = 15; h >= 0; --h) hueOf[p.hueRecords[h]] = h;
     for (const Step& step : p.steps) {
       StateSet s;
       s.colours[0] = RecordedHue(p, atari, hueOf, EngineSet(schedule, step));
@@ -196,7 +196,7 @@ class Renderer {
         loaded = stepOf[x];
         const RegisterSet& set = schedule_.sets[firstStep + static_cast<std::size_t>(loaded)];
         for (int k = 0; k < p_.colorCount; ++k) {
-          ids[k] = p_.pool.IdOfSource(set[k]);
+          ids[k] = ShownId(set, k);
           vectors[k] = p_.pool.Vector(ids[k]);
         }
       }
@@ -207,6 +207,11 @@ class Renderer {
                      : Nearest(own + x, ids.data()));
       std::fill_n(indices.begin() + x, width, r);
     }
+  }
+
+  // The colour a pixel storing register index `k` shows under `set`.
+  ColourId ShownId(const RegisterSet& set, int k) const {
+    return p_.shades ? p_.paletteIds[context_.ShadeNumber(set, k)] : p_.pool.IdOfSource(set[k]);
   }
 
   // The first register that holds `colour`.
@@ -247,7 +252,7 @@ class Renderer {
     ColourId* shownIds = out_.shownIds.data() + static_cast<std::size_t>(line) * kSourceWidth;
     for (int x = 0; x < kSourceWidth; ++x) {
       const RegisterSet& set = schedule_.sets[firstStep + stepOf[x]];
-      const ColourId show = p_.pool.IdOfSource(set[indices[x]]);
+      const ColourId show = ShownId(set, indices[x]);
       shown[x] = p_.pool.Rgb(show);
       shownIds[x] = show;
       out_.cost += p_.OwnDistance(own[x], show);
