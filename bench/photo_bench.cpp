@@ -10,7 +10,8 @@
 // The pictures come from Debian packages (scripts/install-bench-data.sh): the sample photos of
 // the computer-vision library's examples and a logo of the build tool's documentation. Without
 // them the benchmark says so and ends. PHOTO_BENCH_DATA=DIR reads the photos from another folder;
-// PHOTO_BENCH_QUICK=1 measures only the defaults.
+// PHOTO_BENCH_QUICK=1 measures only the defaults; PHOTO_BENCH_SHADES=1 only the grey photos in
+// 16 shades.
 //
 // Run on one core: taskset -c 0 ./build/bench/chromaline_photo_bench
 
@@ -426,6 +427,65 @@ void PrintDrawings() {
   std::printf("worst guard with the defaults: %+.1f%% (at most +5%%)\n\n", worstGuard * 100);
 }
 
+// Grey photos in the 16-shade mode, against their bound: the luminance of the prepared picture's
+// colours (at the mode's 80 columns) dithered into the palette's 16 greys, no registers.
+constexpr std::array<const char*, 3> kGreyPhotos{"box_in_scene.png", "basketball1.png",
+                                                 "left01.jpg"};
+
+Error SixteenGreyBound(const PreparedPicture& p, const Rgb& reference) {
+  const Palette atari = Settings{}.CurrentPalette;
+  std::vector<refine::Yuv> greys;
+  for (int i = 0; i < 16; ++i) greys.push_back(refine::YuvOf(RgbOnly(atari[i])));
+  const int lines = std::min(kWindowLines, p.height), groups = kSourceWidth / 4;
+  refine::LiveError error(groups);
+  std::vector<ColorValue> shown;
+  std::vector<std::uint8_t> chosen(groups);
+  for (int y = 0; y < lines; ++y) {
+    if (y > 0) error.NextLine();
+    std::vector<refine::Yuv> targets;
+    for (int g = 0; g < groups; ++g) {
+      double luminance = 0;
+      for (int i = 0; i < 4; ++i) {
+        luminance += refine::YuvOf(p.fullColour[std::size_t(y) * kSourceWidth + 4 * g + i]).y;
+      }
+      targets.push_back({luminance / 4, 0, 0});
+    }
+    error.Commit(targets.data(), 0, groups, greys.data(), 16, chosen.data());
+    for (int g = 0; g < groups; ++g) shown.insert(shown.end(), 4, RgbOnly(atari[chosen[g]]));
+  }
+  return Compare(FromColours(shown, kSourceWidth, lines), reference);
+}
+
+void PrintGreyShades() {
+  const std::vector<Variant> variants{
+      {"16 shades (auto)", Look::Auto, [](Settings& s, PrepareSettings&) { command::gr9(s); }},
+      {"16 shades photo", Look::Photo, [](Settings& s, PrepareSettings&) { command::gr9(s); }}};
+  std::printf("Grey photos in 16 shades: mean CIE76 per pixel / after a 1-pixel Gaussian blur\n");
+  std::printf("%-18s %-30s %-8s %8s %8s %7s %7s\n", "photo", "options", "look", "pixel", "blurred",
+              "x bound", "s");
+  std::vector<double> ratios(variants.size(), 0);
+  for (const char* name : kGreyPhotos) {
+    const fs::path file = PhotoFolder() / name;
+    const Rgb reference = Reference(file);
+    std::optional<Error> bound;
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+      const Outcome o = Measure(file, variants[i], reference);
+      if (!bound) bound = SixteenGreyBound(o.prepared, reference);
+      const double ratio = o.error.blurred / bound->blurred;
+      ratios[i] += ratio / double(kGreyPhotos.size());
+      std::printf("%-18s %-30s %-8s %8.2f %8.2f %7.2f %7.3f\n", name, variants[i].name.c_str(),
+                  LookWord(o.look), o.error.pixel, o.error.blurred, ratio, o.seconds);
+    }
+    std::printf("%-18s %-30s %-8s %8.2f %8.2f\n", name, "bound: 16 greys, 80 columns", "-",
+                bound->pixel, bound->blurred);
+  }
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    std::printf("mean ratio to the bound, %-24s %.2f (at most 1.20)\n", variants[i].name.c_str(),
+                ratios[i]);
+  }
+  std::printf("\n");
+}
+
 void BM_DefaultWindow(benchmark::State& state, const fs::path& file) {
   for (auto _ : state) {
     const Outcome o = Convert(file, {"defaults", Look::Auto});
@@ -449,6 +509,8 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  PrintGreyShades();
+  if (std::getenv("PHOTO_BENCH_SHADES")) return 0;
   PrintLookStatistics();
   PrintPhotos();
   PrintDrawings();

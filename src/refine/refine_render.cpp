@@ -203,8 +203,9 @@ class Renderer {
       const auto r = static_cast<std::uint8_t>(
           !schedule_.shown.empty()
               ? RegisterOf(schedule_.shown[std::size_t(line) * groups + g], ids.data())
-          : dithered ? ditherer_.Choose(g, MeanVector(own + x), vectors.data(), p_.colorCount)
-                     : Nearest(own + x, ids.data()));
+          : dithered
+              ? ditherer_.Choose(g, DitherTarget(line, own, x), vectors.data(), p_.colorCount)
+              : Nearest(own + x, ids.data()));
       std::fill_n(indices.begin() + x, width, r);
     }
   }
@@ -231,6 +232,22 @@ class Renderer {
       if (k == 0 || cost < bestCost) best = k, bestCost = cost;
     }
     return best;
+  }
+
+  // What the dither of the group at `x` aims at: in the 16-shade mode the picture as it stood
+  // before its reduction where the run has it, since the preparation reduced it to colours a
+  // segment cannot all show (its hues, and only the even luminances), else its own colours.
+  ColorVector DitherTarget(int line, const std::uint8_t* own, int x) const {
+    if (!p_.shades || picture_.fullColour.empty()) return MeanVector(own + x);
+    const ColorValue* full =
+        picture_.fullColour.data() + std::size_t(p_.windowStart + line) * kSourceWidth + x;
+    ColorVector sum{};
+    for (int i = 0; i < p_.pixelWidth; ++i) {
+      const ColorVector v = VectorOf(full[i], p_.settings.DistanceMode);
+      sum.c1 += v.c1, sum.c2 += v.c2, sum.c3 += v.c3;
+    }
+    const double n = p_.pixelWidth;
+    return {sum.c1 / n, sum.c2 / n, sum.c3 / n};
   }
 
   ColorVector MeanVector(const std::uint8_t* own) const {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -90,6 +93,53 @@ TEST(SixteenShadesTest, PreparedGreysShowTheirOwnLuminancesInOrder) {
       EXPECT_EQ(shown[319], 14) << "white shows white";
     }
   }
+}
+
+// A smooth grey gradient prepared as a photo (Refine and the dither within the registers) is
+// dithered among all sixteen luminances the segment shows, towards the picture before its
+// reduction: seen from afar, every stretch of it keeps its own lightness.
+TEST(SixteenShadesTest, DitherReachesEveryLuminanceOfTheSmoothPicture) {
+  test::TempDir dir;
+  const auto file = dir / "gradient.png";
+  test::WritePng(file, test::IndexedSpec(320, 240, test::GreyPalette(256),
+                                         [](std::uint32_t x, std::uint32_t y, int) {
+                                           return (x * 200 + y * 55) / 319 % 256;
+                                         }));
+  Settings s;
+  command::gr9(s);
+  const PreparedPicture prepared =
+      PrepareWithLook(PictureInput::File(file), Look::Photo, {}, PrepareSettings{}, s).picture;
+  ASSERT_TRUE(s.refine);
+  ASSERT_EQ(s.ditherRegisters, kDitherFloyd);
+  RunFiles files;
+  auto preview = std::make_unique<PreviewBitmap>();
+  test::RunPicture(s, {ToPngPicture(prepared), "gradient.png"}, 0, RunTargets::InMemory(files),
+                   *preview);
+  const std::vector<std::uint8_t> shown = DecodeWindowFiles(s, files.bitmap, files.raster, 240);
+  std::array<bool, 256> used{};
+  for (const std::uint8_t c : shown) used[c] = true;
+  int luminances = 0;
+  for (int l = 0; l < 16; ++l) luminances += used[l] ? 1 : 0;
+  EXPECT_GE(luminances, 15) << "the odd luminances too";
+  // The lightness of 16 x 16 blocks, shown against the picture before its reduction.
+  const auto lightness = [](ColorValue c) {
+    return 0.299 * RedOf(c) + 0.587 * GreenOf(c) + 0.114 * BlueOf(c);
+  };
+  double worst = 0;
+  for (int by = 0; by < 240; by += 16) {
+    for (int bx = 0; bx < kSourceWidth; bx += 16) {
+      double want = 0, got = 0;
+      for (int y = by; y < by + 16; ++y) {
+        for (int x = bx; x < bx + 16; ++x) {
+          const std::size_t i = std::size_t(y) * kSourceWidth + std::size_t(x);
+          want += lightness(prepared.fullColour[i]);
+          got += lightness(RgbOnly(s.CurrentPalette[shown[i]]));
+        }
+      }
+      worst = std::max(worst, std::abs(want - got) / 256);
+    }
+  }
+  EXPECT_LT(worst, 4.5);
 }
 
 }  // namespace
