@@ -483,7 +483,18 @@ void PrintGreyShades() {
     std::printf("mean ratio to the bound, %-24s %.2f (at most 1.20)\n", variants[i].name.c_str(),
                 ratios[i]);
   }
-  std::printf("\n");
+  // The colour photos in 16 shades with the defaults, for their mean.
+  Error sum;
+  for (const char* name : kPhotos) {
+    const fs::path file = PhotoFolder() / name;
+    const Outcome o = Measure(file, variants[0], Reference(file));
+    std::printf("%-18s %-30s %-8s %8.2f %8.2f\n", name, variants[0].name.c_str(), LookWord(o.look),
+                o.error.pixel, o.error.blurred);
+    sum.pixel += o.error.pixel;
+    sum.blurred += o.error.blurred;
+  }
+  std::printf("%-49s %8.2f %8.2f\n\n", "mean over the colour photos, 16 shades",
+              sum.pixel / double(kPhotos.size()), sum.blurred / double(kPhotos.size()));
 }
 
 void BM_DefaultWindow(benchmark::State& state, const fs::path& file) {
