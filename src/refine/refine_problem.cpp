@@ -26,9 +26,14 @@ ColourPool::ColourPool(const Palette& remapped, std::uint8_t distanceMode) {
 ColourId ColourPool::Add(ColorValue rgb, std::uint8_t distanceMode) {
   const int id = IdOfRgb(rgb);
   if (id >= 0) return static_cast<ColourId>(id);
-  if (rgb_.size() >= 256) throw std::logic_error("refine: more than 256 colours in the pool");
+  const ColorVector vector = VectorOf(RgbOnly(rgb), distanceMode);
+  if (rgb_.size() >= 256) {
+    // Only a picture whose remapped colours are no palette entries fills the pool (the loader's
+    // never do): the nearest colour it holds stands in.
+    return NearestRegisterVector(vector, vectors_.data(), static_cast<int>(vectors_.size()));
+  }
   rgb_.push_back(RgbOnly(rgb));
-  vectors_.push_back(VectorOf(RgbOnly(rgb), distanceMode));
+  vectors_.push_back(vector);
   sourceIndex_.push_back(0);
   return static_cast<ColourId>(rgb_.size() - 1);
 }

@@ -29,8 +29,9 @@ class ColourPool {
  public:
   ColourPool(const Palette& remapped, std::uint8_t distanceMode);
 
-  // The id of `rgb`, added when no colour of the pool has it. An added colour has no source
-  // index of its own (SourceIndex gives 0): no register holds it, a display shows it.
+  // The id of `rgb`, added when no colour of the pool has it (the nearest colour's once the pool
+  // holds 256). An added colour has no source index of its own (SourceIndex gives 0): no
+  // register holds it, a display shows it.
   ColourId Add(ColorValue rgb, std::uint8_t distanceMode);
 
   int size() const { return static_cast<int>(rgb_.size()); }

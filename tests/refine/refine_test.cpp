@@ -359,6 +359,24 @@ TEST(RefineWindowTest, SixteenShadesAreScoredAsTheDisplayShowsThem) {
   EXPECT_LE(r.report.refinedCost, r.report.recordedCost);
 }
 
+// A picture built in memory whose 256 remapped colours are no palette entries leaves no room in
+// the pool for all the shades the display shows: the nearest colour it holds stands in.
+TEST(RefineWindowTest, SixteenShadesOfAPictureWithNoPaletteColours) {
+  Settings s;
+  command::gr9(s);
+  SourcePicture picture;
+  picture.height = 8;
+  for (int i = 0; i < 256; ++i) {
+    picture.RemappedPalette[i] =
+        MakeColor(std::uint8_t(i), std::uint8_t(i * 37 + 1), std::uint8_t(i * 91 + 3));
+  }
+  for (int i = 0; i < picture.height * kSourceWidth; ++i) {
+    picture.pixels.push_back(std::uint8_t(i * 7 / 4));
+  }
+  const Refined r(s, picture, 1, 20'000);
+  EXPECT_LE(r.report.refinedCost, r.report.recordedCost);
+}
+
 // Four colours where a line needs two new ones in one segment: the one-pass conversion places
 // only the first, the search loads the other a segment early, where it costs nothing.
 TEST(RefineWindowTest, LoadsAColourAheadOfItsSegment) {
