@@ -11,7 +11,8 @@
 // the computer-vision library's examples and a logo of the build tool's documentation. Without
 // them the benchmark says so and ends. PHOTO_BENCH_DATA=DIR reads the photos from another folder;
 // PHOTO_BENCH_QUICK=1 measures only the defaults; PHOTO_BENCH_GREY=1 only the grey photos;
-// PHOTO_BENCH_MODES=1 only the table of modes.
+// PHOTO_BENCH_SHADES=1 only the grey photos in 16 shades; PHOTO_BENCH_MODES=1 only the table
+// of modes.
 //
 // Run on one core: taskset -c 0 ./build/bench/chromaline_photo_bench
 
@@ -543,6 +544,49 @@ void PrintDrawings() {
   std::printf("worst guard with the defaults: %+.1f%% (at most +5%%)\n\n", worstGuard * 100);
 }
 
+// Grey photos in the 16-shade mode, against their bound: the luminance of the prepared picture's
+// colours (at the mode's 80 columns) dithered into the palette's 16 greys, no registers.
+void PrintGreyShades() {
+  const std::vector<Variant> variants{
+      {"16 shades (auto)", Look::Auto, [](Settings& s, PrepareSettings&) { command::gr9(s); }},
+      {"16 shades photo", Look::Photo, [](Settings& s, PrepareSettings&) { command::gr9(s); }}};
+  std::printf("Grey photos in 16 shades: mean CIE76 per pixel / after a 1-pixel Gaussian blur\n");
+  std::printf("%-18s %-30s %-8s %8s %8s %7s %7s\n", "photo", "options", "look", "pixel", "blurred",
+              "x bound", "s");
+  std::vector<double> ratios(variants.size(), 0);
+  for (const char* name : kGreyPhotos) {
+    const fs::path file = PhotoFolder() / name;
+    const Rgb reference = Reference(file);
+    std::optional<Error> bound;
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+      const Outcome o = Measure(file, variants[i], reference);
+      if (!bound) bound = WholePaletteBound(o.prepared, reference, 4, true);
+      const double ratio = o.error.blurred / bound->blurred;
+      ratios[i] += ratio / double(kGreyPhotos.size());
+      std::printf("%-18s %-30s %-8s %8.2f %8.2f %7.2f %7.3f\n", name, variants[i].name.c_str(),
+                  LookWord(o.look), o.error.pixel, o.error.blurred, ratio, o.seconds);
+    }
+    std::printf("%-18s %-30s %-8s %8.2f %8.2f\n", name, "bound: 16 greys, 80 columns", "-",
+                bound->pixel, bound->blurred);
+  }
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    std::printf("mean ratio to the bound, %-24s %.2f (at most 1.20)\n", variants[i].name.c_str(),
+                ratios[i]);
+  }
+  // The colour photos in 16 shades with the defaults, for their mean.
+  Error sum;
+  for (const char* name : kPhotos) {
+    const fs::path file = PhotoFolder() / name;
+    const Outcome o = Measure(file, variants[0], Reference(file));
+    std::printf("%-18s %-30s %-8s %8.2f %8.2f\n", name, variants[0].name.c_str(), LookWord(o.look),
+                o.error.pixel, o.error.blurred);
+    sum.pixel += o.error.pixel;
+    sum.blurred += o.error.blurred;
+  }
+  std::printf("%-49s %8.2f %8.2f\n\n", "mean over the colour photos, 16 shades",
+              sum.pixel / double(kPhotos.size()), sum.blurred / double(kPhotos.size()));
+}
+
 void BM_DefaultWindow(benchmark::State& state, const fs::path& file) {
   for (auto _ : state) {
     const Outcome o = Convert(file, {"defaults", Look::Auto});
@@ -566,6 +610,8 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  PrintGreyShades();
+  if (std::getenv("PHOTO_BENCH_SHADES")) return 0;
   PrintGreyPhotos();
   // PHOTO_BENCH_GREY=1: the grey photos alone.
   if (std::getenv("PHOTO_BENCH_GREY")) return 0;

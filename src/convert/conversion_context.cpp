@@ -61,6 +61,12 @@ ConversionContext::ConversionContext(const Settings& settings, const SourcePictu
     const int same = i > 0 && remappedRgb_[i] == remappedRgb_[i - 1] ? i - 1 : i;
     atariColors_[i] = same < i ? atariColors_[same] : atari.Nearest(remappedVectors_[i]);
   }
+  shades_ = settings_.SixteenShades();
+  if (!shades_) return;
+  for (int i = 0; i < 256; ++i) {
+    paletteRgb_[i] = RgbOnly(settings_.CurrentPalette[i]);
+    paletteVectors_[i] = chromaline::VectorOf(paletteRgb_[i], settings_.DistanceMode);
+  }
 }
 
 std::array<std::uint8_t, 3> ConversionContext::RestartRecordOf(

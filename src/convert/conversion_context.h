@@ -73,6 +73,19 @@ class ConversionContext {
   // The restart record of `lineColors`: registers 1, 2 and 3.
   std::array<std::uint8_t, 3> RestartRecordOf(const RegisterSet& lineColors) const;
 
+  // What the display shows for a pixel that stores register index `k` under `lineColors`: in
+  // the 16-shade mode the record's colour number ORed with the 4 stored bits (odd luminances
+  // included), else the register's colour. Every choice of a pixel's register is made on it.
+  std::uint8_t ShadeNumber(const RegisterSet& lineColors, int k) const {
+    return static_cast<std::uint8_t>(AtariColorOf(lineColors[0]) | k);
+  }
+  ColorValue ShownRgb(const RegisterSet& lineColors, int k) const {
+    return shades_ ? paletteRgb_[ShadeNumber(lineColors, k)] : RgbOf(lineColors[k]);
+  }
+  const ColorVector& ShownVector(const RegisterSet& lineColors, int k) const {
+    return shades_ ? paletteVectors_[ShadeNumber(lineColors, k)] : VectorOf(lineColors[k]);
+  }
+
  private:
   Settings settings_;
   const SourcePicture& picture_;
@@ -80,6 +93,10 @@ class ConversionContext {
   std::array<ColorValue, 256> remappedRgb_{};
   std::array<ColorVector, 256> remappedVectors_{};
   std::array<std::uint8_t, 256> atariColors_{};
+  // The 16-shade mode's shown colours: every entry of the palette, odd ones too.
+  bool shades_ = false;
+  std::array<ColorValue, 256> paletteRgb_{};
+  std::array<ColorVector, 256> paletteVectors_{};
 };
 
 }  // namespace chromaline

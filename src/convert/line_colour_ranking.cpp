@@ -4,6 +4,7 @@
 #include <span>
 
 #include "convert/colour_counts.h"
+#include "convert/register_allocation.h"
 
 namespace chromaline {
 
@@ -13,6 +14,13 @@ void RankLineColors(const ConversionContext& context, int row, bool oneLine,
   const std::uint8_t background = context.BackgroundIndex();
   const int colorCount = context.ColorCount();
   const auto inUse = lineColors.begin() + colorCount;
+  if (context.settings().SixteenShades()) {
+    // The display ORs a pixel's 4 bits into the record's colour number, so only a set that
+    // starts at a hue's darkest shade can show all sixteen; a ranked set shows its background's
+    // luminance and up, with its pixels' bits in the order of their counts.
+    lineColors = HueSet(background);
+    return;
+  }
   ColourCounts counts;
   lineColors[0] = background;
   int fill = 1;

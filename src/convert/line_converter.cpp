@@ -88,8 +88,8 @@ void LineConverter::LoadRegisterColours(const RegisterSet& lineColors) {
   const int colorCount = context_.ColorCount();
   bool sameSet = true;
   for (int k = 0; k < colorCount; ++k) {
-    lineColorsRgb_[k] = context_.RgbOf(lineColors[k]);
-    registerVectors_[k] = context_.VectorOf(lineColors[k]);
+    lineColorsRgb_[k] = context_.ShownRgb(lineColors, k);
+    registerVectors_[k] = context_.ShownVector(lineColors, k);
     sameSet = sameSet && memoKey_[k] == lineColors[k];
   }
   if (!sameSet) {

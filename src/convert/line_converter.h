@@ -73,8 +73,8 @@ class LineConverter {
                   ConvertedLine& line, LineSinks sinks = {});
 
   // Maps pixels `start` to `start + count - 1` of picture row `row` to the register of
-  // `lineColors` nearest to each (the lowest on a tie) into `lineIndices`; returns how many
-  // match their register's colour exactly.
+  // `lineColors` whose shown colour (ConversionContext::ShownRgb) is nearest to each (the lowest
+  // on a tie) into `lineIndices`; returns how many show their own colour exactly.
   std::uint32_t MapSegment(int row, int start, int count, const RegisterSet& lineColors,
                            LineIndexRow& lineIndices, LineSinks sinks = {});
 
@@ -84,7 +84,7 @@ class LineConverter {
 
   const ConversionContext& context_;
   ColourCounts segmentHistogram_;
-  // The colours of the set being mapped (LineColorsRgb) and their vectors.
+  // The colours the set being mapped shows (LineColorsRgb) and their vectors.
   std::array<ColorValue, kRegisterSlots> lineColorsRgb_{};
   std::array<ColorVector, kRegisterSlots> registerVectors_{};
   // Nearest register of each source index, valid while the set in use equals memoKey_.

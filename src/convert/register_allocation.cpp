@@ -39,14 +39,19 @@ void PlaceColor(const ConversionContext& context, std::uint8_t colour, SegmentCh
   if (k == colorCount) return;
   choice.ChangeAllowed = false;
   if (context.settings().SixteenShades()) {
-    // The set becomes the sixteen indices sharing the colour's high nibble, register 0 included.
-    for (int j = 0; j < 16; ++j) lineColors[j] = static_cast<std::uint8_t>((colour & 0xF0) + j);
+    lineColors = HueSet(colour);  // register 0 included
   } else {
     lineColors[k] = colour;
   }
 }
 
 }  // namespace
+
+RegisterSet HueSet(std::uint8_t colour) {
+  RegisterSet set{};
+  for (int j = 0; j < 16; ++j) set[j] = static_cast<std::uint8_t>((colour & 0xF0) + j);
+  return set;
+}
 
 SegmentChoice AllocateSegment(const ConversionContext& context, ColourCounts& segmentHistogram,
                               RegisterSet& lineColors) {

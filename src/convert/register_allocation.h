@@ -16,6 +16,10 @@ struct SegmentChoice {
   bool ChangeAllowed = false;
 };
 
+// The 16-shade register set of `colour`'s hue: the sixteen indices sharing its high nibble,
+// register k holding the one whose low nibble is k.
+RegisterSet HueSet(std::uint8_t colour);
+
 // Chooses the most frequent colours of `segmentHistogram` (the background first while "Solid
 // color" is on), setting their counts to 0, and places the first of them that `lineColors`
 // lacks into the lowest register that no choice protects (in 16-colour mode the second choice

@@ -23,6 +23,21 @@ ColourPool::ColourPool(const Palette& remapped, std::uint8_t distanceMode) {
   }
 }
 
+ColourId ColourPool::Add(ColorValue rgb, std::uint8_t distanceMode) {
+  const int id = IdOfRgb(rgb);
+  if (id >= 0) return static_cast<ColourId>(id);
+  const ColorVector vector = VectorOf(RgbOnly(rgb), distanceMode);
+  if (rgb_.size() >= 256) {
+    // Only a picture whose remapped colours are no palette entries fills the pool (the loader's
+    // never do): the nearest colour it holds stands in.
+    return NearestRegisterVector(vector, vectors_.data(), static_cast<int>(vectors_.size()));
+  }
+  rgb_.push_back(RgbOnly(rgb));
+  vectors_.push_back(vector);
+  sourceIndex_.push_back(0);
+  return static_cast<ColourId>(rgb_.size() - 1);
+}
+
 int ColourPool::IdOfRgb(ColorValue rgb) const {
   const auto found = std::find(rgb_.begin(), rgb_.end(), RgbOnly(rgb));
   return found == rgb_.end() ? -1 : static_cast<int>(found - rgb_.begin());
@@ -114,6 +129,7 @@ Problem::Problem(const Settings& s, const SourcePicture& picture, int start, int
   const bool solid = s.bkg_const && !shades;
   fixedColour = solid ? pool.IdOfSource(picture.BackgroundIndex) : -1;
   freeRegisters = shades ? 1 : colorCount - (solid ? 1 : 0);
+  if (shades) AddShades();
 
   for (int i = 0; i < 256; ++i) {
     ownVectors_[i] = VectorOf(picture.OwnColour(static_cast<std::uint8_t>(i)), s.DistanceMode);
@@ -145,6 +161,16 @@ Problem::Problem(const Settings& s, const SourcePicture& picture, int start, int
       x += step.width;
       steps.push_back(step);
     }
+  }
+}
+
+void Problem::AddShades() {
+  for (int i = 0; i < 256; ++i)
+    paletteIds[i] = pool.Add(settings.CurrentPalette[i], settings.DistanceMode);
+  const PaletteVectors atari(settings.CurrentPalette, settings.DistanceMode);
+  for (int h = 0; h < 16; ++h) {
+    hueRecords[h] = atari.Nearest(pool.Vector(pool.IdOfSource(static_cast<std::uint8_t>(h * 16))));
+    for (int k = 0; k < 16; ++k) hueShades[h][k] = paletteIds[hueRecords[h] | k];
   }
 }
 

@@ -23,10 +23,16 @@ namespace chromaline::refine {
 using ColourId = std::uint8_t;
 
 // The distinct remapped colours of the 256 source indices (at most 128, the even Atari colours)
-// with their vectors under the run's distance mode: the colours a register can hold.
+// with their vectors under the run's distance mode: the colours a register can hold. In the
+// 16-shade mode the colours the display shows (every palette entry) are added after them.
 class ColourPool {
  public:
   ColourPool(const Palette& remapped, std::uint8_t distanceMode);
+
+  // The id of `rgb`, added when no colour of the pool has it (the nearest colour's once the pool
+  // holds 256). An added colour has no source index of its own (SourceIndex gives 0): no
+  // register holds it, a display shows it.
+  ColourId Add(ColorValue rgb, std::uint8_t distanceMode);
 
   int size() const { return static_cast<int>(rgb_.size()); }
   ColorValue Rgb(ColourId id) const { return rgb_[id]; }
@@ -85,6 +91,11 @@ struct Problem {
   int freeRegisters = 3;    // registers the search may set
   int fixedColour = -1;     // colour id of register 0 while "Solid color" is on, else -1
   int windowStart = 0, windowEnd = 0;
+  // 16 shades: the colour number each hue's set records (its register 0's), and the colours
+  // that its pixel values 0 to 15 show, the record ORed with the value.
+  std::array<std::uint8_t, 16> hueRecords{};
+  std::array<std::array<ColourId, 16>, 16> hueShades{};
+  std::array<ColourId, 256> paletteIds{};  // 16 shades: the pool id of every palette entry
   std::vector<SegmentWidthTable> layouts;  // per line
   std::vector<Step> steps;
   std::vector<ColourCount> counts;
@@ -105,6 +116,7 @@ struct Problem {
 
  private:
   friend class KindTable;
+  void AddShades();  // fills the 16-shade tables, adding the palette to the pool
   std::array<ColorVector, 256> ownVectors_{};
   std::vector<double> ownDistance_;   // 256 x pool
   std::vector<double> kindDistance_;  // kinds x pool

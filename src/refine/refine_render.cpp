@@ -41,7 +41,7 @@ std::vector<StateSet> RecordedStates(const Problem& p, const WindowSchedule& sch
     const PaletteVectors atari(p.settings.CurrentPalette, p.settings.DistanceMode);
     std::array<int, 256> hueOf;
     hueOf.fill(-1);
-    for (int h = 15; h >= 0; --h) hueOf[atari.Nearest(p.pool.Vector(HueColours(p, h)[0]))] = h;
+    for (int h = 15; h >= 0; --h) hueOf[p.hueRecords[h]] = h;
     for (const Step& step : p.steps) {
       StateSet s;
       s.colours[0] = RecordedHue(p, atari, hueOf, EngineSet(schedule, step));
@@ -196,17 +196,23 @@ class Renderer {
         loaded = stepOf[x];
         const RegisterSet& set = schedule_.sets[firstStep + static_cast<std::size_t>(loaded)];
         for (int k = 0; k < p_.colorCount; ++k) {
-          ids[k] = p_.pool.IdOfSource(set[k]);
+          ids[k] = ShownId(set, k);
           vectors[k] = p_.pool.Vector(ids[k]);
         }
       }
       const auto r = static_cast<std::uint8_t>(
           !schedule_.shown.empty()
               ? RegisterOf(schedule_.shown[std::size_t(line) * groups + g], ids.data())
-          : dithered ? ditherer_.Choose(g, MeanVector(own + x), vectors.data(), p_.colorCount)
-                     : Nearest(own + x, ids.data()));
+          : dithered
+              ? ditherer_.Choose(g, DitherTarget(line, own, x), vectors.data(), p_.colorCount)
+              : Nearest(own + x, ids.data()));
       std::fill_n(indices.begin() + x, width, r);
     }
+  }
+
+  // The colour a pixel storing register index `k` shows under `set`.
+  ColourId ShownId(const RegisterSet& set, int k) const {
+    return p_.shades ? p_.paletteIds[context_.ShadeNumber(set, k)] : p_.pool.IdOfSource(set[k]);
   }
 
   // The first register that holds `colour`.
@@ -228,6 +234,22 @@ class Renderer {
     return best;
   }
 
+  // What the dither of the group at `x` aims at: in the 16-shade mode the picture as it stood
+  // before its reduction where the run has it, since the preparation reduced it to colours a
+  // segment cannot all show (its hues, and only the even luminances), else its own colours.
+  ColorVector DitherTarget(int line, const std::uint8_t* own, int x) const {
+    if (!p_.shades || picture_.fullColour.empty()) return MeanVector(own + x);
+    const ColorValue* full =
+        picture_.fullColour.data() + std::size_t(p_.windowStart + line) * kSourceWidth + x;
+    ColorVector sum{};
+    for (int i = 0; i < p_.pixelWidth; ++i) {
+      const ColorVector v = VectorOf(full[i], p_.settings.DistanceMode);
+      sum.c1 += v.c1, sum.c2 += v.c2, sum.c3 += v.c3;
+    }
+    const double n = p_.pixelWidth;
+    return {sum.c1 / n, sum.c2 / n, sum.c3 / n};
+  }
+
   ColorVector MeanVector(const std::uint8_t* own) const {
     ColorVector sum{};
     for (int i = 0; i < p_.pixelWidth; ++i) {
@@ -247,7 +269,7 @@ class Renderer {
     ColourId* shownIds = out_.shownIds.data() + static_cast<std::size_t>(line) * kSourceWidth;
     for (int x = 0; x < kSourceWidth; ++x) {
       const RegisterSet& set = schedule_.sets[firstStep + stepOf[x]];
-      const ColourId show = p_.pool.IdOfSource(set[indices[x]]);
+      const ColourId show = ShownId(set, indices[x]);
       shown[x] = p_.pool.Rgb(show);
       shownIds[x] = show;
       out_.cost += p_.OwnDistance(own[x], show);

@@ -472,10 +472,7 @@ class BeamSearch {
 }  // namespace
 
 std::array<ColourId, 16> HueColours(const Problem& problem, int hue) {
-  std::array<ColourId, 16> ids{};
-  for (int k = 0; k < 16; ++k)
-    ids[k] = problem.pool.IdOfSource(static_cast<std::uint8_t>(hue * 16 + k));
-  return ids;
+  return problem.hueShades[static_cast<std::size_t>(hue)];
 }
 
 double StateCost(const Problem& problem, const Step& step, const StateSet& state) {

@@ -55,7 +55,7 @@ SearchResult SearchRegisterSets(const Problem& problem, const std::vector<StateS
 // The best hue of every step in the 16-shade mode (the lowest hue on a tie).
 SearchResult SearchHues(const Problem& problem);
 
-// The colour ids of hue `hue`'s sixteen source indices.
+// The colour ids that hue `hue`'s set shows for the pixel values 0 to 15.
 std::array<ColourId, 16> HueColours(const Problem& problem, int hue);
 
 // A good set of free-register colours for the pixels of steps [from, to), ignoring the chain:

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "colour/distance.h"
 #include "convert/conversion_run.h"
 #include "report/status_texts.h"
 #include "support/atari_pictures.h"
@@ -147,6 +148,36 @@ TEST_F(FilesViewTest, SixteenShadesShowWhatTheFilesHold) {
       EXPECT_EQ(agreement.shownAsView, agreement.pixels);
       EXPECT_EQ(run.result.matchedPixels, agreement.shownAsPicture);
     }
+  }
+}
+
+// A pixel whose colour is a shade of its segment's hue shows exactly that colour: its stored bits
+// are chosen by what the display shows (record OR bits), so a register whose index is odd but
+// whose source colour is an even neighbour's is never taken for it.
+TEST_F(FilesViewTest, SixteenShadesShowEveryShadeOfTheSegmentsHueExactly) {
+  const Picture& picture = pictures_[0];
+  for (const ShadeCase& c : kShadeCases) {
+    if (c.refine) continue;  // Refine serves a whole group, not its stored pixel
+    SCOPED_TRACE(c.name);
+    const FinishedRun run = Convert(picture, SettingsOf(c));
+    SourcePicture loaded;
+    auto scratch = std::make_unique<PreviewBitmap>();
+    LoadSourcePicture(picture.file, run.settings, *scratch, loaded);
+    const std::vector<std::uint8_t> shown =
+        DecodeWindowFiles(run.settings, run.mic, run.rcl, run.result.windowEnd);
+    const PaletteVectors atari(run.settings.CurrentPalette, run.settings.DistanceMode);
+    int inHue = 0, wrong = 0;
+    for (int y = 0; y < run.result.windowEnd; ++y) {
+      for (int x = 0; x < kSourceWidth; x += 4) {  // the stored pixel of every group
+        const ColorValue own = RgbOnly(loaded.RemappedPalette[loaded.Row(y)[x]]);
+        const std::uint8_t got = shown[std::size_t(y) * kSourceWidth + std::size_t(x)];
+        if (atari.Nearest(own) >> 4 != got >> 4) continue;
+        ++inHue;
+        wrong += RgbOnly(run.settings.CurrentPalette[got]) == own ? 0 : 1;
+      }
+    }
+    EXPECT_GT(inHue, 1000);
+    EXPECT_EQ(wrong, 0);
   }
 }
 

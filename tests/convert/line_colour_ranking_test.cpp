@@ -56,6 +56,19 @@ TEST_F(RankingTest, WorkedExample) {
   EXPECT_EQ(InUse(), (Colours{0, 4, 2, 0}));
 }
 
+// 16 shades: the display ORs the stored bits into register 0's colour number, so the first set
+// is the background's whole hue from its darkest shade, whatever the rows use most.
+TEST_F(RankingTest, SixteenShadesStartFromTheBackgroundsHue) {
+  command::gr9(engine.settings);
+  engine.picture = MakePicture(2, 0x1C, 0x1C);
+  PaintRuns(engine.picture, 1, {{0x1C, 100}, {0x44, 120}, {0x0E, 100}});
+  Preset(0x1C);
+  Rank(0, false);
+  Colours hue1;
+  for (int j = 0; j < 16; ++j) hue1.push_back(0x10 + j);
+  EXPECT_EQ(InUse(), hue1);
+}
+
 TEST_F(RankingTest, EqualCountsGoToTheLowerIndex) {
   engine.picture = MakePicture(1);
   PaintRuns(engine.picture, 0, {{7, 100}, {0, 120}, {3, 100}});

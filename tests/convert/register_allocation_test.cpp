@@ -128,12 +128,18 @@ TEST_F(AllocationTest, NineColoursChangeOneRegisterPerSegment) {
 
 TEST_F(AllocationTest, SixteenColoursRebuildTheSetFromTheSecondChoice) {
   command::gr9(engine.settings);
+  // A picture in Atari order, as loaded: every index shows the even entry at or below it.
+  for (int i = 0; i < 256; ++i) {
+    engine.picture.RemappedPalette[i] = RgbOnly(engine.settings.CurrentPalette[i & 0xFE]);
+  }
   Start({0, 9, 200});
   Segment({{0, 100}, {0x37, 50}, {0x12, 40}}, {0x37, 0x3A});
   Colours hue3;
   for (int j = 0; j < 16; ++j) hue3.push_back(0x30 + j);
   EXPECT_EQ(InUse(), hue3);
-  EXPECT_EQ(Indices(2), (Colours{7, 10}));
+  // Each pixel stores the shade the display shows nearest its colour: 0x37 shows as 0x36,
+  // which register 7 (source index 0x37) would not give, as the display ORs 7 into 0x30.
+  EXPECT_EQ(Indices(2), (Colours{6, 10}));
   Segment({{0, 100}, {0x3A, 50}}, {0});
   EXPECT_EQ(InUse(), hue3) << "a colour of the same hue is present already";
   EXPECT_TRUE(choice.ChangeAllowed);

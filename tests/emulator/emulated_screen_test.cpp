@@ -1,12 +1,14 @@
 // The executable of a converted window, run on an emulated Atari: every pixel of the window on
 // the emulated screen must have the preview's colour, for every setting the executable covers,
 // on a drawing, a prepared photo and a window in the middle of a 1600-line picture, converted
-// in one pass, refined, and refined with dithering.
+// in one pass, refined, and refined with dithering; and prepared greys in 16 shades, each at its
+// own luminance.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "convert/conversion_run.h"
 #include "output/atari_executable.h"
 #include "output/file_names.h"
+#include "prepare/look.h"
 #include "prepare/prepared_picture.h"
 #include "settings/settings.h"
 #include "support/png_fixtures.h"
@@ -172,6 +175,46 @@ INSTANTIATE_TEST_SUITE_P(Covered, EmulatedScreenTest, testing::ValuesIn(Cases())
                          [](const testing::TestParamInfo<ScreenCase>& info) {
                            return CaseName(info.param);
                          });
+
+// Grey pictures prepared for 16 shades (the default palette's eight even greys in steps, and a
+// smooth gradient) show on the screen every grey at its own luminance, in order.
+TEST(EmulatedGreysTest, PreparedGreysShowTheirOwnLuminancesInOrder) {
+  constexpr std::uint32_t kGreys[8] = {0, 73, 101, 129, 157, 185, 213, 241};
+  const std::function<std::uint32_t(std::uint32_t)> levels[] = {
+      [&](std::uint32_t x) { return kGreys[x / 40]; },
+      [](std::uint32_t x) { return (x * 255 + 159) / 319; }};
+  for (const auto& level : levels) {
+    test::TempDir dir;
+    test::WritePng(dir / "grey.png", test::IndexedSpec(320, 240, test::GreyPalette(256),
+                                                       [&](std::uint32_t x, std::uint32_t, int) {
+                                                         return level(x);
+                                                       }));
+    Settings s;
+    command::gr9(s);
+    const PreparedPicture prepared =
+        PrepareWithLook(PictureInput::File(dir / "grey.png"), Look::Drawing, {}, {}, s).picture;
+    auto preview = std::make_unique<PreviewBitmap>();
+    const RunResult r =
+        test::RunPicture(s, {ToPngPicture(prepared), "grey.png"}, 0, dir.path(), *preview);
+    ASSERT_TRUE(r.filesWritten());
+    const fs::path xex = dir / "grey.xex";
+    WriteAtariExecutable(s, OutputNamesFor(dir.path()), xex);
+    const std::vector<unsigned char> screen = EmulatedScreen(xex, dir.path());
+    ASSERT_EQ(screen.size(), 240 * kScreenWidth);
+    int wrong = 0;
+    for (int y = 0; y < 240; ++y) {
+      int luminance = 0;
+      for (int x = 0; x < kSourceWidth; ++x) {
+        const unsigned char want = prepared.pixels[std::size_t(y) * kSourceWidth + x];
+        const unsigned char got = screen[y * kScreenWidth + kPlayfieldLeft + x];
+        wrong += got < 16 && (want >= 16 || got == want) && got >= luminance ? 0 : 1;
+        luminance = got < 16 ? got : luminance;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(screen[kPlayfieldLeft + 319], 14) << "white shows white";
+  }
+}
 
 }  // namespace
 }  // namespace chromaline

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert/conversion_run.h"
+#include "convert/files_view.h"
 #include "convert/window_converter.h"
 #include "output/intermediate_files.h"
 #include "output/target_file.h"
@@ -327,6 +328,53 @@ TEST(RefineWindowTest, NeverWorseThanTheOnePassFiles) {
     const Refined r(s, LoadedPicture(s, test::PhotoLikeSpec(30, 3)), 0, 100'000);
     EXPECT_LE(r.report.refinedCost, r.report.recordedCost);
   }
+}
+
+// 16 shades are scored as the display shows them: each hue's sixteen colours are its record's
+// colour number ORed with the stored bits, odd luminances included, and the refined cost is that
+// of the picture its files show.
+TEST(RefineWindowTest, SixteenShadesAreScoredAsTheDisplayShowsThem) {
+  Settings s;
+  command::gr9(s);
+  const SourcePicture picture = LoadedPicture(s, test::AtariOrderedSpec(kRows));
+  const refine::Problem problem(s, picture, 0, kRows, UniformLayouts(s, kRows));
+  for (int h = 0; h < 16; ++h) {
+    for (int k = 0; k < 16; ++k) {
+      EXPECT_EQ(problem.pool.Rgb(refine::HueColours(problem, h)[k]),
+                RgbOnly(s.CurrentPalette[h * 16 + k]));
+    }
+  }
+  const Refined r(s, picture, 1, 100'000);
+  ASSERT_TRUE(r.report.replaced);
+  const Bytes shown = DecodeWindowFiles(s, r.BitmapBytes, r.RasterBytes, kRows);
+  double cost = 0;
+  for (int y = 0; y < kRows; ++y) {
+    for (int x = 0; x < kSourceWidth; ++x) {
+      const ColorVector v =
+          VectorOf(s.CurrentPalette[shown[std::size_t(y) * kSourceWidth + x]], s.DistanceMode);
+      cost += std::sqrt(Distance(problem.OwnVector(picture.RowAsRead(y)[x]), v));
+    }
+  }
+  EXPECT_NEAR(r.report.refinedCost, cost, 1e-9 * cost);
+  EXPECT_LE(r.report.refinedCost, r.report.recordedCost);
+}
+
+// A picture built in memory whose 256 remapped colours are no palette entries leaves no room in
+// the pool for all the shades the display shows: the nearest colour it holds stands in.
+TEST(RefineWindowTest, SixteenShadesOfAPictureWithNoPaletteColours) {
+  Settings s;
+  command::gr9(s);
+  SourcePicture picture;
+  picture.height = 8;
+  for (int i = 0; i < 256; ++i) {
+    picture.RemappedPalette[i] =
+        MakeColor(std::uint8_t(i), std::uint8_t(i * 37 + 1), std::uint8_t(i * 91 + 3));
+  }
+  for (int i = 0; i < picture.height * kSourceWidth; ++i) {
+    picture.pixels.push_back(std::uint8_t(i * 7 / 4));
+  }
+  const Refined r(s, picture, 1, 20'000);
+  EXPECT_LE(r.report.refinedCost, r.report.recordedCost);
 }
 
 // Four colours where a line needs two new ones in one segment: the one-pass conversion places
