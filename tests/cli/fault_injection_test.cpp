@@ -115,6 +115,35 @@ TEST_F(FaultInjectionTest, ReadOnlyOutputFolderFailsOnTheFirstFile) {
   ExpectOnlyTouched(before, {});
 }
 
+// The preview and the executable in a read-only folder: their places are made before the
+// conversion, so the run fails naming the place and the outputs of the run before stay whole.
+TEST_F(FaultInjectionTest, ReadOnlyPreviewOrExecutablePlaceReplacesNoOutput) {
+  std::optional<uid_t> runAs;
+  const fs::path locked = root_ / "locked";
+  fs::create_directories(locked);
+  if (geteuid() == 0) {
+    runAs = 65534;
+    fs::permissions(root_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    for (const fs::path& dir : {Out(), root_ / "cwd", locked}) {
+      ASSERT_EQ(chown(dir.c_str(), *runAs, *runAs), 0);
+    }
+  }
+  ASSERT_EQ(RunCli(Convert({"--mode", "pgr"}), {root_ / "cwd", {}, {}, runAs}).exitStatus, 0);
+  const auto old = Snapshot(Out());
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  const ChildResult preview =
+      RunCli(Convert({"--preview=" + (locked / "p.png").string()}), {root_ / "cwd", {}, {}, runAs});
+  const ChildResult xex =
+      RunCli(Convert({"--xex", (locked / "p.xex").string()}), {root_ / "cwd", {}, {}, runAs});
+  fs::permissions(locked, fs::perms::owner_all);
+  ExpectFailureNaming(preview, locked / "p.png");
+  ExpectFailureNaming(xex, locked / "p.xex");
+  EXPECT_EQ(Snapshot(Out()), old);
+  EXPECT_TRUE(fs::is_empty(locked));
+}
+
 // A folder, or a symbolic link to a device, where an output file goes is found before any
 // output is emptied, so the files of the previous run stay whole.
 TEST_F(FaultInjectionTest, NonFileWhereAnOutputGoesIsRefusedBeforeAnythingIsWritten) {
