@@ -120,7 +120,11 @@ TEST_F(OutputSetsTest, KilledAtRandomMomentsLeavesAWholeSet) {
        25},
       {"prepare", {"prepare", "{PICTURE}", "{OUT}/prepared.png"}, 25},
   };
-  std::mt19937 random(std::random_device{}());
+  // A new seed every time, so that many runs reach many moments; told, so a failure can be
+  // replayed.
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
   for (const KillCase& c : cases) {
     SCOPED_TRACE(c.name);
     const Files old = SetOf(c.options, "old.png");
