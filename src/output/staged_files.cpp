@@ -176,18 +176,19 @@ void StagedFiles::Commit() {
 
 void StagedFiles::RenameAll(const std::vector<std::unique_ptr<FolderLock>>& locks) {
   // More than one file: the list of the set goes first, so that a run stopped between two renames
-  // leaves what the next run needs to finish them.
+  // leaves what the next run needs to finish them. It lies beside the file renamed last, the
+  // editor file of a run, whose folder the next run of the same command tidies.
   std::optional<fs::path> list;
-  const fs::path& first = staged_.front().target;
+  const fs::path& last = staged_.back().target;
   if (staged_.size() > 1) {
     std::string text;
     for (const Entry& entry : staged_) {
       text += fs::absolute(entry.temp).string() + '\0' + fs::absolute(entry.target).string() + '\0';
     }
-    const fs::path dir = FolderOf(first);
-    const Created part = CreateTemporary(dir, std::string(kPartPrefix) + "set", first);
+    const fs::path dir = FolderOf(last);
+    const Created part = CreateTemporary(dir, std::string(kPartPrefix) + "set", last);
     try {
-      WriteAllOrThrow(part.fd, text, first);
+      WriteAllOrThrow(part.fd, text, last);
     } catch (...) {
       unlink(part.path.c_str());
       close(part.fd);
@@ -199,7 +200,7 @@ void StagedFiles::RenameAll(const std::vector<std::unique_ptr<FolderLock>>& lock
     close(part.fd);
     if (renamed != 0) {
       unlink(part.path.c_str());
-      throw FileError(first, std::string("cannot replace file: ") + std::strerror(error));
+      throw FileError(last, std::string("cannot replace file: ") + std::strerror(error));
     }
     for (const auto& lock : locks) lock->Sync();
   }
