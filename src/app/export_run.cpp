@@ -75,21 +75,24 @@ std::string SuggestedExportBase(const std::filesystem::path& picture,
 
 RunResult RunExport(RunRequest request, const ExportNames& names) {
   CheckExportTargets(names);
-  const std::filesystem::path dir = names.preview.parent_path();
-  StagedFiles staged(dir.empty() ? std::filesystem::path(".") : dir);
-  const OutputNames temp{staged.Stage(names.outputs.bitmap), staged.Stage(names.outputs.raster),
-                         staged.Stage(names.outputs.target),
-                         staged.Stage(names.outputs.difference)};
-  request.targets = temp;
-  const std::filesystem::path tempPreview = staged.Stage(names.preview);
+  StagedFiles staged;
+  staged.Stage(names.preview);  // a place that takes no file fails before the conversion
+  request.targets = RunTargets(names.outputs);
+  request.targets.StageInto(staged);
 
   auto preview = std::make_unique<PreviewBitmap>();
   const RunResult result = Run(request, *preview);
   if (!result.filesWritten()) return result;
-  WriteRgbPng(tempPreview, kSourceWidth, result.pictureHeight, preview->Row(0),
-              PreviewBitmap::kRowBytes);
+  staged.Write(names.preview, [&](const std::filesystem::path& temp) {
+    WriteRgbPng(temp, kSourceWidth, result.pictureHeight, preview->Row(0),
+                PreviewBitmap::kRowBytes);
+  });
   if (!ExecutableRefusal(request.settings)) {
-    WriteAtariExecutable(request.settings, temp, staged.Stage(names.executable));
+    const OutputNames written{
+        staged.TemporaryOf(names.outputs.bitmap), staged.TemporaryOf(names.outputs.raster), {}, {}};
+    staged.Write(names.executable, [&](const std::filesystem::path& temp) {
+      WriteAtariExecutable(request.settings, written, temp);
+    });
   }
   staged.Commit();
   return result;

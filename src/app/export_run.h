@@ -42,10 +42,11 @@ std::string SuggestedExportBase(const std::filesystem::path& picture,
                                 const std::filesystem::path& workDir);
 
 // Runs `request` into the export's files, whatever its targets (the executable only for
-// settings it can show, output/atari_executable.h): each goes into a temporary folder beside
-// its target first, and replaces its target only once all are complete, so a run that fails or
-// converts nothing leaves every target as it was. Files are written only when the result is
-// Converted. Throws FileError, and std::invalid_argument as RunConversion does.
+// settings it can show, output/atari_executable.h): each is written under a temporary name
+// beside its target first, and replaces its target only once all are complete
+// (output/staged_files.h), so a run that fails or converts nothing leaves every target as it was.
+// Files are written only when the result is Converted. Throws FileError, and std::invalid_argument
+// as RunConversion does.
 RunResult RunExport(RunRequest request, const ExportNames& names);
 
 }  // namespace chromaline::app

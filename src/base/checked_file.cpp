@@ -1,5 +1,8 @@
 #include "base/checked_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -11,10 +14,13 @@ namespace chromaline {
 
 OutputFile::OutputFile(const std::filesystem::path& file, PartialFile onFailure)
     : path_(file), onFailure_(onFailure) {
-  errno = 0;
-  file_ = std::fopen(file.c_str(), "wb");
+  // Never through a link: a link planted where a file goes must not send the bytes elsewhere.
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd >= 0) file_ = fdopen(fd, "wb");
   if (!file_) {
-    throw FileError(path_, std::string("cannot create file: ") + std::strerror(errno));
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    throw FileError(path_, std::string("cannot create file: ") + std::strerror(error));
   }
 }
 
@@ -34,7 +40,9 @@ void OutputFile::Close() {
   std::FILE* f = file_;
   file_ = nullptr;
   errno = 0;
-  const bool flushed = std::fflush(f) == 0;
+  // On the disk before the file may be renamed into place: a crash must not leave it empty.
+  const int fd = fileno(f);
+  const bool flushed = std::fflush(f) == 0 && (fsync(fd) == 0 || errno == EINVAL);
   const int flushErrno = errno;
   const bool closed = std::fclose(f) == 0;
   if (!flushed || !closed) Fail(flushed ? errno : flushErrno);

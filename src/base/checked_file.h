@@ -21,13 +21,13 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // file, never a device or the target of a link.
 enum class PartialFile {
   kRemove,  // the default: nothing half-written stays to pass for a finished file
-  kKeep,    // the bytes written so far stay, for files whose stopped state is part of the
-            // program's documented behaviour (output.mic, output.rcl, atari.pal)
+  kKeep,    // the bytes written so far stay
 };
 
 class OutputFile {
  public:
-  // Creates `file`, or empties it when it exists.
+  // Creates `file`, or empties it when it exists; never through a link. Close flushes the bytes to
+  // the disk, so that a file renamed into place afterwards is whole even after a crash.
   explicit OutputFile(const std::filesystem::path& file,
                       PartialFile onFailure = PartialFile::kRemove);
   ~OutputFile();

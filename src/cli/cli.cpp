@@ -20,6 +20,7 @@
 #include "output/file_names.h"
 #include "output/output_file.h"
 #include "output/palette_export.h"
+#include "output/staged_files.h"
 #include "report/status_texts.h"
 #include "source/picture_description.h"
 #include "source/png_reader.h"
@@ -85,14 +86,14 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return !ea && !eb && ca == cb;
 }
 
-// Checks the places of the preview and of the kept prepared picture once the picture is known
-// to be convertible, before the run creates its first file, so that a missing folder leaves
-// every output as it was.
+// Checks the places of the preview, the executable and the kept prepared picture once the
+// picture is known to be convertible, and makes their temporaries in `staged`, before the run
+// converts: a missing or read-only place fails before any work, and every output stays as it was.
 class PlaceCheck : public RunObserver {
  public:
   PlaceCheck(const Options& o, const std::optional<fs::path>& preview, const fs::path& picture,
-             const std::optional<fs::path>& executable)
-      : o_(o), preview_(preview), picture_(picture), executable_(executable) {}
+             const std::optional<fs::path>& executable, StagedFiles& staged)
+      : o_(o), preview_(preview), picture_(picture), executable_(executable), staged_(staged) {}
   void SourceLoaded(const SourcePicture& picture, const PreviewBitmap&) override {
     if (picture.height < o_.row) return;  // nothing will be written
     if (executable_) CheckOutputPaths({*executable_});
@@ -109,6 +110,10 @@ class PlaceCheck : public RunObserver {
         throw FileError(*o_.keepPrepared, "is the preview's file too; one would replace the other");
       }
     }
+    for (const auto* place : {&preview_, &executable_}) {
+      if (*place) staged_.Stage(**place);
+    }
+    if (o_.keepPrepared) staged_.Stage(*o_.keepPrepared);
   }
 
  private:
@@ -116,6 +121,7 @@ class PlaceCheck : public RunObserver {
   const std::optional<fs::path>& preview_;
   const fs::path& picture_;
   const std::optional<fs::path>& executable_;
+  StagedFiles& staged_;
 };
 
 void ListFiles(const Options& o, const PictureOutputs& outputs, std::ostream& out) {
@@ -157,7 +163,9 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
             std::ostream& err) {
   const PictureOutputs outputs = OutputsOf(o, picture);
   std::optional<PreparedPicture> prepared;
+  StagedFiles staged;  // every file of this picture, replacing its target together
   app::RunRequest request{picture, settings, o.row, TargetsOf(o, outputs)};
+  request.targets.StageInto(staged);
   request.measureColourDifference = o.verbose;
   if (o.prepare) {
     CheckPlacesBeforePreparing(o, outputs, picture);
@@ -167,7 +175,7 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
   auto preview = std::make_unique<PreviewBitmap>();
   std::optional<PlaceCheck> check;
   if (outputs.preview || o.keepPrepared || outputs.executable) {
-    check.emplace(o, outputs.preview, picture, outputs.executable);
+    check.emplace(o, outputs.preview, picture, outputs.executable, staged);
   }
   RunObserver* observer = check ? &*check : nullptr;
   const RunResult r = app::Run(request, *preview, observer);
@@ -183,11 +191,22 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
       break;
   }
   if (outputs.preview) {
-    WriteRgbPng(*outputs.preview, kSourceWidth, r.pictureHeight, preview->Row(0),
-                PreviewBitmap::kRowBytes);
+    staged.Write(*outputs.preview, [&](const fs::path& temp) {
+      WriteRgbPng(temp, kSourceWidth, r.pictureHeight, preview->Row(0), PreviewBitmap::kRowBytes);
+    });
   }
-  if (o.keepPrepared) Preparation().writePng(*o.keepPrepared, *prepared);
-  if (outputs.executable) WriteAtariExecutable(s, outputs.files, *outputs.executable);
+  if (o.keepPrepared) {
+    staged.Write(*o.keepPrepared,
+                 [&](const fs::path& temp) { Preparation().writePng(temp, *prepared); });
+  }
+  if (outputs.executable) {
+    // Made from the run's files as written, before they replace anything.
+    const OutputNames written{
+        staged.TemporaryOf(outputs.files.bitmap), staged.TemporaryOf(outputs.files.raster), {}, {}};
+    staged.Write(*outputs.executable,
+                 [&](const fs::path& temp) { WriteAtariExecutable(s, written, temp); });
+  }
+  staged.Commit();
   const RunTexts texts = RunTextsOf(r, s);
   out << texts.sourceStatus << "\n" << texts.runStatus << "\n";
   if (!texts.shadesNote.empty()) {
@@ -211,7 +230,10 @@ int Check(const Options& o, const Settings& s, const fs::path& picture, std::ost
     status = app::PictureSource(Preparation().toPng(prepared), picture).Load(s, *preview, loaded);
     if (status == LoadStatus::Loaded && o.keepPrepared) {
       CheckPreparedPlace(*o.keepPrepared, picture);
-      Preparation().writePng(*o.keepPrepared, prepared);
+      StagedFiles staged;
+      staged.Write(*o.keepPrepared,
+                   [&](const fs::path& temp) { Preparation().writePng(temp, prepared); });
+      staged.Commit();
     }
   } else {
     status = app::PictureSource(picture).Load(s, *preview, loaded);

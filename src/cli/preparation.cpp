@@ -11,6 +11,7 @@
 #include "cli/cli.h"
 #include "cli/preparation_module_loader.h"
 #include "output/output_file.h"
+#include "output/staged_files.h"
 #include "prepare/picture_header.h"
 #include "source/picture_description.h"
 
@@ -99,9 +100,13 @@ int PrepareCommand(const Options& o, const Settings& settings, std::ostream& out
                    std::ostream& err) {
   const fs::path& input = o.pictures.front();
   CheckPreparedPlace(o.preparedFile, input);  // before the picture is decoded
+  StagedFiles staged;
+  staged.Stage(o.preparedFile);
   Settings looked = settings;
   const PreparedPicture prepared = PrepareForRun(o, looked, input, err);
-  Preparation().writePng(o.preparedFile, prepared);
+  staged.Write(o.preparedFile,
+               [&](const fs::path& temp) { Preparation().writePng(temp, prepared); });
+  staged.Commit();
   if (o.verbose) out << o.preparedFile.string() << "\n";
   return kExitOk;
 }

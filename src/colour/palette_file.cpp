@@ -33,15 +33,14 @@ std::string TooFew(std::size_t count) {
   return "holds " + std::to_string(count) + " colours; a palette needs 256";
 }
 
-// The file's lines without their line ends (LF or CR LF).
+// The file's lines without their line ends (LF, CR LF, or CR alone as older editors write).
 std::vector<std::string_view> Lines(std::string_view text) {
   std::vector<std::string_view> lines;
   while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    text.remove_prefix(std::min(end + 1, text.size()));
+    const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+    lines.push_back(text.substr(0, end));
+    const bool crlf = text.substr(end, 2) == "\r\n";
+    text.remove_prefix(std::min(end + (crlf ? 2 : 1), text.size()));
   }
   return lines;
 }
@@ -78,7 +77,8 @@ ColorValue ParseRgb(std::string_view line, std::size_t number, const std::filesy
 std::size_t JascCount(const std::vector<std::string_view>& lines,
                       const std::filesystem::path& file) {
   std::size_t count = 0;
-  const std::string_view countLine = lines.size() > 2 ? lines[2] : std::string_view{};
+  std::string_view countLine = lines.size() > 2 ? lines[2] : std::string_view{};
+  countLine = countLine.substr(0, countLine.find_last_not_of(" \t") + 1);  // as line 2
   const auto [end, ec] =
       std::from_chars(countLine.data(), countLine.data() + countLine.size(), count);
   if (ec == std::errc::result_out_of_range || (ec == std::errc() && count > kMaxJascColours)) {
@@ -164,7 +164,11 @@ Palette ToPalette(const Colours& colours, bool evenEntriesOnly) {
 }  // namespace
 
 Palette ParsePaletteFile(std::span<const std::uint8_t> bytes, const std::filesystem::path& file) {
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // Some editors begin a text file with the UTF-8 byte-order mark; it is no part of the header.
+  if (text.starts_with("\xEF\xBB\xBF") && bytes.size() != kRawSize && bytes.size() != kActSize) {
+    text.remove_prefix(3);
+  }
   if (text.starts_with(kJascHeader)) {
     const Colours colours = ParseJasc(Lines(text), file);
     return ToPalette(colours, IsOwnExport(colours));

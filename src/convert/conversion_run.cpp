@@ -15,6 +15,7 @@
 #include "output/difference_image.h"
 #include "output/file_names.h"
 #include "output/output_file.h"
+#include "output/staged_files.h"
 #include "output/target_file.h"
 
 namespace chromaline {
@@ -38,13 +39,15 @@ WindowDifference OnePassDifference(const Settings& settings, const SourcePicture
 
 // Converts the window and writes output.mic, output.rcl and output.mch (or keeps their bytes).
 void WriteConversion(const Settings& settings, const SourcePicture& picture, int windowStart,
-                     int windowLines, const RunTargets& targets, PreviewBitmap& preview,
-                     RunResult& result, const WindowRefiner* refiner, bool measure) {
-  // A run stopped by a failed write keeps what it wrote into the two intermediate files.
-  std::optional<OutputFile> mic, rcl;
-  if (!targets.memory()) {
-    mic.emplace(targets.names().bitmap, PartialFile::kKeep);
-    rcl.emplace(targets.names().raster, PartialFile::kKeep);
+                     int windowLines, const RunTargets& targets, StagedFiles* staged,
+                     PreviewBitmap& preview, RunResult& result, const WindowRefiner* refiner,
+                     bool measure) {
+  const OutputNames& names = targets.names();
+  if (staged) {
+    // Made before the work, so that a folder that takes no file fails before the conversion.
+    for (const auto& file : {names.bitmap, names.raster, names.target, names.difference}) {
+      staged->Stage(file);
+    }
   }
   WindowConverter window(settings, picture, preview);
   window.Convert(windowStart, windowLines);
@@ -89,12 +92,12 @@ void WriteConversion(const Settings& settings, const SourcePicture& picture, int
     files->target = std::move(target);
     return;
   }
-  mic->Write(bitmap);
-  rcl->Write(raster);
-  mic->Close();
-  rcl->Close();
-  // Checked like the other files: a run whose editor file failed must not pass for finished.
-  WriteWholeFile(targets.names().target, target);
+  staged->Write(names.bitmap, [&](const std::filesystem::path& p) { WriteWholeFile(p, bitmap); });
+  staged->Write(names.raster, [&](const std::filesystem::path& p) { WriteWholeFile(p, raster); });
+  staged->Write(names.target, [&](const std::filesystem::path& p) { WriteWholeFile(p, target); });
+  // The editor file is what a reader takes up: renamed last, it stays the old one until every
+  // other file of the set is in place.
+  staged->RenameLast(names.target);
 }
 
 }  // namespace
@@ -159,16 +162,22 @@ RunResult RunConversion(Settings& settings, const PictureLoader& load, int windo
   }
 
   // A missing folder, or a folder standing where a file goes, is found before any file is
-  // emptied.
+  // created.
   targets.Check();
   if (RunFiles* files = targets.memory()) *files = {};
-  WriteConversion(settings, source, windowStart, windowLines, targets, preview, result,
+  std::optional<StagedFiles> own;
+  StagedFiles* staged = nullptr;
+  if (!targets.memory()) staged = targets.staged() ? targets.staged() : &own.emplace();
+  WriteConversion(settings, source, windowStart, windowLines, targets, staged, preview, result,
                   refines ? refiner : nullptr, measureColourDifference);
   if (RunFiles* files = targets.memory()) {
     files->difference = DifferenceImageBmp(source, preview);
   } else {
-    WriteDifferenceImage(targets.names().difference, source, preview);
+    staged->Write(targets.names().difference, [&](const std::filesystem::path& p) {
+      WriteDifferenceImage(p, source, preview);
+    });
   }
+  if (own) own->Commit();
   result.status = RunStatus::Converted;
   return result;
 }

@@ -20,6 +20,8 @@
 
 namespace chromaline {
 
+class StagedFiles;
+
 enum class RunStatus {
   Converted,           // all four files written
   PictureRefused,      // the loader's warning ended the run; no file touched
@@ -97,22 +99,32 @@ class RunTargets {
   RunFiles* memory() const { return memory_; }
   // Throws FileError when a file cannot be created or replaced there.
   void Check() const;
+  // The four files join `staged`, which must outlive the run and which the caller commits with
+  // its own files; without it a run on disk commits its four files itself.
+  RunTargets& StageInto(StagedFiles& staged) {
+    staged_ = &staged;
+    return *this;
+  }
+  StagedFiles* staged() const { return staged_; }
 
  private:
   std::optional<std::filesystem::path> folder_;
   OutputNames names_;
   RunFiles* memory_ = nullptr;
+  StagedFiles* staged_ = nullptr;
 };
 
 // Runs one conversion. `settings` is updated as the run's start updates it ("Restart at next
 // line" is cleared while "Solid color" is off). `preview` must be black on entry. With
 // Refine or a dither within the registers on, `refiner` (required then) may replace the
-// one-pass result before the files are written; a refiner that throws (a cancelled refine)
-// ends the run with output.mic and output.rcl emptied, so such a run writes staged names
-// (output/staged_files.h).
-// Throws FileError when a file cannot be read, decoded, created or written; what was written
-// before the failure stays, and the run is not reported as finished. The targets are checked
-// before any file is created or emptied.
+// one-pass result before the files are written.
+// The four files are written as one set (output/staged_files.h): their temporaries are created
+// before the window is converted, and they replace their targets only once all four are
+// complete, into the caller's set when the targets name one, else committed by the run itself.
+// Throws FileError when a file cannot be read, decoded, created or written; every target then
+// stays as it was, and the run is not reported as finished. A refiner that throws (a cancelled
+// refine) leaves the targets as they were too. The targets are checked before any file is
+// created.
 // Throws std::invalid_argument, before anything is read or written, for a negative
 // `windowStart`, settings that no window command produces (see CheckRunSettings), or Refine
 // or dithering without a refiner.

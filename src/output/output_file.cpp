@@ -15,16 +15,21 @@ void CheckFolder(const std::filesystem::path& dir) {
   if (!std::filesystem::is_directory(dirStatus)) throw FileError(dir, "not a folder");
 }
 
+}  // namespace
+
 void CheckReplaceable(const std::filesystem::path& path) {
   std::error_code ec;
-  const auto st = std::filesystem::status(path, ec);
+  // A link is refused, wherever it points: writing through it would change a file outside the
+  // folder, and replacing it would silently undo what whoever placed it meant.
+  const auto st = std::filesystem::symlink_status(path, ec);
+  if (std::filesystem::is_symlink(st)) {
+    throw FileError(path, "is a symbolic link; remove it or choose another name");
+  }
   if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
     throw FileError(path, std::filesystem::is_directory(st) ? "is a folder, not a file"
                                                             : "is not a regular file");
   }
 }
-
-}  // namespace
 
 void CheckOutputTargets(const std::filesystem::path& dir,
                         std::initializer_list<const char*> names) {

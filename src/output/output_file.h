@@ -10,9 +10,13 @@
 namespace chromaline {
 
 // Checks, before anything is written, that `dir` is an existing directory and that none of
-// `names` in it is something other than a regular file that could be replaced. Throws
+// `names` in it is something other than a regular file that could be replaced (a symbolic link
+// is refused too). Throws
 // FileError naming the offending path.
 void CheckOutputTargets(const std::filesystem::path& dir, std::initializer_list<const char*> names);
+
+// The check of one file alone: absent, or a regular file (not a link, a folder or a device).
+void CheckReplaceable(const std::filesystem::path& file);
 
 // The same check for files given by path: each file's folder must exist, and the file must be
 // absent or a regular file.

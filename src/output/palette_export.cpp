@@ -5,6 +5,7 @@
 
 #include "output/file_names.h"
 #include "output/output_file.h"
+#include "output/staged_files.h"
 
 namespace chromaline {
 
@@ -38,10 +39,14 @@ std::string PaletteExportText(const Palette& palette) {
 void SavePaletteFile(const std::filesystem::path& dir, const Palette& palette,
                      const std::string& fileName) {
   const std::string text = PaletteExportText(palette);
-  // A failed export keeps what it wrote, as the intermediate files do.
-  WriteWholeFile(dir / fileName,
-                 std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                 PartialFile::kKeep);
+  // A failed export leaves the palette file as it was.
+  CheckReplaceable(dir / fileName);
+  StagedFiles staged;
+  staged.Write(dir / fileName, [&](const std::filesystem::path& temp) {
+    WriteWholeFile(temp,
+                   std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  });
+  staged.Commit();
 }
 
 }  // namespace chromaline

@@ -1,37 +1,66 @@
 #pragma once
-// Files that replace their targets whole or not at all: each is written into a temporary folder
-// next to its target first and renamed onto it only once every file of the set is complete, so
-// a failed or abandoned step leaves every target as it was.
+// Files that replace their targets whole or not at all, as one set: each is written under a
+// temporary name beside its target (created anew, never through a link), flushed to the disk,
+// and renamed onto its target only once every file of the set is complete. A failed or
+// abandoned set leaves every target as it was and removes its temporaries; a run killed while
+// it writes leaves temporaries that the next run into the folder removes, and one killed while
+// it renames leaves the list of its set, with which the next run finishes the renames.
+
+#include <sys/types.h>
 
 #include <filesystem>
-#include <utility>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace chromaline {
 
+class FolderLock;
+
 class StagedFiles {
  public:
-  // Creates an empty temporary folder inside `dir`, on the targets' file system so that the
-  // renames of Commit are atomic. Throws FileError naming `dir` when it cannot.
-  explicit StagedFiles(const std::filesystem::path& dir);
-  // Removes the temporary folder with every file that was not committed.
+  StagedFiles() = default;
+  // Removes every temporary that was not committed.
   ~StagedFiles();
   StagedFiles(const StagedFiles&) = delete;
   StagedFiles& operator=(const StagedFiles&) = delete;
 
-  // The temporary path to write instead of `target`, a file in the folder given at creation.
-  // Throws std::invalid_argument when a target of the same name was staged already.
+  // Creates the temporary file of `target` beside it, after tidying the folder (folder_lock.h)
+  // the first time the set meets it, and returns the temporary's path. Throws FileError naming
+  // `target` when it cannot be created, and std::invalid_argument when `target` was staged
+  // already.
   std::filesystem::path Stage(const std::filesystem::path& target);
-  // Moves every staged file onto its target, in the order staged, replacing what is there.
-  // A staged file that was never written stops the commit before any target is replaced.
-  // Throws FileError naming the file.
+  // Writes `target`'s temporary (staging it first if need be) by calling `write` with its
+  // path; a FileError from `write` is told with `target`'s name.
+  void Write(const std::filesystem::path& target,
+             const std::function<void(const std::filesystem::path&)>& write);
+  // The temporary of a staged `target`.
+  const std::filesystem::path& TemporaryOf(const std::filesystem::path& target) const;
+  // `target` is renamed after every other file, so that it alone tells a finished set.
+  void RenameLast(const std::filesystem::path& target);
+
+  // Moves every file onto its target, in the order staged, with the folders of the set locked
+  // (folder_lock.h). A staged file that was never written, or a temporary that is no longer the
+  // file this set created, stops the commit before any target is replaced. Throws FileError
+  // naming the target.
   void Commit();
 
-  const std::filesystem::path& folder() const { return folder_; }
-
  private:
-  std::filesystem::path folder_;
-  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> staged_;  // temp, target
+  struct Entry {
+    std::filesystem::path temp;
+    std::filesystem::path target;
+    int fd = -1;  // held, and locked, while the temporary is ours
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool written = false;
+    bool last = false;
+  };
+  Entry& Find(const std::filesystem::path& target);
+  void Release(Entry& entry, bool remove);
+  void RenameAll(const std::vector<std::unique_ptr<FolderLock>>& locks);
+
+  std::vector<Entry> staged_;
+  std::vector<std::filesystem::path> tidied_;
 };
 
 }  // namespace chromaline

@@ -43,6 +43,12 @@ std::uint64_t RowsBytes(std::uint64_t width, std::uint64_t rows, double bytesPer
 DecodeCost PngCost(Bytes bytes) {
   const Reader r(bytes, true);
   DecodeCost cost;
+  // Without its header chunk first, the numbers where the size belongs are anything at all.
+  constexpr std::uint64_t kIhdr = 0x49484452;  // "IHDR"
+  if (const auto first = r.Get(12, 4); first && *first != kIhdr) {
+    cost.refusal = "cannot read PNG: its header chunk IHDR does not come first";
+    return cost;
+  }
   const auto width = r.Get(16, 4), height = r.Get(20, 4), depth = r.Get(24, 1),
              colour = r.Get(25, 1), interlace = r.Get(28, 1);
   if (!width || !height || !depth || !colour || !interlace) return cost;

@@ -5,9 +5,7 @@
 #include <utility>
 
 #include "base/checked_file.h"
-#include "base/file_error.h"
 #include "base/picture_size.h"
-#include "output/staged_files.h"
 #include "prepare/dither.h"
 #include "prepare/tone.h"
 
@@ -63,14 +61,7 @@ std::vector<std::uint8_t> EncodePreparedPng(const PreparedPicture& picture,
 }
 
 void WritePreparedPng(const std::filesystem::path& file, const PreparedPicture& picture) {
-  const std::vector<std::uint8_t> bytes = EncodePreparedPng(picture, file);
-  StagedFiles staged(file.parent_path());
-  try {
-    WriteWholeFile(staged.Stage(file), bytes);
-  } catch (const FileError& e) {
-    throw FileError(file, e.problem());  // the staged copy's name means nothing to the user
-  }
-  staged.Commit();
+  WriteWholeFile(file, EncodePreparedPng(picture, file));
 }
 
 }  // namespace chromaline

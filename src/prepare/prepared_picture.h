@@ -59,9 +59,9 @@ PngPicture ToPngPicture(const PreparedPicture& picture);
 std::vector<std::uint8_t> EncodePreparedPng(const PreparedPicture& picture,
                                             const std::filesystem::path& name);
 
-// Writes the PNG into a temporary folder beside `file` and renames it onto `file` once it is
-// complete (output/staged_files.h), so a failure leaves whatever `file` was untouched and no
-// partial file behind. Throws FileError naming `file`, or its folder when that is missing.
+// Writes the PNG to `file` as it stands. Callers that replace a file hand in the temporary of
+// a staged set (output/staged_files.h), so that a failure leaves the file as it was. Throws
+// FileError naming `file`.
 void WritePreparedPng(const std::filesystem::path& file, const PreparedPicture& picture);
 
 }  // namespace chromaline

@@ -65,11 +65,8 @@ BackgroundRefine::Outcome BackgroundRefine::Run(app::RunRequest request,
                                                 const RefineControl& control) {
   Outcome out;
   try {
-    const OutputNames targets = request.targets.names();
-    out.staged = std::make_unique<StagedFiles>(targets.bitmap.parent_path());
-    request.targets =
-        OutputNames{out.staged->Stage(targets.bitmap), out.staged->Stage(targets.raster),
-                    out.staged->Stage(targets.target), out.staged->Stage(targets.difference)};
+    out.staged = std::make_unique<StagedFiles>();
+    request.targets.StageInto(*out.staged);
     request.refineControl = &control;
     Finished& f = out.finished;
     f.preview = std::make_unique<PreviewBitmap>();

@@ -2,18 +2,12 @@
 // read-only output folder, a folder or a device where an output file goes, a disk that fills
 // part way (a file-size limit), a file whose buffered bytes fail when it is closed, and a full
 // standard output. Every one must end in exit status 1 with an error naming the file, touch
-// nothing but the program's own output files, and keep what a stopped run wrote; only a cut
-// editor file or difference picture is removed.
+// nothing but the program's own output files, and leave them as the run before left them.
 
-#include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -22,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -30,114 +25,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ChildResult {
-  int exitStatus = -1;  // -1 when the child did not exit normally
-  int signal = 0;
-  std::string out;
-  std::string err;
-};
-
-struct ChildSetup {
-  fs::path cwd;
-  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE in bytes
-  std::optional<fs::path> stdoutFile;   // instead of the pipe
-  std::optional<uid_t> runAs;           // user and group id the child switches to
-};
-
-// Only async-signal-safe calls between fork and exec.
-[[noreturn]] void ExecChild(const std::vector<char*>& argv, const ChildSetup& setup,
-                            const char* cwd, const char* stdoutFile, int outPipe, int errPipe) {
-  if (chdir(cwd) != 0) _exit(126);
-  if (stdoutFile) {
-    const int fd = open(stdoutFile, O_WRONLY);
-    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
-  } else if (dup2(outPipe, STDOUT_FILENO) < 0) {
-    _exit(126);
-  }
-  if (dup2(errPipe, STDERR_FILENO) < 0) _exit(126);
-  if (setup.runAs &&
-      (setgroups(0, nullptr) != 0 || setgid(*setup.runAs) != 0 || setuid(*setup.runAs) != 0)) {
-    _exit(126);
-  }
-  if (setup.fileSizeLimit) {
-    const rlimit limit{*setup.fileSizeLimit, *setup.fileSizeLimit};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-  }
-  execv(argv[0], argv.data());
-  _exit(127);
-}
-
-// Reads both pipes until the child closes them, so neither can fill up and block it.
-void Drain(int outFd, int errFd, ChildResult& r) {
-  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-  std::string* sinks[2] = {&r.out, &r.err};
-  int open = 2;
-  while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else {
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-}
+using test::ChildResult;
+using test::ChildSetup;
+using test::Snapshot;
 
 ChildResult RunCli(const std::vector<std::string>& args, const ChildSetup& setup) {
-  std::vector<std::string> all = {CHROMALINE_CLI};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string cwd = setup.cwd.string();
-  const std::string stdoutFile = setup.stdoutFile ? setup.stdoutFile->string() : "";
-
-  int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    close(outPipe[0]);
-    close(errPipe[0]);
-    ExecChild(argv, setup, cwd.c_str(), setup.stdoutFile ? stdoutFile.c_str() : nullptr, outPipe[1],
-              errPipe[1]);
-  }
-  close(outPipe[1]);
-  close(errPipe[1]);
-  ChildResult r;
-  Drain(outPipe[0], errPipe[0], r);
-  close(outPipe[0]);
-  close(errPipe[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) r.exitStatus = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
-  return r;
-}
-
-// Every file below `dir` with its content; folders as entries of their own.
-std::map<fs::path, std::vector<unsigned char>> Snapshot(const fs::path& dir) {
-  std::map<fs::path, std::vector<unsigned char>> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    const fs::path rel = fs::relative(entry.path(), dir);
-    if (entry.is_symlink()) {
-      files[rel] = {'-', '>'};
-    } else if (entry.is_regular_file()) {
-      files[rel] = test::ReadFileBytes(entry.path());
-    } else {
-      files[rel] = {'/'};
-    }
-  }
-  return files;
+  return test::RunChild(CHROMALINE_CLI, args, setup);
 }
 
 constexpr const char* kOutputs[] = {"output.mic", "output.rcl", "output.mch", "output_diff.bmp"};
@@ -222,6 +115,35 @@ TEST_F(FaultInjectionTest, ReadOnlyOutputFolderFailsOnTheFirstFile) {
   ExpectOnlyTouched(before, {});
 }
 
+// The preview and the executable in a read-only folder: their places are made before the
+// conversion, so the run fails naming the place and the outputs of the run before stay whole.
+TEST_F(FaultInjectionTest, ReadOnlyPreviewOrExecutablePlaceReplacesNoOutput) {
+  std::optional<uid_t> runAs;
+  const fs::path locked = root_ / "locked";
+  fs::create_directories(locked);
+  if (geteuid() == 0) {
+    runAs = 65534;
+    fs::permissions(root_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    for (const fs::path& dir : {Out(), root_ / "cwd", locked}) {
+      ASSERT_EQ(chown(dir.c_str(), *runAs, *runAs), 0);
+    }
+  }
+  ASSERT_EQ(RunCli(Convert({"--mode", "pgr"}), {root_ / "cwd", {}, {}, runAs}).exitStatus, 0);
+  const auto old = Snapshot(Out());
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  const ChildResult preview =
+      RunCli(Convert({"--preview=" + (locked / "p.png").string()}), {root_ / "cwd", {}, {}, runAs});
+  const ChildResult xex =
+      RunCli(Convert({"--xex", (locked / "p.xex").string()}), {root_ / "cwd", {}, {}, runAs});
+  fs::permissions(locked, fs::perms::owner_all);
+  ExpectFailureNaming(preview, locked / "p.png");
+  ExpectFailureNaming(xex, locked / "p.xex");
+  EXPECT_EQ(Snapshot(Out()), old);
+  EXPECT_TRUE(fs::is_empty(locked));
+}
+
 // A folder, or a symbolic link to a device, where an output file goes is found before any
 // output is emptied, so the files of the previous run stay whole.
 TEST_F(FaultInjectionTest, NonFileWhereAnOutputGoesIsRefusedBeforeAnythingIsWritten) {
@@ -251,73 +173,36 @@ TEST_F(FaultInjectionTest, NonFileWhereAnOutputGoesIsRefusedBeforeAnythingIsWrit
 struct DiskFullCase {
   const char* name;
   std::vector<std::string> options;
-  rlim_t limit;                       // largest file the child may write
-  const char* failingFile;            // the output whose write fails
-  std::vector<std::string> complete;  // outputs written in full before it
-  std::vector<std::string> emptied;   // outputs created along with it, not yet written
+  rlim_t limit;             // largest file the child may write
+  const char* failingFile;  // the output whose write fails
 };
 
 // A file-size limit makes every write past it fail (the tool ignores SIGXFSZ), as a disk that
 // fills up would. The defaults give output.mic 9600 bytes, output.rcl 5769, output.mch 30838
-// and output_diff.bmp 230454 (320 x 240); with the 65816 output.rcl is 29769.
-TEST_F(FaultInjectionTest, DiskFillingUpPartWayStopsTheRunAndKeepsWhatWasWritten) {
+// and output_diff.bmp 230454 (320 x 240); with the 65816 output.rcl is 29769. Whichever file
+// fails, the folder holds what it held before: the whole set of the run before, or nothing, and
+// no temporary file.
+TEST_F(FaultInjectionTest, DiskFillingUpPartWayLeavesTheOldSetWhole) {
   const std::vector<DiskFullCase> cases = {
-      // output.mic and output.rcl are both created before either is written.
-      {"nothing fits", {}, 0, "output.mic", {}, {"output.rcl"}},
-      {"part of output.mic", {}, 4000, "output.mic", {}, {"output.rcl"}},
-      {"output.rcl is cut", {"--cpu", "65816"}, 20000, "output.rcl", {"output.mic"}, {}},
-      {"output.mch is cut", {}, 9600, "output.mch", {"output.mic", "output.rcl"}, {}},
-      {"bmp is cut", {}, 200000, "output_diff.bmp", {"output.mic", "output.rcl", "output.mch"}, {}},
+      {"nothing fits", {}, 0, "output.mic"},
+      {"part of output.mic", {}, 4000, "output.mic"},
+      {"output.rcl is cut", {"--cpu", "65816"}, 20000, "output.rcl"},
+      {"output.mch is cut", {}, 9600, "output.mch"},
+      {"bmp is cut", {}, 200000, "output_diff.bmp"},
   };
   for (const DiskFullCase& c : cases) {
     SCOPED_TRACE(c.name);
-    // A good run first: the complete files must come out the same, the cut one no longer.
     for (const char* name : kOutputs) fs::remove(Out() / name);
-    ASSERT_EQ(Run(Convert(c.options)).exitStatus, 0);
-    const auto good = Snapshot(Out());
-    for (const char* name : kOutputs) fs::remove(Out() / name);
-    const auto before = Snapshot(Out());
-
+    const auto empty = Snapshot(Out());
     ExpectFailureNaming(Run(Convert(c.options), c.limit), Out() / c.failingFile);
-    auto after = Snapshot(Out());
-    for (const std::string& name : c.complete) {
-      EXPECT_EQ(after[name], good.at(name)) << name << " is not complete";
-    }
-    EXPECT_LE(after[c.failingFile].size(), c.limit);
-    EXPECT_LT(after[c.failingFile].size(), good.at(c.failingFile).size());
-    for (const std::string& name : c.emptied) EXPECT_EQ(after.at(name).size(), 0u) << name;
-    std::vector<std::string> written(c.complete.begin(), c.complete.end());
-    written.insert(written.end(), c.emptied.begin(), c.emptied.end());
-    written.push_back(c.failingFile);
-    ExpectOnlyTouched(before, written);
-  }
-}
+    EXPECT_EQ(Snapshot(Out()), empty);
+    EXPECT_TRUE(fs::is_empty(root_ / "cwd"));
 
-// The file whose write fails: the two intermediate files keep the bytes they got, as a stopped
-// run leaves them; the editor file and the difference picture are removed, so that no cut copy
-// of them stays to be taken for a finished one.
-TEST_F(FaultInjectionTest, CutEditorFileAndDifferencePictureAreRemoved) {
-  struct Case {
-    std::vector<std::string> options;
-    rlim_t limit;
-    const char* failingFile;
-    bool kept;
-  };
-  const Case cases[] = {
-      {{}, 4000, "output.mic", true},
-      {{"--cpu", "65816"}, 20000, "output.rcl", true},
-      {{}, 9600, "output.mch", false},
-      {{}, 200000, "output_diff.bmp", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.failingFile);
-    ASSERT_EQ(Run(Convert(c.options)).exitStatus, 0);  // every file there from a good run
+    // An old set of other settings: it stays whole, not one file of the new run among it.
+    ASSERT_EQ(Run(Convert({"--mode", "pgr"})).exitStatus, 0);
+    const auto old = Snapshot(Out());
     ExpectFailureNaming(Run(Convert(c.options), c.limit), Out() / c.failingFile);
-    const fs::path failed = Out() / c.failingFile;
-    EXPECT_EQ(fs::exists(failed), c.kept);
-    if (c.kept) {
-      EXPECT_LE(fs::file_size(failed), c.limit);
-    }
+    EXPECT_EQ(Snapshot(Out()), old);
   }
 }
 
@@ -327,17 +212,16 @@ TEST_F(FaultInjectionTest, FailureWhenClosingAFileIsReported) {
   const auto before = Snapshot(Out());
   const ChildResult r = Run({"--save-palette", "-o", Out().string()}, 100);
   ExpectFailureNaming(r, Out() / "atari.pal");
-  EXPECT_LE(fs::file_size(Out() / "atari.pal"), 100u);
-  ExpectOnlyTouched(before, {"atari.pal"});
+  ExpectOnlyTouched(before, {});
   // Without the limit the same command succeeds: the failure came from the disk.
   EXPECT_EQ(Run({"--save-palette", "-o", Out().string()}).exitStatus, 0);
 
-  // A full device: opening and writing into the stream's buffer succeed, closing does not.
+  // A link to a full device is refused before anything is written, as every link is.
   fs::remove(Out() / "atari.pal");
   fs::create_symlink("/dev/full", Out() / "atari.pal");
   const ChildResult full = Run({"--save-palette", "-o", Out().string()});
   ExpectFailureNaming(full, Out() / "atari.pal");
-  EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+  EXPECT_NE(full.err.find("symbolic link"), std::string::npos) << full.err;
 }
 
 // The prepared picture is written beside its place first and renamed onto it when complete: a

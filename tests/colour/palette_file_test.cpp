@@ -64,12 +64,18 @@ Bytes Act(const Palette& p, int count) {
 
 TEST(PaletteFileTest, EveryKindReadsEntryByAtariColourNumber) {
   const Palette p = Distinct();
+  const Bytes jasc = Jasc(p, 256);
   const struct {
     const char* kind;
     Bytes bytes;
   } cases[] = {
       {"JASC-PAL, CR LF", Jasc(p, 256)},
       {"JASC-PAL, LF", Jasc(p, 256, "\n")},
+      {"JASC-PAL, CR alone", Jasc(p, 256, "\r")},
+      {"JASC-PAL after a byte-order mark",
+       Text("\xEF\xBB\xBF" + std::string(jasc.begin(), jasc.end()))},
+      {"JASC-PAL, count with a trailing space",
+       Text("JASC-PAL\r\n0100\r\n256 \r\n" + RgbLines(p, 256, "\r\n"))},
       {"JASC-PAL, blank lines after the colours",
        Text("JASC-PAL\n0100 \n256\n" + RgbLines(p, 256, "\n") + "\n \n")},
       {"JASC-PAL, more than 256",

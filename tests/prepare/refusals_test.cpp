@@ -61,6 +61,18 @@ TEST(RefusalsTest, EachBadPictureIsRefusedNamingTheFileAndTheProblem) {
       {"just above 100 million", [] { return ClaimedSize(20000, 5001); },
        "the picture is 20000 x 5001 pixels; at most 100 million pixels are read"},
       {"PNG cut short", [] { return Cut(Photo(".png"), 2000); }, "cannot read PNG: "},
+      {"PNG without IHDR",
+       [] {
+         return test::PngFile(
+             {test::Chunk("IDAT", test::Deflate(Bytes(1 + 3 * 16, 0))), test::Chunk("IEND")});
+       },
+       "cannot read PNG: its header chunk IHDR does not come first"},
+      {"PNG with IHDR after IDAT",
+       [] {
+         return test::PngFile({test::Chunk("IDAT", test::Deflate(Bytes(1 + 3 * 16, 0))),
+                               test::Chunk("IHDR", test::Ihdr(16, 1, 8, 2)), test::Chunk("IEND")});
+       },
+       "cannot read PNG: its header chunk IHDR does not come first"},
       {"PNG with a damaged row",
        [] {
          Bytes b = Photo(".png");
