@@ -41,8 +41,8 @@ std::uint32_t ShowFilesInView(const Settings& settings, const SourcePicture& pic
                               std::span<const std::uint8_t> rcl, PreviewBitmap& preview);
 
 // True when every colour the picture uses is the Atari colour of its own index in the current
-// palette (index = hue x 16 + luminance, as the preparation writes it): only then are the 16
-// shades' stored index bits the picture's luminances.
+// palette (index = hue x 16 + luminance, as the preparation writes it): only then were the
+// picture's colours chosen among the shades a 16-shade segment can show.
 bool PaletteInAtariOrder(const Settings& settings, const SourcePicture& picture);
 
 }  // namespace chromaline

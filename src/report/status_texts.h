@@ -43,10 +43,11 @@ std::string RunStatusText(const Settings& settings, const std::array<std::uint32
                           std::uint32_t matchedPixels);
 
 // Said after the run status when the 16 shades come from a picture whose palette is not in
-// Atari order: the files hold each colour's index bits as a luminance.
+// Atari order: its colours were not chosen among what a segment can show, so each one shows as
+// the nearest shade of its segment's hue.
 inline constexpr std::string_view kShadesOrderText =
-    "16 shades: the palette is not in Atari order (hue x 16 + luminance), so the shades show "
-    "each colour's index bits as its luminance; prepare the picture to convert it truly";
+    "16 shades: the palette is not in Atari order (hue x 16 + luminance), so each colour shows "
+    "as the nearest shade of its segment's hue; prepare the picture to convert it truly";
 
 // With "Auto": the files record one layout, the Offset menu's, and show this share of the view:
 // "Auto: the files record the Offset menu's layout (+N cycle) and show %.2f %% of this view's

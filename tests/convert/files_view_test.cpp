@@ -189,8 +189,7 @@ TEST_F(FilesViewTest, SixteenShadeFilesAreTheSchedulesOwn) {
   auto scratch = std::make_unique<PreviewBitmap>();
   Settings s = run.settings;
   LoadSourcePicture(pictures_[1].file, s, *scratch, picture);
-  // The bitmap holds the low bits of the ranked or placed source index, and each record the
-  // colour of the segment's register 0: sunset's index bits are not its luminances, so the
+  // Each segment shows shades of one hue: sunset's colours were not chosen among them, so the
   // files show a picture far from its colours.
   EXPECT_FALSE(PaletteInAtariOrder(s, picture));
   EXPECT_LT(run.result.matchedPixels, 240u * 320u / 2);
