@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, every Debian package the project needs that is not there yet.
+# Usage: scripts/install-deps.sh [--run]
+#   --run   only what building and running the two programs needs (scripts/start.sh)
+#   default everything the tests, the benchmarks and the package check need as well
 # Safe to run again: packages already present are skipped.
 set -euo pipefail
 
-packages=(
-  g++ clang libclang-rt-14-dev cmake ninja-build pkg-config python3
-  libpng-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libvips-dev libcli11-dev clang-format
+run=(
+  g++ cmake ninja-build pkg-config
+  libpng-dev zlib1g-dev libvips-dev libcli11-dev
   qt6-base-dev libgl-dev fonts-liberation
+)
+tests=(
+  clang libclang-rt-14-dev python3 clang-format
+  libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick xdotool
   # the package and its check: dependencies from the linked libraries, desktop entry, metainfo
   dpkg-dev desktop-file-utils appstream
@@ -15,4 +21,7 @@ packages=(
   gcc make autoconf automake opencv-doc
 )
 
-exec bash "$(dirname "$0")/install-packages.sh" "${packages[@]}"
+if [ "${1:-}" = "--run" ]; then
+  exec bash "$(dirname "$0")/install-packages.sh" "${run[@]}"
+fi
+exec bash "$(dirname "$0")/install-packages.sh" "${run[@]}" "${tests[@]}"

@@ -27,5 +27,5 @@ pair() {
   echo "docs/readme/$name.png"
 }
 
-pair photo "$pictures/fruits.jpg" --refine
-pair drawing "$pictures/HappyFish.jpg" --dither none --colors 9 --refine
+pair photo "$pictures/fruits.jpg"
+pair drawing "$pictures/HappyFish.jpg" --look drawing

@@ -9,8 +9,9 @@ mkdir -p -- "$work"
 work=$(cd -- "$work" && pwd)
 
 cd "$repo"
-bash scripts/install-deps.sh
-bash scripts/build.sh
+# Only what building and running the programs needs; the test command installs the rest.
+bash scripts/install-deps.sh --run
+CHROMALINE_BUILD_TESTS=OFF CHROMALINE_BUILD_BENCH=OFF bash scripts/build.sh
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: set DISPLAY (or run under xvfb-run) to see the window." >&2
 fi
