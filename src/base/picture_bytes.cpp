@@ -26,6 +26,9 @@ std::size_t RegularFileSize(int fd) {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
+// A stream is read in pieces of this size into room reserved once.
+constexpr std::size_t kStreamChunkBytes = std::size_t{1} << 20;
+
 }  // namespace
 
 PictureStream::PictureStream(const std::filesystem::path& file, std::size_t limit)
@@ -54,6 +57,11 @@ void PictureStream::Grow(std::size_t size) {
   if (bytes_.size() < size) bytes_.resize(size);
 }
 
+void PictureStream::Reserve(std::size_t size) {
+  // Done once, before the bulk arrives: what was read so far (the head) is all a move copies.
+  if (bytes_.capacity() < size) bytes_.reserve(size);
+}
+
 std::span<const std::uint8_t> PictureStream::Head(std::size_t count) {
   // The head only: a file whose head is refused costs no more memory than that.
   Grow(std::max(count, kPictureHeadBytes));
@@ -67,24 +75,20 @@ std::span<const std::uint8_t> PictureStream::Head(std::size_t count) {
 
 std::vector<std::uint8_t> PictureStream::ReadAll() {
   if (knownSize_ > limit_) throw FileError(file_, "too large");
-  // One byte more than a regular file's size shows whether it grew meanwhile.
-  Grow(std::max(knownSize_ + 1, kPictureHeadBytes));
+  // The buffer is sized once and never moved, so the input is held once: a regular file's size
+  // and one byte more (showing whether it grew meanwhile), or for a stream room up to the limit,
+  // of which only the pages the stream fills are ever touched.
+  Reserve(knownSize_ > 0 ? knownSize_ + 1 : limit_ + 1);
   while (true) {
-    if (size_ == bytes_.size()) Grow(std::min(bytes_.size() * 2, limit_ + 1));
+    if (size_ == bytes_.capacity()) Reserve(std::min(size_ * 2, limit_ + 1));  // a file grew
+    if (size_ == bytes_.size()) Grow(std::min(size_ + kStreamChunkBytes, bytes_.capacity()));
     const std::size_t got = ReadSome(bytes_.data() + size_, bytes_.size() - size_);
     if (got == 0) break;
     size_ += got;
   }
   bytes_.resize(size_);
-  bytes_.shrink_to_fit();
   size_ = 0;
   return std::move(bytes_);
-}
-
-void PictureStream::Drain() {
-  std::vector<std::uint8_t> scratch(std::size_t{1} << 16);
-  while (ReadSome(scratch.data(), scratch.size()) > 0) {
-  }
 }
 
 std::vector<std::uint8_t> ReadPictureBytes(const std::filesystem::path& file,
@@ -95,11 +99,9 @@ std::vector<std::uint8_t> ReadPictureBytes(const std::filesystem::path& file,
   if (head.empty()) throw FileError(file, "the file is empty");
   const std::span<const std::uint8_t> sniffed =
       head.first(std::min(head.size(), kPictureHeadBytes));
-  if (!worthKeeping(sniffed)) {
-    std::vector<std::uint8_t> kept(sniffed.begin(), sniffed.end());
-    if (stream.KnownSize() == 0) stream.Drain();  // a stream: an endless one must still end
-    return kept;
-  }
+  // Not a picture: the head tells, and nothing more is read, so an endless stream or device
+  // is told for what it is at once.
+  if (!worthKeeping(sniffed)) return std::vector<std::uint8_t>(sniffed.begin(), sniffed.end());
   return stream.ReadAll();
 }
 

@@ -10,13 +10,12 @@
 #include <span>
 #include <vector>
 
+#include "base/file_error.h"
+
 namespace chromaline {
 
 // The most bytes a picture file may hold: far beyond any photo or scan we prepare.
 inline constexpr std::size_t kMaxPictureFileBytes = std::size_t{256} << 20;
-
-// The name that stands for standard input.
-inline constexpr const char* kStandardInputName = "-";
 
 // How many bytes a picture's format is told from.
 inline constexpr std::size_t kPictureHeadBytes = 32;
@@ -43,12 +42,10 @@ class PictureStream {
   // "too large" once more than the limit has come (at once for a regular file).
   std::vector<std::uint8_t> ReadAll();
 
-  // Reads to the end keeping nothing, so that an endless stream ends too ("too large").
-  void Drain();
-
  private:
   std::size_t ReadSome(std::uint8_t* buffer, std::size_t room);
   void Grow(std::size_t size);
+  void Reserve(std::size_t size);
 
   std::filesystem::path file_;
   std::size_t limit_;
@@ -64,7 +61,7 @@ class PictureStream {
 using HeadCheck = std::function<bool(std::span<const std::uint8_t> head)>;
 
 // Reads all of `file` (standard input for "-") in one pass. When `worthKeeping` says no to its
-// head, the rest is only counted, not kept, and the head alone is returned. Throws FileError
+// head, nothing more is read and the head alone is returned. Throws FileError
 // naming `file`: "cannot open file: ...", "cannot read file: ...", "the file is empty", or
 // "too large" once more than `limit` bytes have come (at once for a regular file).
 std::vector<std::uint8_t> ReadPictureBytes(const std::filesystem::path& file,

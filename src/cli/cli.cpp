@@ -144,7 +144,7 @@ RunTargets TargetsOf(const Options& o, const PictureOutputs& outputs) {
 // The refusal's own message, then what the picture is, so the refusal says why. Only a file
 // can be looked at again: a pipe or standard input gave its bytes to the loader already.
 int Refused(const fs::path& picture, LoadStatus status, std::ostream& err) {
-  err << kTool << ": " << picture.string() << ": " << LoadWarningText(status) << "\n";
+  err << kTool << ": " << ShownFileName(picture) << ": " << LoadWarningText(status) << "\n";
   std::error_code ec;
   if (fs::is_regular_file(picture, ec)) err << kTool << ": " << DescribePicture(picture) << "\n";
   return kExitRefused;
@@ -184,7 +184,7 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
     case RunStatus::PictureRefused:
       return Refused(picture, r.loadStatus, err);
     case RunStatus::WindowBelowPicture:
-      err << kTool << ": " << picture.string() << ": the window starts at row " << o.row
+      err << kTool << ": " << ShownFileName(picture) << ": the window starts at row " << o.row
           << ", below the picture's last row\n";
       return kExitWindowBelowPicture;
     case RunStatus::Converted:
@@ -210,7 +210,7 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
   const RunTexts texts = RunTextsOf(r, s);
   out << texts.sourceStatus << "\n" << texts.runStatus << "\n";
   if (!texts.shadesNote.empty()) {
-    err << kTool << ": " << picture.string() << ": " << texts.shadesNote << " (--prepare)\n";
+    err << kTool << ": " << ShownFileName(picture) << ": " << texts.shadesNote << " (--prepare)\n";
   }
   if (o.verbose && !texts.autoNote.empty()) out << texts.autoNote << "\n";
   if (o.verbose) out << texts.colourDifference << "\n" << texts.pixelColourDifference << "\n";
@@ -266,6 +266,8 @@ JobReport PictureJob(const Options& o, const Settings& s, std::size_t index) {
 }
 
 int Jobs(const Options& o) {
+  // Pictures that are prepared run no more at once than share the preparation's memory.
+  if (o.prepare) return static_cast<int>(PreparedAtOnce(o));
   if (o.jobs > 0) return o.jobs;
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }

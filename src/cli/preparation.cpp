@@ -1,6 +1,7 @@
 #include "cli/preparation.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -35,16 +36,17 @@ bool IsPictureOfAnotherFormat(const fs::path& file) {
   return header && header->format != "PNG";
 }
 
-// Pictures prepared at once share the memory that one picture alone may take, down to a floor
-// that still takes any ordinary photo.
-std::uint64_t DecodeBudgetOf(const Options& o) {
-  const std::size_t jobs =
-      o.jobs > 0 ? std::size_t(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t atOnce = std::max<std::size_t>(1, std::min(jobs, o.pictures.size()));
-  return std::max(kDefaultDecodeBudget / atOnce, kSmallestDecodeBudget);
-}
+// Each of the pictures prepared at once gets an equal share of the memory one picture alone
+// may take, so that together they stay within it.
+std::uint64_t DecodeBudgetOf(const Options& o) { return kDefaultDecodeBudget / PreparedAtOnce(o); }
 
 }  // namespace
+
+std::size_t PreparedAtOnce(const Options& o) {
+  const std::size_t jobs =
+      o.jobs > 0 ? std::size_t(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
+  return std::max<std::size_t>(1, std::min({jobs, o.pictures.size(), kMostPreparedAtOnce}));
+}
 
 PreparedPicture PrepareForRun(const Options& o, Settings& settings, const fs::path& picture,
                               std::ostream& err) {
@@ -53,12 +55,12 @@ PreparedPicture PrepareForRun(const Options& o, Settings& settings, const fs::pa
   LookedPicture looked =
       Preparation().prepareWithLook(input, o.look, o.lookOverrides, o.preparation, settings);
   if (o.verbose) {
-    err << kTool << ": " << picture.string() << ": prepared as a "
+    err << kTool << ": " << ShownFileName(picture) << ": prepared as a "
         << WordOf(kLookWords, looked.look) << (o.look == Look::Auto ? " (auto)" : "") << "\n";
   }
   PreparedPicture prepared = std::move(looked.picture);
   for (const std::string& note : prepared.notes) {
-    err << kTool << ": " << picture.string() << ": " << note << "\n";
+    err << kTool << ": " << ShownFileName(picture) << ": " << note << "\n";
   }
   return prepared;
 }
@@ -90,9 +92,22 @@ std::string DescribePicture(const fs::path& picture) {
   const std::string name = picture.string();
   if (const std::optional<PngHeader> png = ReadPngHeader(picture))
     return PngDescription(name, *png);
-  if (const std::optional<PictureHeader> header = PreparableHeader(picture))
-    return OtherPictureDescription(name, header->format, header->shownWidth(),
-                                   header->shownHeight());
+  PictureInput input = PictureInput::File(picture);
+  try {
+    const PictureHeader header = Preparation().readHeader(input);
+    return OtherPictureDescription(name, header.format, header.shownWidth(), header.shownHeight());
+  } catch (const FileError& refused) {
+    // Read again with no memory budget: only the header step runs, bounded as always by the
+    // pixel count and the checks of the work, so a picture refused for its budget alone is
+    // still named for what it is.
+    input.decodeBudget = std::numeric_limits<std::uint64_t>::max();
+    try {
+      const PictureHeader header = Preparation().readHeader(input);
+      return RefusedOtherPictureDescription(name, header.format, header.shownWidth(),
+                                            header.shownHeight(), refused.problem());
+    } catch (const FileError&) {
+    }
+  }
   return NoPictureDescription(name);
 }
 

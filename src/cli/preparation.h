@@ -2,15 +2,25 @@
 // The tool's side of any picture in: the prepared picture with its notes, the places it (and a
 // preview beside it) may be written to, and the `prepare` command.
 
+#include <cstddef>
 #include <filesystem>
 #include <iosfwd>
 #include <string>
 #include <string_view>
 
 #include "cli/options.h"
+#include "prepare/picture_header.h"
 #include "prepare/prepared_picture.h"
 
 namespace chromaline::cli {
+
+// Pictures prepared at once share the memory one picture alone may take. No more run at once
+// than leaves each the share that still takes any ordinary photo (192 MB / 64 MB: three).
+inline constexpr std::size_t kMostPreparedAtOnce =
+    std::size_t(kDefaultDecodeBudget / kSmallestDecodeBudget);
+
+// How many pictures a run with `o` prepares at once.
+std::size_t PreparedAtOnce(const Options& o);
 
 // Prepares `picture` as the options say, for the palette, distance and pixel width of
 // `settings`, with the defaults of the picture's look (which also set the dither within the

@@ -29,6 +29,13 @@ constexpr std::size_t kMaxJascColours = 65536;
 
 using Colours = std::vector<ColorValue>;
 
+bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string::npos; }
+
+// Only printable text is quoted in a message: a binary file's bytes are described instead.
+bool IsPrintable(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
 std::string TooFew(std::size_t count) {
   return "holds " + std::to_string(count) + " colours; a palette needs 256";
 }
@@ -91,8 +98,16 @@ std::size_t JascCount(const std::vector<std::string_view>& lines,
   }
   if (count < kColours) throw FileError(file, TooFew(count));
   std::size_t present = lines.size() - 3;
-  while (present > count && lines[3 + present - 1].find_first_not_of(" \t") == std::string::npos) {
-    --present;
+  while (present > count && IsBlank(lines[3 + present - 1])) --present;
+  // A blank line among the colours would otherwise be counted as one and blamed elsewhere.
+  std::size_t filled = present;
+  while (filled > 0 && IsBlank(lines[3 + filled - 1])) --filled;
+  for (std::size_t i = 0; i < std::min(filled, count); ++i) {
+    if (IsBlank(lines[3 + i])) {
+      throw FileError(file, "line " + std::to_string(4 + i) +
+                                ": blank line between colours; each of the " +
+                                std::to_string(count) + " colour lines holds three values");
+    }
   }
   if (present < count) {
     throw FileError(file, "ends after " + std::to_string(present) + " of its " +
@@ -109,9 +124,12 @@ Colours ParseJasc(const std::vector<std::string_view>& lines, const std::filesys
   std::string_view version = lines.size() > 1 ? lines[1] : std::string_view{};
   version = version.substr(0, version.find_last_not_of(" \t") + 1);
   if (version != kJascVersion) {
+    const std::string read = " (" + std::string(kJascVersion) + " is read)";
+    if (!IsPrintable(version)) {
+      throw FileError(file, "line 2: binary bytes where the JASC-PAL version belongs" + read);
+    }
     throw FileError(file, "line 2: unknown JASC-PAL version \"" +
-                              std::string(version.substr(0, 16)) + "\" (" +
-                              std::string(kJascVersion) + " is read)");
+                              std::string(version.substr(0, 16)) + "\"" + read);
   }
   const std::size_t count = JascCount(lines, file);
   Colours colours;

@@ -75,6 +75,11 @@ std::string OtherPictureDescription(const std::string& name, const std::string& 
          std::to_string(height);
 }
 
+std::string RefusedOtherPictureDescription(const std::string& name, const std::string& format,
+                                           int width, int height, const std::string& problem) {
+  return OtherPictureDescription(name, format, width, height) + "; " + problem;
+}
+
 std::string NoPictureDescription(const std::string& name) {
   return name + " is not a picture this program reads";
 }

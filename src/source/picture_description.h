@@ -23,6 +23,11 @@ std::string PngDescription(const std::string& name, const PngHeader& header);
 std::string OtherPictureDescription(const std::string& name, const std::string& format, int width,
                                     int height);
 
+// "big.gif is a GIF picture, 7500 x 7500; PROBLEM": a picture we read that is refused anyway,
+// such as one too large to decode within the memory budget, with the refusal's own words.
+std::string RefusedOtherPictureDescription(const std::string& name, const std::string& format,
+                                           int width, int height, const std::string& problem);
+
 // "notes.png is not a picture this program reads".
 std::string NoPictureDescription(const std::string& name);
 

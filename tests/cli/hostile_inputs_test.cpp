@@ -56,9 +56,10 @@ Outcome RunToolOnStandardInput(const std::vector<std::string>& args, const Bytes
     ::close(fd);
   });
   const Outcome r = RunTool(args);
-  writer.join();
+  // The pipe's read end closes first, so a writer the tool stopped reading ends too.
   ::dup2(saved, STDIN_FILENO);
   ::close(saved);
+  writer.join();
   return r;
 }
 
@@ -122,17 +123,38 @@ TEST(HostileCliInputsTest, APlainPictureFromAStreamIsConvertedFromOneRead) {
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.name);
-    const test::TempDir fifoDir;
-    std::optional<test::StreamWriter> writer;
-    const fs::path fifo = test::FedFifo(fifoDir, writer, c.bytes);
-    const Outcome r = RunTool({"-o", fifoDir.path().string(), fifo.string()});
-    writer.reset();
-    EXPECT_EQ(r.code, c.code);
     const std::string hint =
         c.code == kExitRefused ? "chromaline-cli: try --prepare to convert any picture\n" : "";
-    EXPECT_EQ(r.err, "chromaline-cli: " + fifo.string() + ": " + c.problem + "\n" + hint);
-    EXPECT_FALSE(fs::exists(fifoDir / "output.mic"));
+    {
+      const test::TempDir fifoDir;
+      std::optional<test::StreamWriter> writer;
+      const fs::path fifo = test::FedFifo(fifoDir, writer, c.bytes);
+      const Outcome r = RunTool({"-o", fifoDir.path().string(), fifo.string()});
+      writer.reset();
+      EXPECT_EQ(r.code, c.code);
+      EXPECT_EQ(r.err, "chromaline-cli: " + fifo.string() + ": " + c.problem + "\n" + hint);
+      EXPECT_FALSE(fs::exists(fifoDir / "output.mic"));
+    }
+    // Standard input is named so, not "-".
+    const test::TempDir out;
+    const Outcome r = RunToolOnStandardInput({"-o", out.path().string(), "-"}, c.bytes);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.err, "chromaline-cli: standard input: " + c.problem + "\n" + hint);
+    EXPECT_FALSE(fs::exists(out / "output.mic"));
   }
+}
+
+// A stream that is no picture is told so from its first bytes, whatever its length: the rest is
+// not read (its writer finds the pipe closed), so an endless one is not "too large" either.
+TEST(HostileCliInputsTest, AStreamThatIsNoPictureIsToldSoFromItsHead) {
+  const test::TempDir dir;
+  const Outcome r = RunToolOnStandardInput({"prepare", "-", (dir / "o.png").string()},
+                                           Bytes(std::size_t{32} << 20, 0));
+  EXPECT_EQ(r.code, kExitError);
+  EXPECT_EQ(r.err,
+            "chromaline-cli: standard input: unsupported picture format; the formats read are "
+            "PNG, JPEG, GIF, WebP and TIFF\n");
+  EXPECT_FALSE(fs::exists(dir / "o.png"));
 }
 
 TEST(HostileCliInputsTest, EachEndsInItsStatusAndOneLine) {
@@ -146,16 +168,22 @@ TEST(HostileCliInputsTest, EachEndsInItsStatusAndOneLine) {
   const auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
   const fs::path photo = dir / "photo.png";
   test::WriteBytes(photo, test::Encode(test::PhotoLike(64, 40), ".png"));
+  const std::string unsupported =
+      "unsupported picture format; the formats read are PNG, JPEG, GIF, WebP and TIFF\n";
   const struct {
     std::string name;
     Bytes palette;  // written to monitor.pal when not empty
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {"endless device",
+      {"endless device of zeros",
        {},
        {"prepare", "/dev/zero", (dir / "o.png").string()},
-       "chromaline-cli: /dev/zero: too large\n"},
+       "chromaline-cli: /dev/zero: " + unsupported},
+      {"endless device of random bytes",
+       {},
+       {"prepare", "/dev/urandom", (dir / "o.png").string()},
+       "chromaline-cli: /dev/urandom: " + unsupported},
       {"bomb into a missing folder",
        {},
        {"prepare", bomb.string(), (dir / "no" / "o.png").string()},

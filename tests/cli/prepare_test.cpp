@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/preparation.h"
 #include "colour/palettes.h"
 #include "source/png_reader.h"
 #include "support/png_chunks.h"
@@ -255,6 +256,51 @@ struct BadPicture {
   std::optional<Bytes> bytes;  // none: no such file
   std::string problem;         // the start of the problem text
 };
+
+// A GIF of 7500 x 7500 whose one frame holds no pixels: its decoder would hold the whole
+// picture, beyond the budget, though its header reads well.
+Bytes OverBudgetGif() {
+  Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 0x4C, 0x1D, 0x4C, 0x1D, 0x80, 0, 0};
+  gif.insert(gif.end(), {0, 0, 0, 255, 255, 255});                       // two colours
+  gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 0x4C, 0x1D, 0x4C, 0x1D, 0});  // the frame
+  gif.insert(gif.end(), {2, 1, 0x2C, 0, 0x3B});  // clear code, end code; the trailer
+  return gif;
+}
+
+TEST_F(PrepareCliTest, APictureOverTheBudgetIsNamedForWhatItIs) {
+  const fs::path gif = Write("big.gif", OverBudgetGif());
+  const std::string problem =
+      "the picture would take about 215 MB to decode (a GIF is decoded whole); at most 192 MB "
+      "are used for one picture";
+  Outcome r = RunTool({"--check", gif.string()});
+  EXPECT_EQ(r.code, kExitRefused);
+  EXPECT_EQ(r.err, "chromaline-cli: " + gif.string() +
+                       ": This is not PNG file\n"
+                       "chromaline-cli: " +
+                       gif.string() + " is a GIF picture, 7500 x 7500; " + problem + "\n");
+  r = RunTool({"--check", "--prepare", gif.string()});
+  EXPECT_EQ(r.code, kExitError);
+  EXPECT_EQ(r.err, "chromaline-cli: " + gif.string() + ": " + problem + "\n");
+}
+
+// Pictures prepared at once together stay within the budget of one, each with at least the
+// share that takes an ordinary photo: more jobs than that wait their turn.
+TEST(PreparedAtOnceTest, TheSharesAddUpToTheBudgetOfOne) {
+  const struct {
+    int jobs;
+    std::size_t pictures;
+    std::size_t atOnce;
+  } cases[] = {{1, 8, 1}, {2, 8, 2}, {3, 8, 3}, {8, 8, 3}, {8, 2, 2}, {8, 1, 1}, {1024, 100, 3}};
+  for (const auto& c : cases) {
+    Options o;
+    o.jobs = c.jobs;
+    o.pictures.assign(c.pictures, "p.jpg");
+    const std::size_t atOnce = PreparedAtOnce(o);
+    EXPECT_EQ(atOnce, c.atOnce) << c.jobs << " jobs, " << c.pictures << " pictures";
+    EXPECT_LE(atOnce * (kDefaultDecodeBudget / atOnce), kDefaultDecodeBudget);
+    EXPECT_GE(kDefaultDecodeBudget / atOnce, kSmallestDecodeBudget);
+  }
+}
 
 TEST_F(PrepareCliTest, BadPicturesAreErrorsNamingTheFileAndNothingIsWritten) {
   const std::string unsupported =

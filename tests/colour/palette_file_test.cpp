@@ -95,6 +95,9 @@ TEST(PaletteFileTest, BrokenFilesAreRefusedNamingTheProblem) {
   badValue[badValue.size() - 4] = 'x';  // the last line's blue value
   Bytes badGimp = Gimp(p, 256);
   badGimp.insert(badGimp.begin() + 13, {'2', '5', '6', ' ', '0', ' ', '0', '\n'});  // line 2
+  Bytes rawJasc = Raw(p);  // 768 bytes of colours whose first happen to spell the header
+  const std::string header = "JASC-PAL\n";
+  std::copy(header.begin(), header.end(), rawJasc.begin());
   const struct {
     const char* kind;
     Bytes bytes;
@@ -134,6 +137,15 @@ TEST(PaletteFileTest, BrokenFilesAreRefusedNamingTheProblem) {
        "line 260: expected three colour values 0 to 255"},
       {"JASC-PAL, version 9999", Text("JASC-PAL\r\n9999\r\n256\r\n" + RgbLines(p, 256, "\r\n")),
        "line 2: unknown JASC-PAL version \"9999\" (0100 is read)"},
+      {"JASC-PAL, a blank line between colours",
+       Text("JASC-PAL\r\n0100\r\n256\r\n" + RgbLines(p, 128, "\r\n") + "\r\n" +
+            RgbLines(p, 128, "\r\n")),
+       "line 132: blank line between colours; each of the 256 colour lines holds three values"},
+      {"JASC-PAL, a blank line among 255 colours",
+       Text("JASC-PAL\n0100\n256\n" + RgbLines(p, 10, "\n") + " \n" + RgbLines(p, 245, "\n")),
+       "line 14: blank line between colours; each of the 256 colour lines holds three values"},
+      {"raw colours that begin with the JASC-PAL header", rawJasc,
+       "line 2: binary bytes where the JASC-PAL version belongs (0100 is read)"},
       {"JASC-PAL, no version", Text("JASC-PAL"),
        "line 2: unknown JASC-PAL version \"\" (0100 is read)"},
       {"empty", Bytes{},

@@ -75,8 +75,12 @@ TEST(HostileInputsTest, EachEndsInItsOutcomeReadingItsInputOnce) {
        [](auto& dir, auto& writer) { return test::FedFifo(dir, writer, Photo(".jpg")); }, ""},
       {"named pipe whose writer writes nothing",
        [](auto& dir, auto& writer) { return test::FedFifo(dir, writer, {}); }, "the file is empty"},
-      {"endless device", [](auto&, auto&) { return std::filesystem::path("/dev/zero"); },
-       "too large"},
+      // Endless devices are not pictures: told from their first bytes, nothing more is read.
+      {"endless device of zeros", [](auto&, auto&) { return std::filesystem::path("/dev/zero"); },
+       "unsupported picture format"},
+      {"endless device of random bytes",
+       [](auto&, auto&) { return std::filesystem::path("/dev/urandom"); },
+       "unsupported picture format"},
       {"16-bit interlaced PNG header bomb",
        [](auto& dir, auto&) { return FileOf(dir, InterlacedSixteenBitBomb()); },
        "the picture would take about 763 MB to decode (an interlaced 16-bit PNG is decoded "
