@@ -44,6 +44,7 @@ class PreparationTest : public QObject {
   void droppedPictureTheLoaderRefusesGoesThroughThePanel();
   void refusedPictureIsDescribedAndOfferedForImport();
   void returnInAFieldAppliesItWithoutClosingThePanel();
+  void preparedHeightSetsTheScrollRange();
   void toneControlsStartInTheMiddleAndReset();
   void greyedOutControlsShowNoValue();
   void panelLeavesTheOutputViewInSight();
@@ -529,6 +530,39 @@ void PreparationTest::returnInAFieldAppliesItWithoutClosingThePanel() {
 }
 
 // No change sits in the middle of every tone slider; Reset brings all four back to it at once.
+// The scroll range follows the prepared height as the panel changes it, and Cancel brings back
+// the range of the picture shown before.
+void PreparationTest::preparedHeightSetsTheScrollRange() {
+  WindowHarness h;
+  h.openFile(h.writePicture("plain.png", 1000));
+  QScrollBar* bar = h.scrollBox()->verticalScrollBar();
+  bar->triggerAction(QAbstractSlider::SliderToMaximum);
+  QCOMPARE(bar->value(), 2 * 760);
+  h.importFile(WritePicture(h, "photo.jpg", 640, 1400));
+  ui::PreparationPanel* panel = h.panel();
+  QVERIFY(panel);
+  auto* fit = Control<QComboBox>(panel, "prepare_fit");
+  fit->setCurrentIndex(fit->findText(QStringLiteral("Crop to a height")));
+  auto* lines = Control<QSpinBox>(panel, "prepare_fit_lines");
+  struct Step {
+    int lines, maximum, value;
+  };
+  // From the bottom of 600 lines, a crop to 300 keeps the view in the last window.
+  constexpr Step kSteps[] = {{600, 720, 720}, {300, 120, 120}, {120, 0, 0}, {500, 520, 0}};
+  for (const Step& step : kSteps) {
+    lines->setValue(step.lines);
+    QCOMPARE(bar->maximum(), step.maximum);
+    if (step.lines == 600) bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    QCOMPARE(bar->value(), step.value);
+    QCOMPARE(h.labelText("Label2"), QStringLiteral("Output: Y = %1").arg(step.value / 2));
+    QVERIFY(!IsBlack(h.view("Image1")));
+  }
+  panel->reject();
+  QCOMPARE(bar->maximum(), 2 * 760);
+  QCOMPARE(bar->value(), 2 * 760);
+  QCOMPARE(h.labelText("Label2"), QStringLiteral("Output: Y = 760"));
+}
+
 void PreparationTest::toneControlsStartInTheMiddleAndReset() {
   WindowHarness h;
   h.importFile(WritePicture(h, "photo.jpg", 640, 400));
