@@ -130,7 +130,10 @@ void PreparationTest::preparationNeedsAPictureImportDoesNot() {
 
 void PreparationTest::importedPictureIsConvertedLiveAndKeptWithOk() {
   WindowHarness h;
-  const QString file = WritePicture(h, "photo.png", 640, 400);  // RGB: refused as it stands
+  h.form().show();  // the scroll range counts the shown view's height
+  QVERIFY(QTest::qWaitForWindowExposed(&h.form()));
+  // 300 lines once prepared, so that the view scrolls. RGB: refused as it stands.
+  const QString file = WritePicture(h, "photo.png", 640, 600);
   h.importFile(file);
   ui::PreparationPanel* panel = h.panel();
   QVERIFY(panel);
@@ -142,7 +145,7 @@ void PreparationTest::importedPictureIsConvertedLiveAndKeptWithOk() {
   QVERIFY(h.isEnabled("picture_preparation"));
   QCOMPARE(h.labelText("Label1"), QStringLiteral("photo.png"));
   QCOMPARE(Control<QLabel>(panel, "prepare_source")->text(),
-           QStringLiteral("photo.png: PNG, 640 x 400 pixels, prepared to 320 x 200"));
+           QStringLiteral("photo.png: PNG, 640 x 600 pixels, prepared to 320 x 300"));
   // A photo: smooth resize and a dither into the palette (the window's Refine and dither menus
   // stay as they are).
   PrepareSettings prep;
@@ -534,6 +537,8 @@ void PreparationTest::returnInAFieldAppliesItWithoutClosingThePanel() {
 // the range of the picture shown before.
 void PreparationTest::preparedHeightSetsTheScrollRange() {
   WindowHarness h;
+  h.form().show();  // the scroll range counts the shown view's height
+  QVERIFY(QTest::qWaitForWindowExposed(&h.form()));
   h.openFile(h.writePicture("plain.png", 1000));
   QScrollBar* bar = h.scrollBox()->verticalScrollBar();
   bar->triggerAction(QAbstractSlider::SliderToMaximum);

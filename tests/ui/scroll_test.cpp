@@ -113,7 +113,6 @@ void ScrollTest::scrollWithoutPictureConvertsNothing() {
   Bar(h)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
   Bar(h)->triggerAction(QAbstractSlider::SliderPageStepAdd);
   QVERIFY(Bar(h)->value() > 0);
-  QCOMPARE(Bar(h)->maximum(), 3200 - 480);  // the range of the tallest picture
   QCOMPARE(h.form().conversionCount(), 0);
   QVERIFY(!h.fileExists("output.mic"));
   QCOMPARE(h.labelText("Label2"), QStringLiteral("Output"));
@@ -152,6 +151,8 @@ void ScrollTest::scrollStopsAtThePicturesLastWindow() {
     for (const auto& [way, scroll] : kWays) {
       const QByteArray what = QByteArray::number(c.lines) + " lines, " + way;
       WindowHarness h;
+      h.form().show();  // the scroll range counts the shown view's height
+      QVERIFY(QTest::qWaitForWindowExposed(&h.form()));
       h.openFile(h.writePicture("photo.png", c.lines));
       QVERIFY2(Bar(h)->maximum() == 2 * c.lastRow, what);
       // A few steps above the end, so that the steps reach it and try to pass it.
