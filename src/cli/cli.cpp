@@ -1,12 +1,15 @@
 #include "cli/cli.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "app/run_request.h"
 #include "base/file_error.h"
@@ -84,6 +87,19 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   std::error_code ea, eb;
   const fs::path ca = fs::weakly_canonical(a, ea), cb = fs::weakly_canonical(b, eb);
   return !ea && !eb && ca == cb;
+}
+
+// The preview holds the converted window, what the files hold: its rows that lie in the
+// picture. The rows outside it are the source, not converted, so they stay out. A window that
+// starts right after the last row converts no picture row; its preview is one black row.
+void WritePreviewWindow(const fs::path& file, const PreviewBitmap& preview, const RunResult& r) {
+  const int rows = std::min(r.pictureHeight - r.windowStart, kWindowLines);
+  if (rows <= 0) {
+    const std::vector<std::uint8_t> black(PreviewBitmap::kRowBytes, 0);
+    WriteRgbPng(file, kSourceWidth, 1, black.data(), PreviewBitmap::kRowBytes);
+    return;
+  }
+  WriteRgbPng(file, kSourceWidth, rows, preview.Row(r.windowStart), PreviewBitmap::kRowBytes);
 }
 
 // Checks the places of the preview, the executable and the kept prepared picture once the
@@ -191,9 +207,8 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
       break;
   }
   if (outputs.preview) {
-    staged.Write(*outputs.preview, [&](const fs::path& temp) {
-      WriteRgbPng(temp, kSourceWidth, r.pictureHeight, preview->Row(0), PreviewBitmap::kRowBytes);
-    });
+    staged.Write(*outputs.preview,
+                 [&](const fs::path& temp) { WritePreviewWindow(temp, *preview, r); });
   }
   if (o.keepPrepared) {
     staged.Write(*o.keepPrepared,
@@ -301,9 +316,18 @@ std::string BatchSummary(const Options& o, const BatchCounts& counts, double sec
          " failed, " + time;
 }
 
+// `-o` names the folder to write into; a missing one is made, with the folders above it.
+void MakeOutputFolder(const fs::path& dir) {
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(dir, ec))) return;  // checked as a folder where it is used
+  fs::create_directories(dir, ec);
+  if (ec) throw FileError(dir, "cannot make the output folder: " + ec.message());
+}
+
 int RunPictures(const Options& o, std::ostream& out, std::ostream& err) {
   const Settings s = RunSettings(o);
   const bool batch = o.pictures.size() > 1;
+  if (o.action == Action::Convert) MakeOutputFolder(o.outputDir);
   // A missing output folder fails every picture alike: said once, before the first.
   if (batch && o.action == Action::Convert) CheckOutputTargets(o.outputDir, {});
   if (o.action == Action::Convert && s.TargetMode == kGedPlus) {
@@ -331,6 +355,7 @@ int RunPictures(const Options& o, std::ostream& out, std::ostream& err) {
 int SavePalette(const Options& o, std::ostream& out) {
   const Settings s = RunSettings(o);
   const std::string file = o.name ? *o.name + ".pal" : std::string(kPaletteFileName);
+  MakeOutputFolder(o.outputDir);
   SavePaletteFile(o.outputDir, s.CurrentPalette, file);
   out << (o.outputDir / file).string() << "\n";
   return kExitOk;

@@ -172,7 +172,8 @@ void AddActions(CLI::App& app, Options& o) {
 }
 
 void AddOutputOptions(CLI::App& app, Options& o) {
-  AddValue(app, "-o,--output-dir", "DIR", "folder for the output files (default: .)",
+  AddValue(app, "-o,--output-dir", "DIR",
+           "folder for the output files, made when missing (default: .)",
            [&o](const std::string& v) {
              if (v.empty()) throw UsageError("empty output folder");
              o.outputDir = v;
@@ -183,7 +184,7 @@ void AddOutputOptions(CLI::App& app, Options& o) {
              if (v.empty() || p.has_parent_path() || v == "." || v == "..") {
                Invalid("name", v, "a file name without a folder; -o gives the folder");
              }
-             o.name = v;
+             o.name = std::string(BaseWithoutSuffix(v));
            });
   AddFlagWithValue(app, "--preview", "FILE.png",
                    "also write the converted picture as a PNG (BASE.png without a file)",
@@ -411,10 +412,11 @@ std::string Footer() {
          "results. --preview writes BASE.png beside the outputs, --preview=FILE.png that file;\n"
          "--refine takes its number as --refine=N. Choices are read in any case.\n"
          "\n"
-         "--prepare and prepare read PNG, JPEG, GIF, WebP and TIFF pictures of any size up to\n"
-         "100 million pixels: sized to 320 pixels across, adjusted, and reduced into the Atari\n"
-         "palette of the conversion (--palette, --distance; --colors sets the columns), as an\n"
-         "8-bit indexed PNG that the conversion takes as it stands. --keep-prepared keeps it.\n"
+         "--prepare and prepare read PNG, JPEG, GIF, WebP, TIFF and BMP pictures of any size\n"
+         "up to 100 million pixels: sized to 320 pixels across, adjusted, and reduced into the\n"
+         "Atari palette of the conversion (--palette, --distance; --colors sets the columns),\n"
+         "as an 8-bit indexed PNG that the conversion takes as it stands. --keep-prepared\n"
+         "keeps it.\n"
          "\n"
          "exit status: 0 success, 1 error, 2 usage error, 3 picture refused,\n"
          "4 the window starts below the picture; with several pictures the highest met";

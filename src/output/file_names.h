@@ -1,6 +1,9 @@
 #pragma once
 // The names of the files the program writes.
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <filesystem>
 #include <string_view>
 
@@ -25,6 +28,27 @@ inline OutputNames OutputNamesFor(const std::filesystem::path& dir,
                                   std::string_view base = "output") {
   const std::string b(base);
   return {dir / (b + ".mic"), dir / (b + ".rcl"), dir / (b + ".mch"), dir / (b + "_diff.bmp")};
+}
+
+// The endings of the files written under a base name: the four, the preview, the executable
+// and the palette.
+inline constexpr std::array<std::string_view, 7> kBaseSuffixes{".mic", ".rcl", ".mch", "_diff.bmp",
+                                                               ".png", ".xex", ".pal"};
+
+// A base given with one of those endings (in any case) names the same files: "out.mic" is "out",
+// so that no file is called out.mic.mic. A name that is only an ending stays as it is.
+inline std::string_view BaseWithoutSuffix(std::string_view name) {
+  const auto same = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  };
+  for (const std::string_view suffix : kBaseSuffixes) {
+    if (name.size() > suffix.size() &&
+        std::equal(suffix.begin(), suffix.end(), name.end() - suffix.size(), same)) {
+      return name.substr(0, name.size() - suffix.size());
+    }
+  }
+  return name;
 }
 
 }  // namespace chromaline

@@ -6,6 +6,8 @@
 #include <set>
 #include <vector>
 
+#include "prepare/bmp_reader.h"
+
 namespace chromaline {
 
 namespace {
@@ -338,6 +340,21 @@ DecodeCost TiffCost(Bytes bytes) {
   return cost;
 }
 
+// Our own reader holds the picture whole as R, G, B bytes.
+DecodeCost BmpCost(std::span<const std::uint8_t> bytes) {
+  DecodeCost cost;
+  try {
+    const BmpSize size = ReadBmpSize(bytes);
+    cost.width = size.width;
+    cost.height = size.height;
+    cost.memory = WholePictureBytes(std::uint64_t(size.width), std::uint64_t(size.height), 3.0);
+    cost.why = "a BMP is decoded whole";
+  } catch (const BmpError& e) {
+    cost.refusal = e.what();
+  }
+  return cost;
+}
+
 }  // namespace
 
 std::uint64_t WholePictureBytes(std::uint64_t width, std::uint64_t height, double bytesPerPixel) {
@@ -353,6 +370,8 @@ DecodeCost EstimateDecodeCost(PictureFormat format, std::span<const std::uint8_t
       return JpegCost(bytes);
     case PictureFormat::kTiff:
       return TiffCost(bytes);
+    case PictureFormat::kBmp:
+      return BmpCost(bytes);
     case PictureFormat::kGif:
     case PictureFormat::kWebP:
       break;  // decoded whole: the decoder's header step gives the size (WholePictureBytes)

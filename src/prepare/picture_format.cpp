@@ -25,6 +25,7 @@ constexpr std::array<std::uint8_t, 3> kJpeg{0xFF, 0xD8, 0xFF};
 constexpr auto kGif87 = Sig("GIF87a");
 constexpr auto kGif89 = Sig("GIF89a");
 constexpr auto kRiff = Sig("RIFF");
+constexpr auto kBmp = Sig("BM");
 constexpr auto kWebP = Sig("WEBP");
 constexpr std::array<std::uint8_t, 4> kTiffLittle{'I', 'I', 42, 0};
 constexpr std::array<std::uint8_t, 4> kTiffBig{'M', 'M', 0, 42};
@@ -42,6 +43,7 @@ std::optional<PictureFormat> SniffPictureFormat(std::span<const std::uint8_t> he
       StartsWith(head, kBigTiffLittle) || StartsWith(head, kBigTiffBig)) {
     return PictureFormat::kTiff;
   }
+  if (StartsWith(head, kBmp)) return PictureFormat::kBmp;
   return std::nullopt;
 }
 
@@ -55,6 +57,8 @@ std::string_view FormatName(PictureFormat format) {
       return "GIF";
     case PictureFormat::kWebP:
       return "WebP";
+    case PictureFormat::kBmp:
+      return "BMP";
     case PictureFormat::kTiff:
       break;
   }

@@ -9,12 +9,13 @@
 
 namespace chromaline {
 
-enum class PictureFormat { kPng, kJpeg, kGif, kWebP, kTiff };
+enum class PictureFormat { kPng, kJpeg, kGif, kWebP, kTiff, kBmp };
 
-// The format whose signature `head` starts with (TIFF and BigTIFF in either byte order).
+// The format whose signature `head` starts with (TIFF and BigTIFF in either byte order;
+// a BMP by its two letters, which its own reader then checks with its headers).
 std::optional<PictureFormat> SniffPictureFormat(std::span<const std::uint8_t> head);
 
-// "PNG", "JPEG", "GIF", "WebP" or "TIFF".
+// "PNG", "JPEG", "GIF", "WebP", "TIFF" or "BMP".
 std::string_view FormatName(PictureFormat format);
 
 }  // namespace chromaline

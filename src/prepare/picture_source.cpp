@@ -4,6 +4,7 @@
 
 #include "base/file_error.h"
 #include "base/picture_bytes.h"
+#include "prepare/bmp_reader.h"
 #include "prepare/decode_cost.h"
 #include "prepare/vips_runtime.h"
 
@@ -27,6 +28,7 @@ vips::VImage LoadWith(PictureFormat format, const vips::VSource& source, vips::V
     case PictureFormat::kWebP:
       return vips::VImage::webpload_source(source, options);
     case PictureFormat::kTiff:
+    case PictureFormat::kBmp:  // read by OpenBmp
       break;
   }
   return vips::VImage::tiffload_source(source, options);
@@ -81,6 +83,7 @@ PictureSource::PictureSource(const PictureInput& input) : input_(input) {
   CheckCost(cost.memory, cost.why);
   StartVips();
   ForgetVipsWarnings();
+  if (format_ == PictureFormat::kBmp) DecodeBmpPicture();
   try {
     // Opening runs the loader's header step only; pixels are decoded when they are asked for.
     opened_ = Open(nullptr);
@@ -115,7 +118,28 @@ vips::VImage PictureSource::Load(vips::VOption* options) {
   return Open(options);
 }
 
+void PictureSource::DecodeBmpPicture() {
+  try {
+    BmpPicture picture = DecodeBmp(bytes_);
+    decoded_ = std::move(picture.rgb);
+    bmpWidth_ = picture.size.width;
+    bmpHeight_ = picture.size.height;
+  } catch (const BmpError& e) {
+    ThrowPictureError(input_, e.what());
+  }
+}
+
+vips::VImage PictureSource::BmpImage() const {
+  // libvips only reads the pixels; its interface takes them without const.
+  void* pixels = const_cast<std::uint8_t*>(decoded_.data());
+  return vips::VImage::new_from_memory(pixels, decoded_.size(), bmpWidth_, bmpHeight_, 3,
+                                       VIPS_FORMAT_UCHAR)
+      .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
 vips::VImage PictureSource::Open(vips::VOption* options) const {
+  // Our reader's image takes no loader options; only JPEG and WebP are given any.
+  if (format_ == PictureFormat::kBmp) return BmpImage();
   if (!options) options = vips::VImage::option();
   options->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_ERROR);
   // The bytes outlive every image loaded from them: the source and its images live no longer

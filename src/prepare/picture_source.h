@@ -40,10 +40,16 @@ class PictureSource {
  private:
   void CheckCost(std::uint64_t memory, const std::string& why) const;
   vips::VImage Open(vips::VOption* options) const;
+  // A BMP, decoded by our own reader into decoded_, as an image libvips reads from there.
+  void DecodeBmpPicture();
+  vips::VImage BmpImage() const;
 
   PictureInput input_;
   std::vector<std::uint8_t> owned_;  // the file's bytes; empty for an input in memory
   std::span<const std::uint8_t> bytes_;
+  std::vector<std::uint8_t> decoded_;  // a BMP's pixels as R, G, B, which libvips reads from here
+  int bmpWidth_ = 0;
+  int bmpHeight_ = 0;
   PictureFormat format_ = PictureFormat::kPng;
   PictureHeader header_;
   vips::VImage opened_;  // from the header step, until Load hands it over

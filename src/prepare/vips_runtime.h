@@ -9,7 +9,7 @@
 
 namespace chromaline {
 
-inline constexpr std::string_view kReadableFormats = "PNG, JPEG, GIF, WebP and TIFF";
+inline constexpr std::string_view kReadableFormats = "PNG, JPEG, GIF, WebP, TIFF and BMP";
 
 // Starts libvips on first use; later calls do nothing. Safe to call from any thread.
 // Throws std::runtime_error when libvips cannot start.

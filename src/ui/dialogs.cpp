@@ -61,7 +61,8 @@ std::optional<QString> QtDialogs::openPalette(QWidget* parent, const QString& fo
 std::optional<QString> QtDialogs::importPicture(QWidget* parent, const QString& folder) {
   const QString file = QFileDialog::getOpenFileName(
       parent, QStringLiteral("Import picture"), folder,
-      QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.webp *.tif *.tiff);;All files (*)"));
+      QStringLiteral(
+          "Pictures (*.png *.jpg *.jpeg *.gif *.webp *.tif *.tiff *.bmp);;All files (*)"));
   if (file.isEmpty()) return std::nullopt;
   return file;
 }

@@ -1,10 +1,14 @@
 #include "ui/picture_views.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <algorithm>
 
+#include "base/picture_size.h"
 #include "prepare/refused_picture.h"
 #include "report/status_texts.h"
 #include "ui/file_paths.h"
@@ -20,6 +24,20 @@ void PictureViews::scrollTo(int position) const {
   scrollBox->verticalScrollBar()->setValue(position);
 }
 
+void PictureViews::fitScrollRange(int lines) const {
+  const int rows = lines > 0 ? std::clamp(lines, kWindowLines, kMaxSourceHeight) : kMaxSourceHeight;
+  QWidget* pictures = scrollBox->widget();
+  const QSize before = pictures->size();
+  pictures->setFixedHeight(2 * rows);
+  // A hidden view gets its resize event only when shown; the scroll bar must follow now.
+  if (!pictures->isVisible() && pictures->size() != before) {
+    QResizeEvent resized(pictures->size(), before);
+    QCoreApplication::sendEvent(pictures, &resized);
+  }
+}
+
+int PictureViews::scrollRangeLines() const { return scrollBox->widget()->height() / 2; }
+
 void PictureViews::fillBlack() const {
   source->fillBlack();
   output->fillBlack();
@@ -28,6 +46,7 @@ void PictureViews::fillBlack() const {
 void PictureViews::showSource(const SourcePicture& picture, const PreviewBitmap& preview,
                               const Settings& settings) const {
   startHint->hide();
+  fitScrollRange(picture.height);
   source->setPicture(preview);
   inputLabel->setText(QFile::decodeName(picture.fileName.c_str()));
   statusBar->setPanelText(0, QString::fromStdString(SourceStatusText(picture, settings)));
@@ -47,6 +66,7 @@ void PictureViews::showRefused(const std::filesystem::path& file,
   const QString name = QFileInfo(FromPath(file)).fileName();
   inputLabel->setText(name);
   outputLabel->setText(QStringLiteral("Output"));
+  fitScrollRange(0);
   const std::string shown = name.toStdString();
   statusBar->setPanelText(0,
                           QString::fromStdString(asRead ? RefusedPictureText(*asRead, file, shown)

@@ -41,6 +41,12 @@ struct PictureViews {
   int scroll() const;
   void scrollTo(int position) const;
   int windowStart() const { return scroll() / 2; }
+  // The scroll range for a picture of `lines` rows: it ends where the picture's last 240-row
+  // window starts, so a run never converts a window below the picture. Zero lines, no picture,
+  // gives the range of the tallest picture. The position is kept inside the new range.
+  void fitScrollRange(int lines) const;
+  // The rows the scroll range is fitted to.
+  int scrollRangeLines() const;
   // Both views black.
   void fillBlack() const;
 

@@ -84,9 +84,13 @@ void PreparationControl::Start(LivePreparation live, bool fromTop, std::optional
   const PictureViews& views = window_.views();
   if (!beforePanel_) {
     const Settings& settings = window_.settings();
-    beforePanel_ = ShownPicture{
-        window_.pictureLoaded(), picture.path,  std::move(picture.prepared),
-        views.scroll(),          views.texts(), {settings.refine, settings.ditherRegisters}};
+    beforePanel_ = ShownPicture{window_.pictureLoaded(),
+                                picture.path,
+                                std::move(picture.prepared),
+                                views.scroll(),
+                                views.scrollRangeLines(),
+                                views.texts(),
+                                {settings.refine, settings.ditherRegisters}};
   }
   if (look) TakeLook(*look);
   picture.path = live.file();
@@ -198,6 +202,7 @@ void PreparationControl::Drop() {
   picture.prepared = std::move(before.prepared);
   const PictureViews& views = window_.views();
   views.fillBlack();
+  views.fitScrollRange(before.loaded ? before.scrollRangeLines : 0);
   views.scrollTo(before.scroll);
   views.showTexts(before.texts);
   window_.SetRefineChoices(before.refine);
@@ -222,7 +227,8 @@ void PreparationControl::Close() {
 void PreparationControl::KeepWindowInPicture() {
   const std::optional<LivePreparation>& prepared = window_.picture().prepared;
   const PictureViews& views = window_.views();
-  if (prepared && views.windowStart() > prepared->picture().height) views.scrollTo(0);
+  // A picture made shorter keeps the view in its last window.
+  if (prepared) views.fitScrollRange(prepared->picture().height);
 }
 
 }  // namespace chromaline::ui

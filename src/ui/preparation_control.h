@@ -45,6 +45,7 @@ class PreparationControl : public QObject {
     std::filesystem::path path;
     std::optional<LivePreparation> prepared;
     int scroll = 0;
+    int scrollRangeLines = 0;  // the rows the scroll range was fitted to
     PictureViews::Texts texts;
     PictureWindow::RefineChoices refine;
   };
@@ -68,7 +69,8 @@ class PreparationControl : public QObject {
   void SettingsChanged();
   // Cancel: the picture shown before the panel opened comes back.
   void Drop();
-  // A view that starts below a picture made shorter moves to the top.
+  // The scroll range follows the prepared picture's height; a view below a picture made shorter
+  // moves to its last window.
   void KeepWindowInPicture();
 
   PictureWindow& window_;

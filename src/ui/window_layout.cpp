@@ -63,6 +63,8 @@ WindowWidgets BuildWindowWidgets(QMainWindow& window) {
   // The pictures fit the width, so no horizontal bar may take height from that area either.
   views.scrollBox->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
   views.scrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // As tall as the tallest picture until one is loaded; a loaded picture then ends the scroll
+  // range at its own last window (PictureViews::fitScrollRange).
   auto* pictures = new QWidget;
   pictures->setFixedSize(1284, 3200);
   views.source = new StretchedImage(pictures);

@@ -116,22 +116,35 @@ TEST_F(CliTest, ConvertWritesAllFourFilesAndPrintsBothPanels) {
   EXPECT_EQ(fs::file_size(dir / "output_diff.bmp"), 54u + 320u * 3u * 240u);
 }
 
-TEST_F(CliTest, PreviewIsThePicturesHeight) {
-  const fs::path pic = Picture(100);
-  const fs::path preview = dir / "preview.png";
-  const Outcome r = RunTool(
-      {"-o", dir.path().string(), "--colors", "16", "--preview=" + preview.string(), pic.string()});
-  ASSERT_EQ(r.code, kExitOk) << r.err;
-  // IHDR: width and height big-endian at bytes 16 and 20, colour type at byte 25 (2 = RGB).
-  const auto png = test::ReadFileBytes(preview);
-  ASSERT_GT(png.size(), 26u);
-  auto be32 = [&](std::size_t at) {
-    return (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+// The preview holds the converted window's rows that lie in the picture, never the unconverted
+// rows around it.
+TEST_F(CliTest, PreviewIsTheConvertedWindow) {
+  struct Case {
+    int height, row, rows;
   };
-  EXPECT_EQ(be32(16), 320);
-  EXPECT_EQ(be32(20), 100);
-  EXPECT_EQ(png[25], 2);
-  EXPECT_EQ(fs::file_size(dir / "output.rcl"), 1446u);
+  constexpr Case kCases[] = {{100, 0, 100},   {240, 0, 240},   {600, 0, 240}, {600, 100, 240},
+                             {600, 500, 100}, {1600, 1599, 1}, {50, 50, 1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.height) + " lines from row " + std::to_string(c.row));
+    const fs::path pic = Picture(c.height);
+    const fs::path preview = dir / "preview.png";
+    const Outcome r =
+        RunTool({"-o", dir.path().string(), "--colors", "16", "--row", std::to_string(c.row),
+                 "--preview=" + preview.string(), pic.string()});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    // IHDR: width and height big-endian at bytes 16 and 20, colour type at byte 25 (2 = RGB).
+    const auto png = test::ReadFileBytes(preview);
+    ASSERT_GT(png.size(), 26u);
+    auto be32 = [&](std::size_t at) {
+      return (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+    };
+    EXPECT_EQ(be32(16), 320);
+    EXPECT_EQ(be32(20), c.rows);
+    EXPECT_EQ(png[25], 2);
+    if (c.height == 100) {
+      EXPECT_EQ(fs::file_size(dir / "output.rcl"), 1446u);
+    }
+  }
 }
 
 TEST_F(CliTest, RefusedPictureTouchesNothing) {
@@ -165,7 +178,8 @@ TEST_F(CliTest, WindowBelowThePictureTouchesNothing) {
 
 TEST_F(CliTest, FileErrorsNameTheFile) {
   const fs::path pic = Picture(10);
-  const fs::path missingDir = dir / "nowhere";
+  test::WriteBytes(dir / "plain", {1});
+  const fs::path missingDir = dir / "plain" / "nowhere";  // cannot be made
   Outcome r = RunTool({"-o", missingDir.string(), pic.string()});
   EXPECT_EQ(r.code, kExitError);
   EXPECT_NE(r.err.find(missingDir.string()), std::string::npos);
@@ -327,6 +341,55 @@ TEST_F(CliTest, SixteenShadesAndAutoSayWhatTheFilesShow) {
   EXPECT_TRUE(lines[2].ends_with(" % of this view's pixels as shown")) << lines[2];
   r = RunTool({"--auto", "-o", dir.path().string(), pic.string()});
   EXPECT_EQ(Lines(r.out, "\n").size(), 2u);
+}
+
+// -o makes a missing folder, with the folders above it; a place that cannot be a folder is
+// named with its problem and nothing is written.
+TEST_F(CliTest, OutputFolderIsMadeWhenMissing) {
+  const fs::path pic = Picture(20);
+  test::WriteBytes(dir / "file", {1});
+  const struct {
+    std::string folder;
+    int code;
+    std::string err;
+  } cases[] = {
+      {"one", kExitOk, ""},
+      {"two/levels/deep", kExitOk, ""},
+      {"file", kExitError, "chromaline-cli: {d}/file: not a folder\n"},
+      {"file/sub", kExitError,
+       "chromaline-cli: {d}/file/sub: cannot make the output folder: Not a directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const fs::path folder = dir / c.folder;
+    for (const auto& args : {std::vector<std::string>{"-o", folder.string(), pic.string()},
+                             std::vector<std::string>{"--save-palette", "-o", folder.string()}}) {
+      const Outcome r = RunTool(args);
+      EXPECT_EQ(r.code, c.code) << args[0];
+      std::string err = c.err;
+      if (const auto at = err.find("{d}"); at != std::string::npos) {
+        err.replace(at, 3, dir.path().string());
+      }
+      // The palette's own write names its file in the folder.
+      EXPECT_EQ(r.err.rfind(err.substr(0, err.find(": ", 16)), 0), 0u) << args[0] << r.err;
+      if (args[0] == "-o") {
+        EXPECT_EQ(r.err, err);
+      }
+    }
+    EXPECT_EQ(fs::exists(folder / "output.mic"), c.code == kExitOk);
+    EXPECT_EQ(fs::exists(folder / "atari.pal"), c.code == kExitOk);
+  }
+}
+
+TEST_F(CliTest, NameWithTheEndingOfAFileIsNotDoubled) {
+  const fs::path pic = Picture(20);
+  const Outcome r =
+      RunTool({"-o", dir.path().string(), "--name", "out.mic", "--preview", pic.string()});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  for (const char* name : {"out.mic", "out.rcl", "out.mch", "out_diff.bmp", "out.png"}) {
+    EXPECT_TRUE(fs::exists(dir / name)) << name;
+  }
+  EXPECT_FALSE(fs::exists(dir / "out.mic.mic"));
 }
 
 // The preview's place is checked with the other outputs, before any file is written.
@@ -503,9 +566,13 @@ TEST_F(CliTest, EverydayCommandLines) {
        "chromaline-cli: {d}/deep.png is 320 x 200, indexed, 4 bits a pixel\n" +
            hint},
       {{"-o", "{d}/none", "{d}/pic.png", "{d}/wide.png", "{d}/deep.png"},
-       kExitError,
-       "",
-       "chromaline-cli: {d}/none: output folder does not exist\n"},
+       kExitRefused,
+       "==> [1/3] {d}/pic.png\nColors: ...",
+       "chromaline-cli: {d}/wide.png: PNG file supported: 320 x 1600 x 8 bpp\n"
+       "chromaline-cli: {d}/wide.png is 640 x 400, indexed, 8 bits a pixel\n"
+       "chromaline-cli: {d}/deep.png: PNG file supported: 320 x 1600 x 8 bpp\n"
+       "chromaline-cli: {d}/deep.png is 320 x 200, indexed, 4 bits a pixel\n" +
+           hint},
       {{"--check", "{d}/pic.png", "{d}/deep.png"},
        kExitRefused,
        "==> [1/2] {d}/pic.png\nColors: ...",

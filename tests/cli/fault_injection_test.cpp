@@ -84,11 +84,13 @@ class FaultInjectionTest : public ::testing::Test {
   fs::path picture_;
 };
 
-TEST_F(FaultInjectionTest, MissingOutputFolderIsRefusedBeforeAnythingIsWritten) {
+// -o makes a missing folder; one that cannot be made (under a file) fails before any write.
+TEST_F(FaultInjectionTest, OutputFolderThatCannotBeMadeIsRefusedBeforeAnythingIsWritten) {
+  test::WriteBytes(root_ / "no", {'f'});
   const fs::path missing = root_ / "no" / "such";
   ExpectFailureNaming(Run({picture_.string(), "-o", missing.string()}), missing);
-  ExpectFailureNaming(Run({"--save-palette", "-o", missing.string()}), missing / "atari.pal");
-  EXPECT_FALSE(fs::exists(root_ / "no"));
+  ExpectFailureNaming(Run({"--save-palette", "-o", missing.string()}), missing);
+  EXPECT_TRUE(fs::is_regular_file(root_ / "no"));
   EXPECT_TRUE(fs::is_empty(root_ / "cwd"));
 }
 

@@ -209,6 +209,22 @@ TEST(OptionsTest, SeveralPicturesAndNamedOutputs) {
   EXPECT_EQ(Parse({"--check", "a.png", "b.png"})->pictures.size(), 2u);
 }
 
+// A base named with the ending of one of its files names the same files, never out.mic.mic.
+TEST(OptionsTest, NameDropsTheEndingOfItsFiles) {
+  const struct {
+    const char* given;
+    const char* base;
+  } cases[] = {{"out.mic", "out"},      {"out.RCL", "out"},         {"out.mch", "out"},
+               {"out_diff.bmp", "out"}, {"out.png", "out"},         {"out.xex", "out"},
+               {"out.pal", "out"},      {"out.mic.mic", "out.mic"}, {"v1.2", "v1.2"},
+               {".mic", ".mic"},        {"out.bmp", "out.bmp"}};
+  for (const auto& c : cases) {
+    const auto o = Parse({"--name", c.given, "a.png"});
+    ASSERT_TRUE(o) << c.given;
+    EXPECT_EQ(o->name, c.base) << c.given;
+  }
+}
+
 TEST(OptionsTest, HelpListsEveryChoice) {
   const std::string help = UsageText();
   std::vector<std::string_view> words(kPaletteNames.begin(), kPaletteNames.end());

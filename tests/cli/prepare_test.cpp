@@ -73,6 +73,23 @@ class PrepareCliTest : public testing::Test {
   test::TempDir dir;
 };
 
+// The difference picture a conversion writes is a BMP, and the preparation reads it back.
+TEST_F(PrepareCliTest, TheToolsOwnBmpIsPrepared) {
+  const fs::path photo = Write("photo.jpg", test::Encode(test::PhotoLike(200, 150), ".jpg"));
+  const fs::path a = Folder("a");
+  ASSERT_EQ(RunTool({"--prepare", "-o", a.string(), photo.string()}).code, kExitOk);
+  const fs::path prepared = dir / "diff.png";
+  const Outcome r = RunTool({"prepare", (a / "output_diff.bmp").string(), prepared.string()});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  const Bytes png = test::ReadFileBytes(prepared);
+  ASSERT_GT(png.size(), 24u);
+  // IHDR: 320 x 240, as the difference picture is.
+  EXPECT_EQ(Bytes(png.begin() + 16, png.begin() + 24), (Bytes{0, 0, 1, 64, 0, 0, 0, 240}));
+  const Outcome converted =
+      RunTool({"--prepare", "-o", Folder("b").string(), (a / "output_diff.bmp").string()});
+  EXPECT_EQ(converted.code, kExitOk) << converted.err;
+}
+
 // A photo prepared with the photo look comes out dithered and refined, plainly closer than the
 // one-pass picture: the mean colour difference shown says so, while pixel by pixel the dither
 // counts against it.
@@ -304,7 +321,7 @@ TEST(PreparedAtOnceTest, TheSharesAddUpToTheBudgetOfOne) {
 
 TEST_F(PrepareCliTest, BadPicturesAreErrorsNamingTheFileAndNothingIsWritten) {
   const std::string unsupported =
-      "unsupported picture format; the formats read are PNG, JPEG, GIF, WebP and TIFF";
+      "unsupported picture format; the formats read are PNG, JPEG, GIF, WebP, TIFF and BMP";
   Bytes cut = test::Encode(test::PhotoLike(200, 150), ".jpg");
   cut.resize(1500);
   const std::vector<BadPicture> pictures = {

@@ -44,7 +44,7 @@ struct Refusal {
 
 TEST(RefusalsTest, EachBadPictureIsRefusedNamingTheFileAndTheProblem) {
   const std::string unsupported =
-      "unsupported picture format; the formats read are PNG, JPEG, GIF, WebP and TIFF";
+      "unsupported picture format; the formats read are PNG, JPEG, GIF, WebP, TIFF and BMP";
   const std::vector<Refusal> refusals = {
       {"no such file", nullptr, "cannot open file: No such file or directory"},
       {"empty file", [] { return Bytes{}; }, "the file is empty"},

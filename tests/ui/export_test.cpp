@@ -192,16 +192,17 @@ void ExportTest::usableOnlyWithAPicture() {
 }
 
 void ExportTest::viewBelowThePictureExportsNothing() {
+  // The view cannot start below a loaded picture any more: the scroll range ends at its last
+  // window, so Export always has a window of the picture to write.
   WindowHarness h;
   const QString picture = h.writePicture("short.png", 100);
   h.openFile(picture);
   h.scrollBox()->verticalScrollBar()->setSliderPosition(202);  // row 101, below the last row
+  QCOMPARE(h.scrollBox()->verticalScrollBar()->value(), 0);
   fs::create_directory(h.dir() / "out");
   Export(h, h.dir() / "out" / "short");
-  QCOMPARE(h.dialogs().errors,
-           std::vector<QString>{picture + ": the view starts at row 101, below the picture's "
-                                          "last row; nothing was exported"});
-  QVERIFY(test::EntryNames(h.dir() / "out").empty());
+  QVERIFY(h.dialogs().errors.empty());
+  QVERIFY(fs::exists(h.dir() / "out" / "short.mic"));
 }
 
 // Settings the executable cannot show: the other files are exported, and the window says why

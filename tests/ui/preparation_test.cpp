@@ -44,6 +44,7 @@ class PreparationTest : public QObject {
   void droppedPictureTheLoaderRefusesGoesThroughThePanel();
   void refusedPictureIsDescribedAndOfferedForImport();
   void returnInAFieldAppliesItWithoutClosingThePanel();
+  void preparedHeightSetsTheScrollRange();
   void toneControlsStartInTheMiddleAndReset();
   void greyedOutControlsShowNoValue();
   void panelLeavesTheOutputViewInSight();
@@ -129,7 +130,10 @@ void PreparationTest::preparationNeedsAPictureImportDoesNot() {
 
 void PreparationTest::importedPictureIsConvertedLiveAndKeptWithOk() {
   WindowHarness h;
-  const QString file = WritePicture(h, "photo.png", 640, 400);  // RGB: refused as it stands
+  h.form().show();  // the scroll range counts the shown view's height
+  QVERIFY(QTest::qWaitForWindowExposed(&h.form()));
+  // 300 lines once prepared, so that the view scrolls. RGB: refused as it stands.
+  const QString file = WritePicture(h, "photo.png", 640, 600);
   h.importFile(file);
   ui::PreparationPanel* panel = h.panel();
   QVERIFY(panel);
@@ -141,7 +145,7 @@ void PreparationTest::importedPictureIsConvertedLiveAndKeptWithOk() {
   QVERIFY(h.isEnabled("picture_preparation"));
   QCOMPARE(h.labelText("Label1"), QStringLiteral("photo.png"));
   QCOMPARE(Control<QLabel>(panel, "prepare_source")->text(),
-           QStringLiteral("photo.png: PNG, 640 x 400 pixels, prepared to 320 x 200"));
+           QStringLiteral("photo.png: PNG, 640 x 600 pixels, prepared to 320 x 300"));
   // A photo: smooth resize and a dither into the palette (the window's Refine and dither menus
   // stay as they are).
   PrepareSettings prep;
@@ -529,6 +533,41 @@ void PreparationTest::returnInAFieldAppliesItWithoutClosingThePanel() {
 }
 
 // No change sits in the middle of every tone slider; Reset brings all four back to it at once.
+// The scroll range follows the prepared height as the panel changes it, and Cancel brings back
+// the range of the picture shown before.
+void PreparationTest::preparedHeightSetsTheScrollRange() {
+  WindowHarness h;
+  h.form().show();  // the scroll range counts the shown view's height
+  QVERIFY(QTest::qWaitForWindowExposed(&h.form()));
+  h.openFile(h.writePicture("plain.png", 1000));
+  QScrollBar* bar = h.scrollBox()->verticalScrollBar();
+  bar->triggerAction(QAbstractSlider::SliderToMaximum);
+  QCOMPARE(bar->value(), 2 * 760);
+  h.importFile(WritePicture(h, "photo.jpg", 640, 1400));
+  ui::PreparationPanel* panel = h.panel();
+  QVERIFY(panel);
+  auto* fit = Control<QComboBox>(panel, "prepare_fit");
+  fit->setCurrentIndex(fit->findText(QStringLiteral("Crop to a height")));
+  auto* lines = Control<QSpinBox>(panel, "prepare_fit_lines");
+  struct Step {
+    int lines, maximum, value;
+  };
+  // From the bottom of 600 lines, a crop to 300 keeps the view in the last window.
+  constexpr Step kSteps[] = {{600, 720, 720}, {300, 120, 120}, {120, 0, 0}, {500, 520, 0}};
+  for (const Step& step : kSteps) {
+    lines->setValue(step.lines);
+    QCOMPARE(bar->maximum(), step.maximum);
+    if (step.lines == 600) bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    QCOMPARE(bar->value(), step.value);
+    QCOMPARE(h.labelText("Label2"), QStringLiteral("Output: Y = %1").arg(step.value / 2));
+    QVERIFY(!IsBlack(h.view("Image1")));
+  }
+  panel->reject();
+  QCOMPARE(bar->maximum(), 2 * 760);
+  QCOMPARE(bar->value(), 2 * 760);
+  QCOMPARE(h.labelText("Label2"), QStringLiteral("Output: Y = 760"));
+}
+
 void PreparationTest::toneControlsStartInTheMiddleAndReset() {
   WindowHarness h;
   h.importFile(WritePicture(h, "photo.jpg", 640, 400));

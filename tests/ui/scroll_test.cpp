@@ -2,8 +2,12 @@
 // notification and positions set by the program do not.
 
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "ui_tests.h"
 #include "window_harness.h"
@@ -19,7 +23,7 @@ class ScrollTest : public QObject {
   void pageStepAndDragConvertEveryPosition();
   void programScrollingConvertsNothing();
   void scrollWithoutPictureConvertsNothing();
-  void windowBelowPictureWritesNoFile();
+  void scrollStopsAtThePicturesLastWindow();
   void deepestViewEndsAtTheLastRow();
 };
 
@@ -114,26 +118,53 @@ void ScrollTest::scrollWithoutPictureConvertsNothing() {
   QCOMPARE(h.labelText("Label2"), QStringLiteral("Output"));
 }
 
-void ScrollTest::windowBelowPictureWritesNoFile() {
-  WindowHarness h;
-  h.openFile(h.writePicture("photo.png", 100));
-  for (const char* name : {"output.mic", "output.rcl", "output.mch", "output_diff.bmp"}) {
-    std::filesystem::remove(h.dir() / name);
+// Every way down stops where the picture's last 240-row window starts, so a loaded picture's
+// views never go black and every scroll writes the files of a window of the picture.
+void ScrollTest::scrollStopsAtThePicturesLastWindow() {
+  struct Case {
+    int lines;
+    int lastRow;
+  };
+  constexpr Case kCases[] = {{100, 0}, {200, 0}, {240, 0}, {241, 1}, {600, 360}, {1600, 1360}};
+  using Way = std::function<void(WindowHarness&)>;
+  const std::pair<const char*, Way> kWays[] = {
+      {"End", [](WindowHarness& h) { QTest::keyClick(h.scrollBox(), Qt::Key_End); }},
+      {"Page Down",
+       [](WindowHarness& h) {
+         for (int i = 0; i < 8; ++i) QTest::keyClick(h.scrollBox(), Qt::Key_PageDown);
+       }},
+      {"arrow",
+       [](WindowHarness& h) {
+         for (int i = 0; i < 8; ++i) QTest::keyClick(h.scrollBox(), Qt::Key_Down);
+       }},
+      {"wheel",
+       [](WindowHarness& h) {
+         for (int i = 0; i < 8; ++i) {
+           QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(0, -120), QPoint(0, -120),
+                             Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+           QCoreApplication::sendEvent(h.scrollBox()->viewport(), &wheel);
+         }
+       }},
+      {"slider", [](WindowHarness& h) { Bar(h)->setSliderPosition(3200); }},
+  };
+  for (const Case& c : kCases) {
+    for (const auto& [way, scroll] : kWays) {
+      const QByteArray what = QByteArray::number(c.lines) + " lines, " + way;
+      WindowHarness h;
+      h.form().show();  // the scroll range counts the shown view's height
+      QVERIFY(QTest::qWaitForWindowExposed(&h.form()));
+      h.openFile(h.writePicture("photo.png", c.lines));
+      QVERIFY2(Bar(h)->maximum() == 2 * c.lastRow, what);
+      // A few steps above the end, so that the steps reach it and try to pass it.
+      Bar(h)->setValue(std::max(0, 2 * c.lastRow - 4));
+      scroll(h);
+      QVERIFY2(Bar(h)->value() == 2 * c.lastRow, what);
+      QVERIFY2(h.labelText("Label2") == QStringLiteral("Output: Y = %1").arg(c.lastRow), what);
+      QVERIFY2(ReadFileBytes(h.dir() / "output.mic").size() == std::size_t{240 * 40}, what);
+      QVERIFY2(!IsBlack(h.view("Image1")), what);
+      QVERIFY2(h.dialogs().errors.empty(), what);
+    }
   }
-  const QImage before = h.view("Image1");
-  QScrollBar* bar = Bar(h);
-  const int runs = h.form().conversionCount();
-  bar->setSliderPosition(202);  // row 101, below the last row
-  QCOMPARE(h.form().conversionCount(), runs + 1);
-  QVERIFY(!h.fileExists("output.mic"));
-  QVERIFY(!h.fileExists("output_diff.bmp"));
-  QCOMPARE(h.labelText("Label2"), QStringLiteral("Output: Y = 0"));
-  QVERIFY(h.view("Image1") == before);
-
-  bar->setSliderPosition(200);  // row 100, just past the picture: only blank lines
-  QCOMPARE(h.labelText("Label2"), QStringLiteral("Output: Y = 100"));
-  QCOMPARE(ReadFileBytes(h.dir() / "output.mic"), std::vector<unsigned char>(240 * 40, 0));
-  QVERIFY(h.dialogs().errors.empty());
 }
 
 void ScrollTest::deepestViewEndsAtTheLastRow() {
