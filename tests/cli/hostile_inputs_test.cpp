@@ -153,7 +153,7 @@ TEST(HostileCliInputsTest, AStreamThatIsNoPictureIsToldSoFromItsHead) {
   EXPECT_EQ(r.code, kExitError);
   EXPECT_EQ(r.err,
             "chromaline-cli: standard input: unsupported picture format; the formats read are "
-            "PNG, JPEG, GIF, WebP and TIFF\n");
+            "PNG, JPEG, GIF, WebP, TIFF and BMP\n");
   EXPECT_FALSE(fs::exists(dir / "o.png"));
 }
 
@@ -169,7 +169,7 @@ TEST(HostileCliInputsTest, EachEndsInItsStatusAndOneLine) {
   const fs::path photo = dir / "photo.png";
   test::WriteBytes(photo, test::Encode(test::PhotoLike(64, 40), ".png"));
   const std::string unsupported =
-      "unsupported picture format; the formats read are PNG, JPEG, GIF, WebP and TIFF\n";
+      "unsupported picture format; the formats read are PNG, JPEG, GIF, WebP, TIFF and BMP\n";
   const struct {
     std::string name;
     Bytes palette;  // written to monitor.pal when not empty
