@@ -532,7 +532,6 @@ void PreparationTest::returnInAFieldAppliesItWithoutClosingThePanel() {
   QVERIFY(h.panel() && h.panel()->isVisible());
 }
 
-// No change sits in the middle of every tone slider; Reset brings all four back to it at once.
 // The scroll range follows the prepared height as the panel changes it, and Cancel brings back
 // the range of the picture shown before.
 void PreparationTest::preparedHeightSetsTheScrollRange() {
@@ -568,6 +567,7 @@ void PreparationTest::preparedHeightSetsTheScrollRange() {
   QCOMPARE(h.labelText("Label2"), QStringLiteral("Output: Y = 760"));
 }
 
+// No change sits in the middle of every tone slider; Reset brings all four back to it at once.
 void PreparationTest::toneControlsStartInTheMiddleAndReset() {
   WindowHarness h;
   h.importFile(WritePicture(h, "photo.jpg", 640, 400));
