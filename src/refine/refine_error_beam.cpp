@@ -1,6 +1,7 @@
 #include "refine/refine_error_beam.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -88,13 +89,40 @@ LiveError::LiveError(int groups) : groups_(groups), row_(groups), next_(groups) 
 
 double LiveError::Score(const Yuv* targets, int from, int to, const Yuv* registers, int count,
                         double limit) const {
-  Yuv carry = carry_;
-  double total = 0;
+  return ScoreFrom(targets, from, to, Point{carry_, {}, 0, 0, 0}, registers, count, limit);
+}
+
+double LiveError::ScoreFrom(const Yuv* targets, int from, int to, const Point& start,
+                            const Yuv* registers, int count, double limit) const {
+  Yuv carry = start.carry;
+  double total = start.before;
   for (int g = from; g < to && total <= limit; ++g) {
     const Yuv in{row_[g].y + carry.y, row_[g].u + carry.u, row_[g].v + carry.v};
     const PixelStep s = DitherPixel(targets[g], in, registers, count);
     total += s.length;
     carry = Share(s.error, 7.0 / 16);
+  }
+  return total;
+}
+
+double LiveError::Trace(const Yuv* targets, int from, int to, const Yuv* registers, int count,
+                        Point* points) const {
+  Yuv carry = carry_;
+  double total = 0;
+  for (int g = from; g < to; ++g) {
+    Point& point = points[g];
+    point.carry = carry;
+    point.before = total;
+    const Yuv in{row_[g].y + carry.y, row_[g].u + carry.u, row_[g].v + carry.v};
+    const Yuv& t = targets[g];
+    point.wanted = Clamped({t.y + in.y, t.u + in.u, t.v + in.v});
+    point.chosen = NearestOf(point.wanted, registers, count, point.d2);
+    const Yuv& r = registers[point.chosen];
+    total += std::sqrt(point.d2);
+    carry = Share({(point.wanted.y - r.y) * kLiveErrorStrength,
+                   (point.wanted.u - r.u) * kLiveErrorStrength,
+                   (point.wanted.v - r.v) * kLiveErrorStrength},
+                  7.0 / 16);
   }
   return total;
 }
@@ -260,13 +288,12 @@ class ErrorBeam {
     // The best cost of every set offered so far: a child already dearer than the paths'th of
     // them cannot be kept, so its scoring stops there (which changes no result).
     std::multiset<double> costs;
-    const auto offer = [&](int parent, const StateSet& set, const LiveError& error, double base) {
-      ++evaluations;
-      const double limit = costs.size() < static_cast<std::size_t>(paths_)
-                               ? std::numeric_limits<double>::infinity()
-                               : *std::next(costs.begin(), paths_ - 1) - base;
-      const double cost = Score(error, set, step.line, from, to, limit);
-      if (cost > limit) return;
+    const auto limitOver = [&](double base) {
+      return costs.size() < static_cast<std::size_t>(paths_)
+                 ? std::numeric_limits<double>::infinity()
+                 : *std::next(costs.begin(), paths_ - 1) - base;
+    };
+    const auto keep = [&](int parent, const StateSet& set, double base, double cost) {
       const Child child{base + cost, parent, set};
       const auto [it, added] = best.try_emplace(set.colours, child);
       if (added) {
@@ -277,7 +304,14 @@ class ErrorBeam {
         it->second = child;
       }
     };
+    const auto offer = [&](int parent, const StateSet& set, const LiveError& error, double base) {
+      ++evaluations;
+      const double limit = limitOver(base);
+      const double cost = Score(error, set, step.line, from, to, limit);
+      if (cost <= limit) keep(parent, set, base, cost);
+    };
     const LiveError fresh(groups_);
+    std::vector<LiveError::Point> trace(static_cast<std::size_t>(groups_));
     if (beam.empty()) {
       for (const StateSet& seed : Seeds(t, kSeedColours)) offer(-1, seed, fresh, 0);
     } else {
@@ -285,7 +319,16 @@ class ErrorBeam {
       for (int k = 0; k < static_cast<int>(beam.size()); ++k) {
         const Path& path = beam[k];
         const StateSet& set = path.set;
-        offer(k, set, path.error, path.cost);
+        // The path's own dither, group by group: a set one colour away shows the same as long
+        // as no group showed the colour it drops or lies as near to the colour it adds, so
+        // its score takes over the groups before the first that does.
+        std::array<Yuv, 17> registers, childRegisters;
+        std::array<ColourId, 17> ids, childIds;
+        const int n = Registers(set, registers.data(), ids.data());
+        const Yuv* targets = targets_.data() + std::size_t(step.line) * groups_;
+        ++evaluations;
+        const double own = path.error.Trace(targets, from, to, registers.data(), n, trace.data());
+        if (own <= limitOver(path.cost)) keep(k, set, path.cost, own);
         const ColourId* c = set.colours.data();
         for (int i = 0; i < p_.freeRegisters; ++i) {
           if (i > 0 && c[i] == c[i - 1]) continue;
@@ -294,7 +337,24 @@ class ErrorBeam {
             StateSet next = set;
             next.colours[i] = candidate;
             SortColours(next, p_.freeRegisters);
-            offer(k, next, path.error, path.cost);
+            ++evaluations;
+            const double limit = limitOver(path.cost);
+            const Yuv& added = colours_[candidate];
+            int g = from;
+            for (; g < to; ++g) {
+              const LiveError::Point& point = trace[g];
+              if (ids[point.chosen] == c[i]) break;
+              const Yuv& w = point.wanted;
+              if (Length2(w.y - added.y, w.u - added.u, w.v - added.v) <= point.d2) break;
+            }
+            double cost = own;
+            if (g < to) {
+              if (trace[g].before > limit) continue;
+              const int m = Registers(next, childRegisters.data(), childIds.data());
+              cost = path.error.ScoreFrom(targets, g, to, trace[g], childRegisters.data(), m,
+                                          limit);
+            }
+            if (cost <= limit) keep(k, next, path.cost, cost);
           }
         }
         if (step.freeStart) {
