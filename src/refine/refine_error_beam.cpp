@@ -119,10 +119,10 @@ double LiveError::Trace(const Yuv* targets, int from, int to, const Yuv* registe
     point.chosen = NearestOf(point.wanted, registers, count, point.d2);
     const Yuv& r = registers[point.chosen];
     total += std::sqrt(point.d2);
-    carry = Share({(point.wanted.y - r.y) * kLiveErrorStrength,
-                   (point.wanted.u - r.u) * kLiveErrorStrength,
-                   (point.wanted.v - r.v) * kLiveErrorStrength},
-                  7.0 / 16);
+    carry = Share(
+        {(point.wanted.y - r.y) * kLiveErrorStrength, (point.wanted.u - r.u) * kLiveErrorStrength,
+         (point.wanted.v - r.v) * kLiveErrorStrength},
+        7.0 / 16);
   }
   return total;
 }
@@ -351,8 +351,8 @@ class ErrorBeam {
             if (g < to) {
               if (trace[g].before > limit) continue;
               const int m = Registers(next, childRegisters.data(), childIds.data());
-              cost = path.error.ScoreFrom(targets, g, to, trace[g], childRegisters.data(), m,
-                                          limit);
+              cost =
+                  path.error.ScoreFrom(targets, g, to, trace[g], childRegisters.data(), m, limit);
             }
             if (cost <= limit) keep(k, next, path.cost, cost);
           }
