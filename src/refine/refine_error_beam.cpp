@@ -6,7 +6,6 @@
 #include <iterator>
 #include <limits>
 #include <map>
-#include <set>
 #include <tuple>
 
 namespace chromaline::refine {
@@ -31,8 +30,19 @@ Yuv FromRgb(double r, double g, double b) {
   return {y, 0.565 * (b - y), 0.713 * (r - y)};
 }
 
+// Whether `c` lies inside the RGB cube by more than any rounding, told without dividing: most
+// wanted colours do, and Clamped returns those as they are.
+bool SurelyInside(const Yuv& c) {
+  constexpr double kMargin = 1e-6;
+  constexpr double kHigh = 255 - kMargin;
+  const double r = c.y + c.v * (1 / 0.713), b = c.y + c.u * (1 / 0.565);
+  const double g = (c.y - 0.299 * r - 0.114 * b) * (1 / 0.587);
+  return r >= kMargin && r <= kHigh && g >= kMargin && g <= kHigh && b >= kMargin && b <= kHigh;
+}
+
 // The colour `c` moved into the RGB cube.
 Yuv Clamped(const Yuv& c) {
+  if (SurelyInside(c)) return c;
   const double r = c.y + c.v / 0.713, b = c.y + c.u / 0.565;
   const double g = (c.y - 0.299 * r - 0.114 * b) / 0.587;
   const auto in = [](double v) { return std::clamp(v, 0.0, 255.0); };
@@ -192,6 +202,34 @@ struct Child {
   StateSet set;
 };
 
+// The `n` lowest of the costs of the sets offered at a step (one cost a set, which only ever
+// falls): the n-th is what a child must not exceed to be kept.
+class LowestCosts {
+ public:
+  explicit LowestCosts(int n) : n_(static_cast<std::size_t>(n)) { lowest_.reserve(n_ + 1); }
+
+  double Limit() const {
+    return lowest_.size() < n_ ? std::numeric_limits<double>::infinity() : lowest_.back();
+  }
+  void Add(double cost) {
+    if (lowest_.size() == n_ && cost >= lowest_.back()) return;
+    lowest_.insert(std::upper_bound(lowest_.begin(), lowest_.end(), cost), cost);
+    if (lowest_.size() > n_) lowest_.pop_back();
+  }
+  // A set's cost falls from `from` to `to`. Were `from` among the lowest, it leaves them;
+  // otherwise (a cost equal to the n-th counts either way) the n-th gives way to `to`.
+  void Lower(double from, double to) {
+    if (lowest_.size() < n_ || from < lowest_.back()) {
+      lowest_.erase(std::lower_bound(lowest_.begin(), lowest_.end(), from));
+    }
+    Add(to);
+  }
+
+ private:
+  std::size_t n_;
+  std::vector<double> lowest_;
+};
+
 bool Before(const Child& a, const Child& b) {
   return std::tie(a.cost, a.parent) < std::tie(b.cost, b.parent) ||
          (a.cost == b.cost && a.parent == b.parent && a.set.colours < b.set.colours);
@@ -287,20 +325,15 @@ class ErrorBeam {
     std::map<std::array<ColourId, 16>, Child> best;
     // The best cost of every set offered so far: a child already dearer than the paths'th of
     // them cannot be kept, so its scoring stops there (which changes no result).
-    std::multiset<double> costs;
-    const auto limitOver = [&](double base) {
-      return costs.size() < static_cast<std::size_t>(paths_)
-                 ? std::numeric_limits<double>::infinity()
-                 : *std::next(costs.begin(), paths_ - 1) - base;
-    };
+    LowestCosts costs(paths_);
+    const auto limitOver = [&](double base) { return costs.Limit() - base; };
     const auto keep = [&](int parent, const StateSet& set, double base, double cost) {
       const Child child{base + cost, parent, set};
       const auto [it, added] = best.try_emplace(set.colours, child);
       if (added) {
-        costs.insert(child.cost);
+        costs.Add(child.cost);
       } else if (Before(child, it->second)) {
-        costs.erase(costs.find(it->second.cost));
-        costs.insert(child.cost);
+        costs.Lower(it->second.cost, child.cost);
         it->second = child;
       }
     };
