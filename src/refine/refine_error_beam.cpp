@@ -13,16 +13,20 @@ namespace chromaline::refine {
 namespace {
 
 // Candidates of a step: the most frequent colours of the window's whole-palette dither in the
-// step and the steps after it, over at least this many source pixels.
+// step and the steps after it, over at least this many source pixels; this many a free
+// register, at most kMostCandidates (a child replaces one register by one candidate).
 constexpr int kLookAheadPixels = 96;
-constexpr int kCandidates = 32;
+constexpr int kCandidatesPerRegister = 4;
+constexpr int kMostCandidates = 32;
 // The first step tries every set of this many of its most frequent colours (fewer when the
 // sets would be too many), a restarted line every set of a few.
 constexpr int kSeedColours = 24;
 constexpr int kRestartSeedColours = 8;
 constexpr std::size_t kMostSeedSets = 4096;
-// Paths kept: one per this many evaluations of the effort, 1 to kMostPaths.
-constexpr std::uint64_t kEffortPerPath = 5'000'000;
+// Paths kept: one per this many evaluations of the effort and free register, 1 to kMostPaths.
+// With few registers a path has few children, and more paths, each with fewer candidates, find
+// closer schedules in the same time (4 colours: 12 paths of 12 candidates; 9 colours: 4 of 32).
+constexpr std::uint64_t kEffortPerPathAndRegister = 550'000;
 constexpr int kMostPaths = 16;
 
 Yuv FromRgb(double r, double g, double b) {
@@ -241,8 +245,11 @@ class ErrorBeam {
             const RefineControl* control)
       : p_(p),
         groups_(kSourceWidth / p.pixelWidth),
-        paths_(static_cast<int>(
-            std::clamp<std::uint64_t>(evaluations / kEffortPerPath, 1, kMostPaths))),
+        paths_(static_cast<int>(std::clamp<std::uint64_t>(
+            evaluations / (kEffortPerPathAndRegister * std::uint64_t(p.freeRegisters)), 1,
+            kMostPaths))),
+        candidates_(static_cast<std::size_t>(
+            std::min(kCandidatesPerRegister * p.freeRegisters, kMostCandidates))),
         control_(control),
         targets_(WindowTargets(p, picture)) {
     for (int c = 0; c < p.pool.size(); ++c) colours_.push_back(YuvOf(p.pool.Rgb(ColourId(c))));
@@ -467,7 +474,7 @@ class ErrorBeam {
     }
     std::stable_sort(ids.begin(), ids.end(),
                      [&](ColourId a, ColourId b) { return weight[a] > weight[b]; });
-    if (ids.size() > kCandidates) ids.resize(kCandidates);
+    if (ids.size() > candidates_) ids.resize(candidates_);
     return ids;
   }
 
@@ -507,6 +514,7 @@ class ErrorBeam {
   const Problem& p_;
   int groups_;
   int paths_;
+  std::size_t candidates_;  // at most this many candidates a step
   const RefineControl* control_;
   std::vector<Yuv> targets_;
   std::vector<Yuv> colours_;            // every pool colour
