@@ -12,7 +12,8 @@
 // them the benchmark says so and ends. PHOTO_BENCH_DATA=DIR reads the photos from another folder;
 // PHOTO_BENCH_QUICK=1 measures only the defaults; PHOTO_BENCH_GREY=1 only the grey photos;
 // PHOTO_BENCH_SHADES=1 only the grey photos in 16 shades; PHOTO_BENCH_MODES=1 only the table
-// of modes.
+// of modes; PHOTO_BENCH_MODE=TEXT only the colour photos of the modes whose name holds TEXT
+// ("4 colours, 6502"), without the window's import path.
 //
 // Run on one core: taskset -c 0 ./build/bench/chromaline_photo_bench
 
@@ -392,9 +393,11 @@ void PrintModes(bool window) {
       "window\n");
   std::printf("%-18s %-8s %8s %8s %8s %7s %8s %8s %7s\n", "photo", "look", "tool", "window",
               "bound", "ratio", "streaks", "prepared", "s");
+  const char* only = std::getenv("PHOTO_BENCH_MODE");
   for (const Mode& mode : Modes()) {
+    if (only && std::string_view(mode.name).find(only) == std::string_view::npos) continue;
     PrintModeGroup(mode, "colour photos", false, window);
-    PrintModeGroup(mode, "grey photos", true, window);
+    if (!only) PrintModeGroup(mode, "grey photos", true, window);
   }
 }
 
@@ -609,6 +612,10 @@ int main(int argc, char** argv) {
           (PhotoFolder() / name).string().c_str());
       return 0;
     }
+  }
+  if (std::getenv("PHOTO_BENCH_MODE")) {
+    PrintModes(false);
+    return 0;
   }
   PrintGreyShades();
   if (std::getenv("PHOTO_BENCH_SHADES")) return 0;

@@ -1,11 +1,11 @@
 #include "refine/refine_error_beam.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <limits>
 #include <map>
-#include <set>
 #include <tuple>
 
 namespace chromaline::refine {
@@ -13,16 +13,20 @@ namespace chromaline::refine {
 namespace {
 
 // Candidates of a step: the most frequent colours of the window's whole-palette dither in the
-// step and the steps after it, over at least this many source pixels.
+// step and the steps after it, over at least this many source pixels; this many a free
+// register, at most kMostCandidates (a child replaces one register by one candidate).
 constexpr int kLookAheadPixels = 96;
-constexpr int kCandidates = 32;
+constexpr int kCandidatesPerRegister = 4;
+constexpr int kMostCandidates = 32;
 // The first step tries every set of this many of its most frequent colours (fewer when the
 // sets would be too many), a restarted line every set of a few.
 constexpr int kSeedColours = 24;
 constexpr int kRestartSeedColours = 8;
 constexpr std::size_t kMostSeedSets = 4096;
-// Paths kept: one per this many evaluations of the effort, 1 to kMostPaths.
-constexpr std::uint64_t kEffortPerPath = 5'000'000;
+// Paths kept: one per this many evaluations of the effort and free register, 1 to kMostPaths.
+// With few registers a path has few children, and more paths, each with fewer candidates, find
+// closer schedules in the same time (4 colours: 12 paths of 12 candidates; 9 colours: 4 of 32).
+constexpr std::uint64_t kEffortPerPathAndRegister = 550'000;
 constexpr int kMostPaths = 16;
 
 Yuv FromRgb(double r, double g, double b) {
@@ -30,8 +34,19 @@ Yuv FromRgb(double r, double g, double b) {
   return {y, 0.565 * (b - y), 0.713 * (r - y)};
 }
 
+// Whether `c` lies inside the RGB cube by more than any rounding, told without dividing: most
+// wanted colours do, and Clamped returns those as they are.
+bool SurelyInside(const Yuv& c) {
+  constexpr double kMargin = 1e-6;
+  constexpr double kHigh = 255 - kMargin;
+  const double r = c.y + c.v * (1 / 0.713), b = c.y + c.u * (1 / 0.565);
+  const double g = (c.y - 0.299 * r - 0.114 * b) * (1 / 0.587);
+  return r >= kMargin && r <= kHigh && g >= kMargin && g <= kHigh && b >= kMargin && b <= kHigh;
+}
+
 // The colour `c` moved into the RGB cube.
 Yuv Clamped(const Yuv& c) {
+  if (SurelyInside(c)) return c;
   const double r = c.y + c.v / 0.713, b = c.y + c.u / 0.565;
   const double g = (c.y - 0.299 * r - 0.114 * b) / 0.587;
   const auto in = [](double v) { return std::clamp(v, 0.0, 255.0); };
@@ -88,13 +103,40 @@ LiveError::LiveError(int groups) : groups_(groups), row_(groups), next_(groups) 
 
 double LiveError::Score(const Yuv* targets, int from, int to, const Yuv* registers, int count,
                         double limit) const {
-  Yuv carry = carry_;
-  double total = 0;
+  return ScoreFrom(targets, from, to, Point{carry_, {}, 0, 0, 0}, registers, count, limit);
+}
+
+double LiveError::ScoreFrom(const Yuv* targets, int from, int to, const Point& start,
+                            const Yuv* registers, int count, double limit) const {
+  Yuv carry = start.carry;
+  double total = start.before;
   for (int g = from; g < to && total <= limit; ++g) {
     const Yuv in{row_[g].y + carry.y, row_[g].u + carry.u, row_[g].v + carry.v};
     const PixelStep s = DitherPixel(targets[g], in, registers, count);
     total += s.length;
     carry = Share(s.error, 7.0 / 16);
+  }
+  return total;
+}
+
+double LiveError::Trace(const Yuv* targets, int from, int to, const Yuv* registers, int count,
+                        Point* points) const {
+  Yuv carry = carry_;
+  double total = 0;
+  for (int g = from; g < to; ++g) {
+    Point& point = points[g];
+    point.carry = carry;
+    point.before = total;
+    const Yuv in{row_[g].y + carry.y, row_[g].u + carry.u, row_[g].v + carry.v};
+    const Yuv& t = targets[g];
+    point.wanted = Clamped({t.y + in.y, t.u + in.u, t.v + in.v});
+    point.chosen = NearestOf(point.wanted, registers, count, point.d2);
+    const Yuv& r = registers[point.chosen];
+    total += std::sqrt(point.d2);
+    carry = Share(
+        {(point.wanted.y - r.y) * kLiveErrorStrength, (point.wanted.u - r.u) * kLiveErrorStrength,
+         (point.wanted.v - r.v) * kLiveErrorStrength},
+        7.0 / 16);
   }
   return total;
 }
@@ -164,6 +206,34 @@ struct Child {
   StateSet set;
 };
 
+// The `n` lowest of the costs of the sets offered at a step (one cost a set, which only ever
+// falls): the n-th is what a child must not exceed to be kept.
+class LowestCosts {
+ public:
+  explicit LowestCosts(int n) : n_(static_cast<std::size_t>(n)) { lowest_.reserve(n_ + 1); }
+
+  double Limit() const {
+    return lowest_.size() < n_ ? std::numeric_limits<double>::infinity() : lowest_.back();
+  }
+  void Add(double cost) {
+    if (lowest_.size() == n_ && cost >= lowest_.back()) return;
+    lowest_.insert(std::upper_bound(lowest_.begin(), lowest_.end(), cost), cost);
+    if (lowest_.size() > n_) lowest_.pop_back();
+  }
+  // A set's cost falls from `from` to `to`. Were `from` among the lowest, it leaves them;
+  // otherwise (a cost equal to the n-th counts either way) the n-th gives way to `to`.
+  void Lower(double from, double to) {
+    if (lowest_.size() < n_ || from < lowest_.back()) {
+      lowest_.erase(std::lower_bound(lowest_.begin(), lowest_.end(), from));
+    }
+    Add(to);
+  }
+
+ private:
+  std::size_t n_;
+  std::vector<double> lowest_;
+};
+
 bool Before(const Child& a, const Child& b) {
   return std::tie(a.cost, a.parent) < std::tie(b.cost, b.parent) ||
          (a.cost == b.cost && a.parent == b.parent && a.set.colours < b.set.colours);
@@ -175,8 +245,11 @@ class ErrorBeam {
             const RefineControl* control)
       : p_(p),
         groups_(kSourceWidth / p.pixelWidth),
-        paths_(static_cast<int>(
-            std::clamp<std::uint64_t>(evaluations / kEffortPerPath, 1, kMostPaths))),
+        paths_(static_cast<int>(std::clamp<std::uint64_t>(
+            evaluations / (kEffortPerPathAndRegister * std::uint64_t(p.freeRegisters)), 1,
+            kMostPaths))),
+        candidates_(static_cast<std::size_t>(
+            std::min(kCandidatesPerRegister * p.freeRegisters, kMostCandidates))),
         control_(control),
         targets_(WindowTargets(p, picture)) {
     for (int c = 0; c < p.pool.size(); ++c) colours_.push_back(YuvOf(p.pool.Rgb(ColourId(c))));
@@ -259,25 +332,26 @@ class ErrorBeam {
     std::map<std::array<ColourId, 16>, Child> best;
     // The best cost of every set offered so far: a child already dearer than the paths'th of
     // them cannot be kept, so its scoring stops there (which changes no result).
-    std::multiset<double> costs;
-    const auto offer = [&](int parent, const StateSet& set, const LiveError& error, double base) {
-      ++evaluations;
-      const double limit = costs.size() < static_cast<std::size_t>(paths_)
-                               ? std::numeric_limits<double>::infinity()
-                               : *std::next(costs.begin(), paths_ - 1) - base;
-      const double cost = Score(error, set, step.line, from, to, limit);
-      if (cost > limit) return;
+    LowestCosts costs(paths_);
+    const auto limitOver = [&](double base) { return costs.Limit() - base; };
+    const auto keep = [&](int parent, const StateSet& set, double base, double cost) {
       const Child child{base + cost, parent, set};
       const auto [it, added] = best.try_emplace(set.colours, child);
       if (added) {
-        costs.insert(child.cost);
+        costs.Add(child.cost);
       } else if (Before(child, it->second)) {
-        costs.erase(costs.find(it->second.cost));
-        costs.insert(child.cost);
+        costs.Lower(it->second.cost, child.cost);
         it->second = child;
       }
     };
+    const auto offer = [&](int parent, const StateSet& set, const LiveError& error, double base) {
+      ++evaluations;
+      const double limit = limitOver(base);
+      const double cost = Score(error, set, step.line, from, to, limit);
+      if (cost <= limit) keep(parent, set, base, cost);
+    };
     const LiveError fresh(groups_);
+    std::vector<LiveError::Point> trace(static_cast<std::size_t>(groups_));
     if (beam.empty()) {
       for (const StateSet& seed : Seeds(t, kSeedColours)) offer(-1, seed, fresh, 0);
     } else {
@@ -285,7 +359,16 @@ class ErrorBeam {
       for (int k = 0; k < static_cast<int>(beam.size()); ++k) {
         const Path& path = beam[k];
         const StateSet& set = path.set;
-        offer(k, set, path.error, path.cost);
+        // The path's own dither, group by group: a set one colour away shows the same as long
+        // as no group showed the colour it drops or lies as near to the colour it adds, so
+        // its score takes over the groups before the first that does.
+        std::array<Yuv, 17> registers, childRegisters;
+        std::array<ColourId, 17> ids, childIds;
+        const int n = Registers(set, registers.data(), ids.data());
+        const Yuv* targets = targets_.data() + std::size_t(step.line) * groups_;
+        ++evaluations;
+        const double own = path.error.Trace(targets, from, to, registers.data(), n, trace.data());
+        if (own <= limitOver(path.cost)) keep(k, set, path.cost, own);
         const ColourId* c = set.colours.data();
         for (int i = 0; i < p_.freeRegisters; ++i) {
           if (i > 0 && c[i] == c[i - 1]) continue;
@@ -294,7 +377,24 @@ class ErrorBeam {
             StateSet next = set;
             next.colours[i] = candidate;
             SortColours(next, p_.freeRegisters);
-            offer(k, next, path.error, path.cost);
+            ++evaluations;
+            const double limit = limitOver(path.cost);
+            const Yuv& added = colours_[candidate];
+            int g = from;
+            for (; g < to; ++g) {
+              const LiveError::Point& point = trace[g];
+              if (ids[point.chosen] == c[i]) break;
+              const Yuv& w = point.wanted;
+              if (Length2(w.y - added.y, w.u - added.u, w.v - added.v) <= point.d2) break;
+            }
+            double cost = own;
+            if (g < to) {
+              if (trace[g].before > limit) continue;
+              const int m = Registers(next, childRegisters.data(), childIds.data());
+              cost =
+                  path.error.ScoreFrom(targets, g, to, trace[g], childRegisters.data(), m, limit);
+            }
+            if (cost <= limit) keep(k, next, path.cost, cost);
           }
         }
         if (step.freeStart) {
@@ -374,7 +474,7 @@ class ErrorBeam {
     }
     std::stable_sort(ids.begin(), ids.end(),
                      [&](ColourId a, ColourId b) { return weight[a] > weight[b]; });
-    if (ids.size() > kCandidates) ids.resize(kCandidates);
+    if (ids.size() > candidates_) ids.resize(candidates_);
     return ids;
   }
 
@@ -414,6 +514,7 @@ class ErrorBeam {
   const Problem& p_;
   int groups_;
   int paths_;
+  std::size_t candidates_;  // at most this many candidates a step
   const RefineControl* control_;
   std::vector<Yuv> targets_;
   std::vector<Yuv> colours_;            // every pool colour

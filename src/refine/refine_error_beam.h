@@ -46,6 +46,21 @@ class LiveError {
   // state on and writes each group's register into `chosen` (by group).
   double Score(const Yuv* targets, int from, int to, const Yuv* registers, int count,
                double limit = std::numeric_limits<double>::infinity()) const;
+  // One group of a scored dither: the carry it received, the colour it wanted, the register it
+  // showed with its squared distance, and the sum of the lengths before it.
+  struct Point {
+    Yuv carry, wanted;
+    double d2, before;
+    int chosen;
+  };
+  // Score that also records every group in `points` (by group), so that a set differing in one
+  // register can take over the groups that show alike under both (ScoreFrom).
+  double Trace(const Yuv* targets, int from, int to, const Yuv* registers, int count,
+               Point* points) const;
+  // Score from group `from` on, where `start` (a Point of a Trace on this state) tells the carry
+  // and the sum so far.
+  double ScoreFrom(const Yuv* targets, int from, int to, const Point& start, const Yuv* registers,
+                   int count, double limit) const;
   double Commit(const Yuv* targets, int from, int to, const Yuv* registers, int count,
                 std::uint8_t* chosen);
   // The error row gathered for the next line becomes the incoming one.

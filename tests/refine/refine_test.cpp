@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -586,6 +587,41 @@ TEST(LiveErrorTest, RegistersAtTheEndsOfARampBeatRegistersAtItsMiddle) {
             fresh.Score(ramp.data(), 0, 4, ends, 2));
   EXPECT_EQ((std::vector<int>{chosen[0], chosen[1], chosen[2], chosen[3]}),
             (std::vector<int>{0, 0, 1, 1}));
+}
+
+// A set one register away from a path's own is scored from the path's traced dither onwards, so
+// a trace resumed at any group must give, to the bit, what the whole dither gives; and colours
+// at the very edge of the RGB cube are wanted as they are inside it and clamped outside it.
+TEST(LiveErrorTest, ATraceResumedAtAnyGroupScoresExactlyAsTheWholeDither) {
+  const std::vector<Yuv> targets{{250, 60, -40}, {12, -30, 80}, {128, 0, 0},   {255, 120, 150},
+                                 {3, -90, -110}, {200, 40, 40}, {90, 10, -20}, {140, -60, 30}};
+  const Yuv registers[4] = {{0, 0, 0}, {180, 50, -30}, {60, -40, 70}, {235, 0, 0}};
+  LiveError path(8);
+  std::uint8_t chosen[8];
+  path.Commit(targets.data(), 0, 8, registers, 4, chosen);  // an error row for the next line
+  path.NextLine();
+  std::vector<LiveError::Point> points(8);
+  const double whole = path.Score(targets.data(), 0, 8, registers, 4);
+  EXPECT_EQ(path.Trace(targets.data(), 0, 8, registers, 4, points.data()), whole);
+  const Yuv changed[4] = {{0, 0, 0}, {180, 50, -30}, {100, 20, 20}, {235, 0, 0}};
+  for (int g = 0; g < 8; ++g) {
+    SCOPED_TRACE(g);
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(path.ScoreFrom(targets.data(), g, 8, points[g], registers, 4, inf), whole);
+    EXPECT_GT(path.ScoreFrom(targets.data(), g, 8, points[g], registers, 4, whole / 2), whole / 2);
+    if (g == 0) {
+      EXPECT_EQ(path.ScoreFrom(targets.data(), 0, 8, points[0], changed, 4, inf),
+                path.Score(targets.data(), 0, 8, changed, 4));
+    }
+  }
+
+  const LiveError fresh(1);
+  const Yuv black[1] = {{0, 0, 0}};
+  const double inside = 255 - 1e-9, outside = 255 + 1e-9;
+  EXPECT_EQ(fresh.Score(&targets[2], 0, 1, black, 1), 128);
+  const Yuv nearEdge{inside, 0, 0}, pastEdge{outside, 0, 0};
+  EXPECT_EQ(fresh.Score(&nearEdge, 0, 1, black, 1), inside);
+  EXPECT_NEAR(fresh.Score(&pastEdge, 0, 1, black, 1), 255, 1e-10);
 }
 
 }  // namespace
