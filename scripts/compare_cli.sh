@@ -6,12 +6,16 @@
 # PHOTO (any format --prepare reads) defaults to a photo of the opencv-doc package. The preparation
 # module is taken from beside each tool.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 old="$(realpath "$1")"
 new="$(realpath "$2")"
 photo="${3:-/usr/share/doc/opencv-doc/examples/data/baboon.jpg}"
 work="$(mktemp -d)"
-[ -n "${COMPARE_KEEP:-}" ] && echo "compare_cli: keeping $work" || trap 'rm -rf "$work"' EXIT
+if [ -n "${COMPARE_KEEP:-}" ]; then
+  echo "compare_cli: keeping $work"
+else
+  trap 'rm -rf "$work"' EXIT
+fi
 mkdir -p "$work/in"
 cp examples/sunset.png "$work/in/sunset.png"
 cp tests/golden/sunset_strip.png "$work/in/strip.png"
