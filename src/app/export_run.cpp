@@ -33,7 +33,7 @@ std::optional<std::pair<std::filesystem::path, std::string>> ProtectedTarget(
     if (SameFile(target, picture)) {
       return std::pair(target, "is the picture being exported; choose another name");
     }
-    for (const auto& file : {running.bitmap, running.raster, running.target, running.difference}) {
+    for (const auto& file : running.all()) {
       if (SameFile(target, file)) {
         return std::pair(target, "is rewritten by the window at every step; choose another name");
       }
@@ -44,19 +44,12 @@ std::optional<std::pair<std::filesystem::path, std::string>> ProtectedTarget(
 
 }  // namespace
 
-std::vector<std::filesystem::path> ExportNames::all() const {
-  return {outputs.bitmap, outputs.raster, outputs.target, outputs.difference, preview, executable};
-}
-
 ExportNames ExportNamesFor(const std::filesystem::path& dir, std::string_view base) {
   return {OutputNamesFor(dir, base), dir / (std::string(base) + ".png"),
           dir / (std::string(base) + ".xex")};
 }
 
-void CheckExportTargets(const ExportNames& names) {
-  const OutputNames& o = names.outputs;
-  CheckOutputPaths({o.bitmap, o.raster, o.target, o.difference, names.preview, names.executable});
-}
+void CheckExportTargets(const ExportNames& names) { names.CheckPlaces(); }
 
 void RefuseProtectedTargets(const ExportNames& names, const std::filesystem::path& picture,
                             const std::filesystem::path& workDir) {
@@ -76,21 +69,24 @@ std::string SuggestedExportBase(const std::filesystem::path& picture,
 RunResult RunExport(RunRequest request, const ExportNames& names) {
   CheckExportTargets(names);
   StagedFiles staged;
-  staged.Stage(names.preview);  // a place that takes no file fails before the conversion
-  request.targets = RunTargets(names.outputs);
+  // A place that takes no file fails before the conversion.
+  if (names.preview) staged.Stage(*names.preview);
+  request.targets = RunTargets(names.files);
   request.targets.StageInto(staged);
 
   auto preview = std::make_unique<PreviewBitmap>();
   const RunResult result = Run(request, *preview);
   if (!result.filesWritten()) return result;
-  staged.Write(names.preview, [&](const std::filesystem::path& temp) {
-    WriteRgbPng(temp, kSourceWidth, result.pictureHeight, preview->Row(0),
-                PreviewBitmap::kRowBytes);
-  });
-  if (!ExecutableRefusal(request.settings)) {
+  if (names.preview) {
+    staged.Write(*names.preview, [&](const std::filesystem::path& temp) {
+      WriteRgbPng(temp, kSourceWidth, result.pictureHeight, preview->Row(0),
+                  PreviewBitmap::kRowBytes);
+    });
+  }
+  if (names.executable && !ExecutableRefusal(request.settings)) {
     const OutputNames written{
-        staged.TemporaryOf(names.outputs.bitmap), staged.TemporaryOf(names.outputs.raster), {}, {}};
-    staged.Write(names.executable, [&](const std::filesystem::path& temp) {
+        staged.TemporaryOf(names.files.bitmap), staged.TemporaryOf(names.files.raster), {}, {}};
+    staged.Write(*names.executable, [&](const std::filesystem::path& temp) {
       WriteAtariExecutable(request.settings, written, temp);
     });
   }

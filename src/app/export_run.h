@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/run_outputs.h"
 #include "app/run_request.h"
 #include "convert/conversion_run.h"
 #include "output/file_names.h"
@@ -14,14 +15,9 @@
 
 namespace chromaline::app {
 
-// The files of an export, all in one folder.
-struct ExportNames {
-  OutputNames outputs;               // BASE.mic, BASE.rcl, BASE.mch, BASE_diff.bmp
-  std::filesystem::path preview;     // BASE.png
-  std::filesystem::path executable;  // BASE.xex, written when ExecutableRefusal allows
-  // The paths in the order they are written.
-  std::vector<std::filesystem::path> all() const;
-};
+// The files of an export, all in one folder: a run's outputs with the preview (BASE.png) and
+// the executable (BASE.xex, written when ExecutableRefusal allows) always asked for.
+using ExportNames = RunOutputs;
 
 ExportNames ExportNamesFor(const std::filesystem::path& dir, std::string_view base);
 

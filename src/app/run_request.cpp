@@ -26,7 +26,7 @@ LoadStatus PictureSource::Load(const Settings& settings, PreviewBitmap& preview,
 RunResult Run(RunRequest& request, PreviewBitmap& preview, RunObserver* observer) {
   const Settings& s = request.settings;
   std::optional<RefineStep> refiner;
-  if (s.refine || s.ditherRegisters != kDitherNone) {
+  if (s.RefinesOrDithers()) {
     refiner.emplace(RefineOptions{s.refineEffort, request.refineThreads, request.refineControl});
   }
   const PictureSource& source = request.source;

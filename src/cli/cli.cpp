@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/run_outputs.h"
 #include "app/run_request.h"
 #include "base/file_error.h"
 #include "cli/options.h"
@@ -37,18 +38,15 @@ namespace fs = std::filesystem;
 
 constexpr const char* kFixedBase = "output";
 
-// Where one picture's files go.
-struct PictureOutputs {
+// Where one picture's files go, and the base name they were named after.
+struct PictureOutputs : app::RunOutputs {
   std::string base;
-  OutputNames files;
-  std::optional<fs::path> preview;
-  std::optional<fs::path> executable;
 };
 
 PictureOutputs OutputsOf(const Options& o, const fs::path& picture) {
   const std::string base =
       o.pictures.size() > 1 ? picture.stem().string() : o.name.value_or(kFixedBase);
-  PictureOutputs outputs{base, OutputNamesFor(o.outputDir, base), o.previewFile, std::nullopt};
+  PictureOutputs outputs{{OutputNamesFor(o.outputDir, base), o.previewFile, std::nullopt}, base};
   if (o.previewBesideOutputs) outputs.preview = o.outputDir / (base + ".png");
   if (o.xexFile) {
     // A bare file name goes beside the other files, like them.
@@ -107,26 +105,25 @@ void WritePreviewWindow(const fs::path& file, const PreviewBitmap& preview, cons
 // converts: a missing or read-only place fails before any work, and every output stays as it was.
 class PlaceCheck : public RunObserver {
  public:
-  PlaceCheck(const Options& o, const std::optional<fs::path>& preview, const fs::path& picture,
-             const std::optional<fs::path>& executable, StagedFiles& staged)
-      : o_(o), preview_(preview), picture_(picture), executable_(executable), staged_(staged) {}
+  PlaceCheck(const Options& o, const app::RunOutputs& outputs, const fs::path& picture,
+             StagedFiles& staged)
+      : o_(o), outputs_(outputs), picture_(picture), staged_(staged) {}
   void SourceLoaded(const SourcePicture& picture, const PreviewBitmap&) override {
     if (picture.height < o_.row) return;  // nothing will be written
-    if (executable_) CheckOutputPaths({*executable_});
-    if (preview_) {
-      CheckOutputPaths({*preview_});
-      if (IsSourcePicture(*preview_)) {
-        throw FileError(*preview_, "is a picture to convert; the preview would replace it");
+    outputs_.CheckAddedPlaces();
+    if (outputs_.preview) {
+      if (IsSourcePicture(*outputs_.preview)) {
+        throw FileError(*outputs_.preview, "is a picture to convert; the preview would replace it");
       }
-      if (o_.prepare) CheckNotAPictureToConvert(*preview_, picture_, "preview");
+      if (o_.prepare) CheckNotAPictureToConvert(*outputs_.preview, picture_, "preview");
     }
     if (o_.keepPrepared) {
       CheckPreparedPlace(*o_.keepPrepared, picture_);
-      if (preview_ && SameFile(*preview_, *o_.keepPrepared)) {
+      if (outputs_.preview && SameFile(*outputs_.preview, *o_.keepPrepared)) {
         throw FileError(*o_.keepPrepared, "is the preview's file too; one would replace the other");
       }
     }
-    for (const auto* place : {&preview_, &executable_}) {
+    for (const auto* place : {&outputs_.preview, &outputs_.executable}) {
       if (*place) staged_.Stage(**place);
     }
     if (o_.keepPrepared) staged_.Stage(*o_.keepPrepared);
@@ -134,19 +131,13 @@ class PlaceCheck : public RunObserver {
 
  private:
   const Options& o_;
-  const std::optional<fs::path>& preview_;
+  const app::RunOutputs& outputs_;
   const fs::path& picture_;
-  const std::optional<fs::path>& executable_;
   StagedFiles& staged_;
 };
 
 void ListFiles(const Options& o, const PictureOutputs& outputs, std::ostream& out) {
-  for (const fs::path& file : {outputs.files.bitmap, outputs.files.raster, outputs.files.target,
-                               outputs.files.difference}) {
-    out << file.string() << "\n";
-  }
-  if (outputs.preview) out << outputs.preview->string() << "\n";
-  if (outputs.executable) out << outputs.executable->string() << "\n";
+  for (const fs::path& file : outputs.all()) out << file.string() << "\n";
   if (o.keepPrepared) out << o.keepPrepared->string() << "\n";
 }
 
@@ -171,7 +162,10 @@ int Refused(const fs::path& picture, LoadStatus status, std::ostream& err) {
 void CheckPlacesBeforePreparing(const Options& o, const PictureOutputs& outputs,
                                 const fs::path& picture) {
   TargetsOf(o, outputs).Check();
-  if (outputs.preview) CheckOutputPaths({*outputs.preview});
+  // The executable's place waits until the picture is known to convert, as without --prepare.
+  app::RunOutputs beforeDecoding = outputs;
+  beforeDecoding.executable.reset();
+  beforeDecoding.CheckAddedPlaces();
   if (o.keepPrepared) CheckPreparedPlace(*o.keepPrepared, picture);
 }
 
@@ -191,7 +185,7 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
   auto preview = std::make_unique<PreviewBitmap>();
   std::optional<PlaceCheck> check;
   if (outputs.preview || o.keepPrepared || outputs.executable) {
-    check.emplace(o, outputs.preview, picture, outputs.executable, staged);
+    check.emplace(o, outputs, picture, staged);
   }
   RunObserver* observer = check ? &*check : nullptr;
   const RunResult r = app::Run(request, *preview, observer);

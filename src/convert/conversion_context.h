@@ -41,7 +41,7 @@ class ConversionContext {
   const Settings& settings() const { return settings_; }
   const SourcePicture& picture() const { return picture_; }
   int ColorCount() const { return settings_.ColorCount(); }
-  int Segments() const { return settings_.ChangesPerLine() + 1; }
+  int Segments() const { return settings_.SegmentsPerLine(); }
   std::uint8_t BackgroundIndex() const { return picture_.BackgroundIndex; }
   bool PredicationOn() const { return settings_.raster_predication; }
   // Weight of a segment's own pixels in its histogram: 4 with predication, else 1.

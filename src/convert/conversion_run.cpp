@@ -117,10 +117,9 @@ void RunTargets::Check() const {
   if (memory_) return;
   // The fixed names go through the folder's own check, whose errors name the folder as given.
   if (folder_) {
-    CheckOutputTargets(*folder_,
-                       {kBitmapFileName, kRasterFileName, kTargetFileName, kDifferenceFileName});
+    CheckOutputTargets(*folder_, kOutputFileNames);
   } else {
-    CheckOutputPaths({names_.bitmap, names_.raster, names_.target, names_.difference});
+    CheckOutputPaths(names_.all());
   }
 }
 
@@ -137,7 +136,7 @@ RunResult RunConversion(Settings& settings, const PictureLoader& load, int windo
   if (windowLines < 1 || windowLines > kWindowLines) {
     throw std::invalid_argument("window lines out of range");
   }
-  const bool refines = settings.refine || settings.ditherRegisters != kDitherNone;
+  const bool refines = settings.RefinesOrDithers();
   if (refines && refiner == nullptr) {
     throw std::invalid_argument("Refine and dithering need a refiner");
   }

@@ -36,7 +36,7 @@ std::array<std::uint8_t, kSourceWidth> SegmentOfPixels(const Settings& settings)
   SegmentWidthTable widths{};
   SetLineTiming(settings, settings.TuneOffset, widths);
   int x = 0;
-  for (int s = 0; s <= settings.ChangesPerLine() && x < kSourceWidth; ++s) {
+  for (int s = 0; s < settings.SegmentsPerLine() && x < kSourceWidth; ++s) {
     for (int i = 0; i < widths[s] && x < kSourceWidth; ++i) {
       segmentOf[x++] = static_cast<std::uint8_t>(s);
     }

@@ -26,7 +26,7 @@ struct LineSinks {
 // that segment's change. Segment s's colour record is ColorRecordOf(SegmentColors[s]).
 struct LineSchedule {
   std::array<RegisterSet, kMaxSegments> SegmentColors{};
-  int segments = 0;  // ChangesPerLine + 1
+  int segments = 0;  // SegmentsPerLine()
 };
 
 // What converting a line gives.

@@ -100,7 +100,7 @@ void WindowConverter::AppendColorRecord(const ColorRecord& record, int times) {
 
 void WindowConverter::AppendBlankLines(int count) {
   const Settings& settings = context_.settings();
-  chromaline::AppendBlankLines(settings, recordBuffer_, settings.ChangesPerLine() + 1, count,
+  chromaline::AppendBlankLines(settings, recordBuffer_, settings.SegmentsPerLine(), count,
                                bitmapBytes_, rasterBytes_);
 }
 

@@ -52,14 +52,13 @@ void AppendBlock(std::vector<std::uint8_t>& xex, std::uint16_t start,
   xex.insert(xex.end(), bytes.begin(), bytes.end());
 }
 
-// The colour registers of a record's bytes, in record order: registers 1, 2, 3, then 0 with 4
-// colours; with 16 shades the one byte is the background, whose hue GTIA gives every shade.
+// The colour registers of a record's bytes, in record order (output/colour_registers.h).
 struct RecordLayout {
-  std::size_t size;
-  std::array<std::uint16_t, 4> registers;
+  explicit RecordLayout(std::size_t recordSize) : registers(reg::RecordRegisters(recordSize)) {}
+  std::size_t size() const { return registers.size(); }
+  std::uint16_t address(std::size_t k) const { return reg::Address(registers[k]); }
+  std::span<const std::uint8_t> registers;
 };
-constexpr RecordLayout kRecord4{4, {hw::kColpf0, hw::kColpf1, hw::kColpf2, hw::kColbk}};
-constexpr RecordLayout kRecord16{1, {hw::kColbk}};
 
 using Record = std::array<std::uint8_t, 4>;
 
@@ -68,13 +67,13 @@ using Record = std::array<std::uint8_t, 4>;
 std::vector<std::array<Record, 6>> LineRecords(std::span<const std::uint8_t> raster,
                                                const RecordLayout& layout) {
   const std::size_t restart = raster[0] != 0 ? kRestartRecordSize : 0;
-  std::size_t at = kRasterHeaderSize + layout.size;
+  std::size_t at = kRasterHeaderSize + layout.size();
   std::vector<std::array<Record, 6>> lines(kWindowLines);
   for (auto& line : lines) {
     at += restart;
     for (Record& r : line) {
-      for (std::size_t k = 0; k < layout.size; ++k) r[k] = raster[at + k];
-      at += layout.size;
+      for (std::size_t k = 0; k < layout.size(); ++k) r[k] = raster[at + k];
+      at += layout.size();
     }
   }
   return lines;
@@ -85,7 +84,7 @@ std::vector<std::array<Record, 6>> LineRecords(std::span<const std::uint8_t> ras
 RegisterStore BorderStore(const RecordLayout& layout, const Record& from, const Record& to,
                           int line, int border) {
   std::optional<std::size_t> changed;
-  for (std::size_t k = 0; k < layout.size; ++k) {
+  for (std::size_t k = 0; k < layout.size(); ++k) {
     if (from[k] == to[k]) continue;
     if (changed) {
       throw std::invalid_argument("line " + std::to_string(line) +
@@ -95,7 +94,7 @@ RegisterStore BorderStore(const RecordLayout& layout, const Record& from, const 
     changed = k;
   }
   const std::size_t k = changed.value_or(0);
-  return {layout.registers[k], to[k]};
+  return {layout.address(k), to[k]};
 }
 
 std::vector<LineStores> Stores(const RecordLayout& layout,
@@ -105,8 +104,8 @@ std::vector<LineStores> Stores(const RecordLayout& layout,
     const auto& rec = records[n];
     // Every register again before every line: the same code length on every line, and a line
     // that restarts its colours needs no more.
-    for (std::size_t k = 0; k < layout.size; ++k) {
-      lines[n].atStart.push_back({layout.registers[k], rec[0][k]});
+    for (std::size_t k = 0; k < layout.size(); ++k) {
+      lines[n].atStart.push_back({layout.address(k), rec[0][k]});
     }
     for (int b = 1; b < 6; ++b) {
       lines[n].atBorders[b - 1] = BorderStore(layout, rec[b - 1], rec[b], static_cast<int>(n), b);
@@ -149,7 +148,7 @@ std::optional<std::string> ExecutableRefusal(const Settings& s) {
   if (s.TargetMode == kGedPlus) {
     return "the executable cannot show GED+ mode: its borders need a character-mode screen";
   }
-  if (s.automatic && !s.refine && s.ditherRegisters == kDitherNone) {
+  if (s.automatic && !s.RefinesOrDithers()) {
     return "the executable shows one timing offset on every line; with \"Auto\" every line has "
            "its own, which output.rcl does not record";
   }
@@ -168,7 +167,7 @@ std::vector<std::uint8_t> BuildAtariExecutable(const Settings& s,
   // hue. Both fetch 40 bytes a line, so the line timing is the same.
   const bool shades = s.SixteenShades();
   const ScreenMode mode = shades ? ScreenMode{0x0F, 0x40} : ScreenMode{0x0E, 0x00};
-  const RecordLayout& layout = shades ? kRecord16 : kRecord4;
+  const RecordLayout layout(static_cast<std::size_t>(ColorRecordSize(s)));
   const int offset = raster[1];
   const std::vector<std::uint8_t> program = DisplayProgram(
       kProgramStart, kDisplayList, mode, offset, Stores(layout, LineRecords(raster, layout)));

@@ -7,16 +7,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "output/colour_registers.h"
+
 namespace chromaline {
 
 // Hardware addresses the program writes.
 namespace hw {
-inline constexpr std::uint16_t kColpm0 = 0xD012;  // first of COLPM0-3, COLPF0-3, COLBK
-inline constexpr std::uint16_t kColpf0 = 0xD016;
-inline constexpr std::uint16_t kColpf1 = 0xD017;
-inline constexpr std::uint16_t kColpf2 = 0xD018;
-inline constexpr std::uint16_t kColbk = 0xD01A;
-inline constexpr std::uint16_t kPrior = 0xD01B;
+inline constexpr std::uint16_t kColbk = reg::Address(reg::kColbk);
+inline constexpr std::uint16_t kPrior = reg::Address(reg::kPrior);
 inline constexpr std::uint16_t kDmactl = 0xD400;
 inline constexpr std::uint16_t kDlistl = 0xD402;
 inline constexpr std::uint16_t kDlisth = 0xD403;

@@ -15,12 +15,18 @@ inline constexpr const char* kTargetFileName = "output.mch";
 inline constexpr const char* kDifferenceFileName = "output_diff.bmp";
 inline constexpr const char* kPaletteFileName = "atari.pal";
 
+// The fixed names of the four files of one conversion run, in the order of OutputNames.
+inline constexpr std::array<const char*, 4> kOutputFileNames = {
+    kBitmapFileName, kRasterFileName, kTargetFileName, kDifferenceFileName};
+
 // The four files of one conversion run.
 struct OutputNames {
   std::filesystem::path bitmap;      // BASE.mic
   std::filesystem::path raster;      // BASE.rcl
   std::filesystem::path target;      // BASE.mch
   std::filesystem::path difference;  // BASE_diff.bmp
+
+  std::array<std::filesystem::path, 4> all() const { return {bitmap, raster, target, difference}; }
 };
 
 // The four files named after `base` in `dir`; base "output" gives the fixed names above.

@@ -4,7 +4,7 @@ namespace chromaline {
 
 std::size_t RasterLineGroupSize(const Settings& settings) {
   const std::size_t restart = settings.raster_reload ? kRestartRecordSize : 0;
-  return restart + std::size_t(settings.ChangesPerLine() + 1) * ColorRecordSize(settings);
+  return restart + std::size_t(settings.SegmentsPerLine()) * ColorRecordSize(settings);
 }
 
 std::size_t RasterLineOffset(const Settings& settings, int line) {

@@ -32,7 +32,7 @@ constexpr int RecordPositionOfRegister(PixelModes mode, int reg) {
   return mode == PixelModes::kFourColours ? (reg + 3) & 3 : reg;
 }
 
-// Bytes of one line group of output.rcl: the restart record, if any, and ChangesPerLine + 1
+// Bytes of one line group of output.rcl: the restart record, if any, and SegmentsPerLine()
 // colour records.
 std::size_t RasterLineGroupSize(const Settings& settings);
 

@@ -31,13 +31,12 @@ void CheckReplaceable(const std::filesystem::path& path) {
   }
 }
 
-void CheckOutputTargets(const std::filesystem::path& dir,
-                        std::initializer_list<const char*> names) {
+void CheckOutputTargets(const std::filesystem::path& dir, std::span<const char* const> names) {
   CheckFolder(dir);
   for (const char* name : names) CheckReplaceable(dir / name);
 }
 
-void CheckOutputPaths(std::initializer_list<std::filesystem::path> files) {
+void CheckOutputPaths(std::span<const std::filesystem::path> files) {
   for (const auto& file : files) {
     const auto dir = file.parent_path();
     CheckFolder(dir.empty() ? std::filesystem::path(".") : dir);

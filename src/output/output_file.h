@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <span>
 
 #include "base/checked_file.h"
 
@@ -13,13 +14,16 @@ namespace chromaline {
 // `names` in it is something other than a regular file that could be replaced (a symbolic link
 // is refused too). Throws
 // FileError naming the offending path.
-void CheckOutputTargets(const std::filesystem::path& dir, std::initializer_list<const char*> names);
+void CheckOutputTargets(const std::filesystem::path& dir, std::span<const char* const> names);
 
 // The check of one file alone: absent, or a regular file (not a link, a folder or a device).
 void CheckReplaceable(const std::filesystem::path& file);
 
 // The same check for files given by path: each file's folder must exist, and the file must be
 // absent or a regular file.
-void CheckOutputPaths(std::initializer_list<std::filesystem::path> files);
+void CheckOutputPaths(std::span<const std::filesystem::path> files);
+inline void CheckOutputPaths(std::initializer_list<std::filesystem::path> files) {
+  CheckOutputPaths(std::span(files.begin(), files.size()));
+}
 
 }  // namespace chromaline

@@ -12,17 +12,14 @@ namespace chromaline {
 namespace {
 
 constexpr int kSlots = kSegments6502;  // the change slots of a line program
-constexpr int kProgramBytes = 56;
-constexpr int kColorTables = 9;
+constexpr int kProgramBytes = static_cast<int>(mch::kProgramBytes);
+constexpr std::size_t kColorTables = mch::kColourTableCount;
 
-// Register numbers: the low byte of the colour chip's address $D0xx.
-constexpr std::uint8_t kColpm0 = 18;
-constexpr std::uint8_t kColpf0 = 22;
-constexpr std::uint8_t kColpf1 = 23;
-constexpr std::uint8_t kColpf2 = 24;
-constexpr std::uint8_t kColpf3 = 25;
-constexpr std::uint8_t kColbk = 26;
-constexpr std::uint8_t kNoColor = 30;  // a store that changes nothing visible
+using reg::kColbk;
+using reg::kColpf0;
+using reg::kColpf1;
+using reg::kColpf2;
+using reg::kNoColor;
 
 // Step codes of a line program.
 constexpr std::uint8_t kLoadA = 1;
@@ -32,21 +29,14 @@ constexpr std::uint8_t kStoreA = 129;
 constexpr std::uint8_t kStoreX = 130;
 constexpr std::uint8_t kStoreY = 131;
 
-// Where byte k of a 4-byte record is stored: registers 1, 2, 3, then the background.
-constexpr std::array<std::uint8_t, 4> kRecord4Registers = {kColpf0, kColpf1, kColpf2, kColbk};
-
-// The register numbers of the nine per-line colour tables, in file order.
-constexpr std::array<std::uint8_t, kColorTables> kTableRegisters = {
-    kColbk, kColpf0, kColpf1, kColpf2, kColpf3, kColpm0, kColpm0 + 1, kColpm0 + 2, kColpm0 + 3};
-
 // Register image entries 4 to 7 while the background may change.
 constexpr std::array<std::uint8_t, 4> kLooseBackgroundImage = {32, 40, 207, 215};
 
-// Register image entry 27, the same in every file.
-constexpr std::uint8_t kRegister27 = 20;
+// Register image entry 27 (PRIOR), the same in every file.
+constexpr std::uint8_t kPriorValue = 20;
 
 // The last five bytes of a file with restart records, outside DLI mode.
-constexpr std::array<std::uint8_t, 5> kRestartTail = {0, 1, 1, 1, 0};
+constexpr std::array<std::uint8_t, mch::kTailBytes> kRestartTail = {0, 1, 1, 1, 0};
 
 // The 65816 line has 31 colour records but the editor runs the 6-slot program of the 6502.
 // Row t, entry s: the first 65816 record whose segment starts at or after the left edge of
@@ -119,7 +109,7 @@ class TargetFileBuilder {
       : rcl_(rcl),
         settings_(settings),
         recordSize_(ColorRecordSize(settings)),
-        recordsPerLine_(settings.ChangesPerLine() + 1) {}
+        recordsPerLine_(settings.SegmentsPerLine()) {}
 
   // Reads the raster list, fixes the constant register entry and lays out the whole file.
   std::vector<std::uint8_t> Build(std::span<const std::uint8_t> mic);
@@ -134,7 +124,7 @@ class TargetFileBuilder {
   void ReadLineChanges65816();
   void ReadRestartRecord();
   // Lays CurrentColors into the register entries 18 to 26 of `image`.
-  void LayColors(std::array<std::uint8_t, 32>& image) const;
+  void LayColors(std::array<std::uint8_t, reg::kCount>& image) const;
   void KeepLineStartColors();
   // Compares one record with CurrentColors; on a difference takes only the first differing
   // byte, marks it stored and puts it in slot s. Returns whether it did.
@@ -162,7 +152,7 @@ class TargetFileBuilder {
   int line_ = 0;
   int StepCount = 0;
 
-  std::array<std::uint8_t, 32> RegisterImage{};
+  std::array<std::uint8_t, reg::kCount> RegisterImage{};
   std::array<std::array<std::uint8_t, kWindowLines>, kRestartRecordSize> RestartTables{};
   // Per line, the colours in force when the line starts, in the order of the nine tables.
   std::array<std::array<std::uint8_t, kColorTables>, kWindowLines> LineStartColors{};
@@ -179,7 +169,7 @@ void TargetFileBuilder::ReadHeaderAndFirstRecord() {
 
 // The 9-colour mode puts colour 0 into entry 26 and colours 5 to 8 into 18 to 21, so that the
 // nine tables (26, 22 to 25, 18 to 21) hold colours 0 to 8 in order.
-void TargetFileBuilder::LayColors(std::array<std::uint8_t, 32>& image) const {
+void TargetFileBuilder::LayColors(std::array<std::uint8_t, reg::kCount>& image) const {
   const auto& c = CurrentColors;
   if (recordSize_ == 4) {
     image[kColpf0] = c[0];
@@ -187,9 +177,9 @@ void TargetFileBuilder::LayColors(std::array<std::uint8_t, 32>& image) const {
     image[kColpf2] = c[2];
     image[kColbk] = c[3];
   } else if (recordSize_ == 9) {
-    std::copy_n(c.begin() + 5, 4, image.begin() + kColpm0);
-    std::copy_n(c.begin() + 1, 4, image.begin() + kColpf0);
-    image[kColbk] = c[0];
+    for (std::size_t t = 0; t < mch::kTableRegisters.size(); ++t) {
+      image[mch::kTableRegisters[t]] = c[t];
+    }
   } else {
     image[kColbk] = c[0];
   }
@@ -199,9 +189,11 @@ void TargetFileBuilder::LayColors(std::array<std::uint8_t, 32>& image) const {
 // see the same colours: the tables never hold a colour the programs have not stored yet (in DLI
 // mode, where every store acts before the line, they hold the colours the line's stores leave).
 void TargetFileBuilder::KeepLineStartColors() {
-  std::array<std::uint8_t, 32> image{};
+  std::array<std::uint8_t, reg::kCount> image{};
   LayColors(image);
-  for (int t = 0; t < kColorTables; ++t) LineStartColors[line_][t] = image[kTableRegisters[t]];
+  for (std::size_t t = 0; t < kColorTables; ++t) {
+    LineStartColors[line_][t] = image[mch::kTableRegisters[t]];
+  }
 }
 
 void TargetFileBuilder::ReadRasterList() {
@@ -241,9 +233,7 @@ void TargetFileBuilder::ReadRestartRecord() {
 }
 
 std::uint8_t TargetFileBuilder::RegisterOfByte(std::size_t k) const {
-  if (recordSize_ == 4) return kRecord4Registers[k];
-  if (recordSize_ == 9) return static_cast<std::uint8_t>(kColpm0 + k);
-  return kColbk;
+  return reg::RecordRegisters(recordSize_)[k];
 }
 
 bool TargetFileBuilder::TakeFirstChange(const std::uint8_t* record, int s) {
@@ -354,17 +344,10 @@ std::uint8_t TargetFileBuilder::TimingByte() const {
   return static_cast<std::uint8_t>(settings_.TuneOffset + base);
 }
 
-// The parts Assemble lays out, in file order: bitmap columns, colour tables, a gap, register 27's
-// table, a gap, the line programs, the timing byte, the register image and the tail.
-static_assert(kWindowLines / 8 * kBitmapLineBytes * 9 + kColorTables * kWindowLines + 1920 + 480 +
-                  kWindowLines + 1280 + kWindowLines * (2 + kProgramBytes) + 1 + 32 +
-                  kRestartTail.size() ==
-              kTargetFileSize);
-
 std::vector<std::uint8_t> TargetFileBuilder::Assemble(std::span<const std::uint8_t> mic) const {
-  // Mostly zeros: the parts that are not are written over them in file order.
-  std::vector<std::uint8_t> out(kTargetFileSize, 0);
-  std::uint8_t* at = out.data();
+  // Mostly zeros: the parts that are not are written over them at their places in mch::.
+  std::vector<std::uint8_t> out(mch::kSize, 0);
+  std::uint8_t* at = out.data() + mch::kCells;
   const auto bitmap = [&mic](std::size_t i) { return i < mic.size() ? mic[i] : std::uint8_t{0}; };
   for (int i = 0; i < kWindowLines / 8; ++i) {
     for (int j = 0; j < kBitmapLineBytes; ++j) {
@@ -372,28 +355,30 @@ std::vector<std::uint8_t> TargetFileBuilder::Assemble(std::span<const std::uint8
       for (int n = 8 * i; n < 8 * i + 8; ++n) *at++ = bitmap(n * kBitmapLineBytes + j);
     }
   }
-  for (int t = 0; t < kColorTables; ++t) {
+  for (std::size_t t = 0; t < kColorTables; ++t) {
+    at = out.data() + mch::ColourTableEntry(t, 0);
     // DLI's own tables already hold the restart colours, and any change after them.
     if (RestartLayout() && settings_.TargetMode != kDli && t >= 1 && t <= 3) {
-      at = std::copy(RestartTables[t - 1].begin(), RestartTables[t - 1].end(), at);
+      std::copy(RestartTables[t - 1].begin(), RestartTables[t - 1].end(), at);
     } else {
       for (const auto& line : LineStartColors) *at++ = line[t];
     }
   }
-  at += 1920 + 480;
-  at = std::fill_n(at, kWindowLines, RegisterImage[27]);
-  at += 1280;
-  for (const auto& row : RegisterProgram) at = std::copy(row.begin(), row.end(), at + 2);
-  *at++ = TimingByte();
-  at = std::copy(RegisterImage.begin(), RegisterImage.end(), at);
+  std::fill_n(out.data() + mch::kPriorTable, mch::kLines, RegisterImage[reg::kPrior]);
+  for (std::size_t line = 0; line < mch::kLines; ++line) {
+    const auto& row = RegisterProgram[line];
+    std::copy(row.begin(), row.end(), out.data() + mch::LineProgram(line));
+  }
+  out[mch::kTimingByte] = TimingByte();
+  std::copy(RegisterImage.begin(), RegisterImage.end(), out.data() + mch::kRegisterImage);
   const bool restartTail = RestartLayout() && settings_.TargetMode != kDli;
-  if (restartTail) std::copy(kRestartTail.begin(), kRestartTail.end(), at);
+  if (restartTail) std::copy(kRestartTail.begin(), kRestartTail.end(), out.data() + mch::kTail);
   return out;
 }
 
 std::vector<std::uint8_t> TargetFileBuilder::Build(std::span<const std::uint8_t> mic) {
   ReadRasterList();
-  RegisterImage[27] = kRegister27;
+  RegisterImage[reg::kPrior] = kPriorValue;
   return Assemble(mic);
 }
 

@@ -46,7 +46,7 @@ RefineReport RefineWindow(const ConvertedWindow& window,
   const int windowStart = window.windowStart, windowEnd = window.windowEnd;
   if (windowEnd <= windowStart) return report;
   const refine::Problem problem(settings, picture, windowStart, windowEnd, layouts);
-  const bool dithered = settings.ditherRegisters != kDitherNone;
+  const bool dithered = settings.DithersRegisters();
   // The one-pass result as its files show it: where its window shows what no register can
   // (the ranked first set of the 16-shade mode, the far part of a 4x1 pixel on a segment
   // border), the files decide.

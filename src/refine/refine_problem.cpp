@@ -122,7 +122,7 @@ Problem::Problem(const Settings& s, const SourcePicture& picture, int start, int
   }
   colorCount = s.ColorCount();
   shades = s.SixteenShades();
-  segmentsPerLine = s.ChangesPerLine() + 1;
+  segmentsPerLine = s.SegmentsPerLine();
   const bool dli = s.TargetMode == kDli;
   stepsPerLine = dli ? 1 : segmentsPerLine;
   pixelWidth = s.PixelMode == PixelModes::kFourColours ? 2 : 4;

@@ -185,7 +185,7 @@ class Renderer {
                        LineIndexRow& indices) {
     const std::uint8_t* own = picture_.RowAsRead(p_.windowStart + line);
     const int width = p_.pixelWidth;
-    const bool dithered = p_.settings.ditherRegisters != kDitherNone;
+    const bool dithered = p_.settings.DithersRegisters();
     std::array<ColorVector, 16> vectors{};
     std::array<ColourId, 16> ids{};
     int loaded = -1;

@@ -96,7 +96,7 @@ namespace {
 // "%.2f", or with Refine (or a dither within the registers) on "%.2f one pass, %.2f refined"
 // ("dithered" without Refine).
 std::string DifferenceFigures(const Settings& settings, double onePass, double written) {
-  if (!settings.refine && settings.ditherRegisters == kDitherNone) {
+  if (!settings.RefinesOrDithers()) {
     return FormatTwoDecimals(written);
   }
   return FormatTwoDecimals(onePass) + " one pass, " + FormatTwoDecimals(written) +

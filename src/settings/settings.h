@@ -42,6 +42,10 @@ struct Settings {
   std::uint64_t refineEffort = kDefaultRefineEffort;
   // Dithering within the registers (kDitherNone, the default, maps every pixel to its nearest).
   std::uint8_t ditherRegisters = kDitherNone;
+  // Whether a run hands its one-pass schedule to the refiner: Refine, or a dither within the
+  // registers (which the refiner draws, with or without a search).
+  bool RefinesOrDithers() const { return refine || DithersRegisters(); }
+  bool DithersRegisters() const { return ditherRegisters != kDitherNone; }
 
   bool operator==(const Settings&) const = default;
 
@@ -49,6 +53,8 @@ struct Settings {
   std::uint16_t PixelMask() const { return PixelModeChoiceOf(PixelMode).pixelMask; }
   std::uint8_t ColorCount() const { return PixelModeChoiceOf(PixelMode).colorCount; }
   std::uint8_t ChangesPerLine() const { return CpuChoiceOf(Cpu).changesPerLine; }
+  // The segments of a line: the colours may change at each border between two of them.
+  int SegmentsPerLine() const { return ChangesPerLine() + 1; }
   // 4 in GED+ mode and in the DLI mode chosen from it (which reads no segment widths), else 0.
   std::uint8_t GedPlusShift() const {
     return TargetMode == kGedPlus || (TargetMode == kDli && dliKeepsGedPlusShift) ? kGedPlusShift

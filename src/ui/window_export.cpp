@@ -37,7 +37,7 @@ void WindowExport::Run(const Settings& settings, int windowStart) {
     app::CheckExportTargets(names);
     const QStringList existing = ExistingTargets(names);
     if (!existing.isEmpty() && !dialogs.confirmReplace(window_.widget(), existing)) return;
-    folder_ = names.preview.parent_path();
+    folder_ = names.preview->parent_path();
     const RunResult result =
         app::RunExport({picture.UpToDate(settings), settings, windowStart}, names);
     ShowResult(result, settings, names);
@@ -55,11 +55,11 @@ void WindowExport::ShowResult(const RunResult& result, const Settings& settings,
       if (refusal) {
         dialogs.warning(window_.widget(),
                         QString::fromStdString(ExecutableNotWrittenText(
-                            FromPath(names.executable).toStdString(), *refusal)),
+                            FromPath(*names.executable).toStdString(), *refusal)),
                         QStringLiteral("Export"));
       }
       const QString base =
-          QDir::toNativeSeparators(FromPath(names.preview.parent_path() / names.preview.stem()));
+          QDir::toNativeSeparators(FromPath(names.preview->parent_path() / names.preview->stem()));
       window_.views().statusBar->showMessage(
           QString::fromStdString(ExportedText(base.toStdString(), !refusal)), kExportMessageMs);
     } break;

@@ -106,12 +106,12 @@ TEST_F(ExportRunTest, SettingsTheExecutableCannotShowExportTheRest) {
 
 TEST_F(ExportRunTest, AFolderWhereAFileGoesIsFoundBeforeAnythingIsWritten) {
   const ExportNames names = ExportNamesFor(output.path(), "pic");
-  fs::create_directory(names.outputs.target);
+  fs::create_directory(names.files.target);
   try {
     RunExport({picture, settings, 0}, names);
     ADD_FAILURE() << "exported over a folder";
   } catch (const FileError& error) {
-    EXPECT_EQ(error.file(), names.outputs.target);
+    EXPECT_EQ(error.file(), names.files.target);
   }
   EXPECT_EQ(test::EntryNames(output.path()), std::vector<std::string>{"pic.mch"});
   EXPECT_THROW(CheckExportTargets(ExportNamesFor(output / "missing", "pic")), FileError);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "colour/palettes.h"
+#include "output/target_file.h"
 #include "report/status_texts.h"
 #include "support/png_chunks.h"
 #include "support/png_fixtures.h"
@@ -112,7 +113,7 @@ TEST_F(CliTest, ConvertWritesAllFourFilesAndPrintsBothPanels) {
   EXPECT_NE(lines[1].find('.'), std::string::npos);  // '.' as decimal separator
   EXPECT_EQ(fs::file_size(dir / "output.mic"), 9600u);
   EXPECT_EQ(fs::file_size(dir / "output.rcl"), 5769u);
-  EXPECT_EQ(fs::file_size(dir / "output.mch"), 30838u);
+  EXPECT_EQ(fs::file_size(dir / "output.mch"), kTargetFileSize);
   EXPECT_EQ(fs::file_size(dir / "output_diff.bmp"), 54u + 320u * 3u * 240u);
 }
 

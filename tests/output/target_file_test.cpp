@@ -14,13 +14,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Offsets in output.mch.
-constexpr std::size_t kTables = 10800;  // nine tables of 240: registers 26, 22-25, 18-21
-constexpr std::size_t kRegister27Table = 15360;
-constexpr std::size_t kPrograms = 16880;
-constexpr std::size_t kTimingByte = 30800;
-constexpr std::size_t kRegisterImage = 30801;
-constexpr std::size_t kTail = 30833;
+// Offsets in output.mch, from the builder's own table (pinned by LayoutIsTheEditorsFormat).
+// Nine tables of 240: registers 26, 22-25, 18-21.
+constexpr std::size_t kTables = mch::kColourTables;
+constexpr std::size_t kRegister27Table = mch::kPriorTable;
+constexpr std::size_t kTimingByte = mch::kTimingByte;
+constexpr std::size_t kRegisterImage = mch::kRegisterImage;
+constexpr std::size_t kTail = mch::kTail;
 
 constexpr int kLines = 240;
 
@@ -79,10 +79,10 @@ Bytes Slice(const Bytes& file, std::size_t offset, std::size_t size) {
 
 // The 56 program bytes of line i, after checking the two zero bytes that precede them.
 Bytes Program(const Bytes& file, int line) {
-  const std::size_t start = kPrograms + 58 * static_cast<std::size_t>(line);
-  EXPECT_EQ(file[start], 0);
-  EXPECT_EQ(file[start + 1], 0);
-  return Slice(file, start + 2, 56);
+  const std::size_t start = mch::LineProgram(static_cast<std::size_t>(line));
+  EXPECT_EQ(file[start - 2], 0);
+  EXPECT_EQ(file[start - 1], 0);
+  return Slice(file, start, mch::kProgramBytes);
 }
 
 // Steps as written, padded with zeros to the 56 bytes of a row.
@@ -92,7 +92,7 @@ Bytes Steps(std::initializer_list<std::pair<int, int>> steps) {
     row.push_back(static_cast<std::uint8_t>(code));
     row.push_back(static_cast<std::uint8_t>(value));
   }
-  row.resize(56, 0);
+  row.resize(mch::kProgramBytes, 0);
   return row;
 }
 
@@ -115,6 +115,22 @@ Bytes SlotSteps(std::array<int, 6> v, std::array<int, 6> r) {
 constexpr std::array<int, 6> kNoStores = {30, 30, 30, 30, 30, 30};
 
 // --- File layout ---------------------------------------------------------------------------
+
+// The one place the editor's format is written out in numbers: every other test, the builder and
+// the renderer take the offsets from mch::.
+TEST(TargetFileLayout, LayoutIsTheEditorsFormat) {
+  static_assert(mch::kCells == 0 && mch::kColourTables == 10800 && mch::kZeros == 12960 &&
+                mch::kPriorTable == 15360 && mch::kLinePrograms == 16880 &&
+                mch::kProgramStride == 58 && mch::kTimingByte == 30800 &&
+                mch::kRegisterImage == 30801 && mch::kTail == 30833 && mch::kSize == 30838 &&
+                kTargetFileSize == 30838);
+  static_assert(mch::kTableRegisters ==
+                std::array<std::uint8_t, 9>{26, 22, 23, 24, 25, 18, 19, 20, 21});
+  const Bytes file = BuildTargetFile({}, Rcl(kDefaultHeader, {0, 0, 0, 0}).Finish(), Settings{});
+  EXPECT_EQ(file.size(), std::size_t{30838});
+  EXPECT_EQ(mch::LineProgram(1), std::size_t{16880 + 58 + 2});
+  EXPECT_EQ(mch::ColourTableEntry(2, 5), std::size_t{10800 + 480 + 5});
+}
 
 TEST(TargetFileLayout, ModeByteAndTimingByteForEveryMode) {
   struct Case {
@@ -259,9 +275,9 @@ TEST(TargetFileLayout, RegisterImageAndColourTablesFromFirstFourColourRecord) {
   for (int t = 0; t < 9; ++t) {
     EXPECT_EQ(Slice(solid, kTables + 240 * t, 240), Bytes(240, tableValues[t])) << "table " << t;
   }
-  EXPECT_EQ(Slice(solid, 12960, 2400), Bytes(2400, 0));
+  EXPECT_EQ(Slice(solid, mch::kZeros, mch::kZeroBytes), Bytes(mch::kZeroBytes, 0));
   EXPECT_EQ(Slice(solid, kRegister27Table, 240), Bytes(240, 20));
-  EXPECT_EQ(Slice(solid, 15600, 1280), Bytes(1280, 0));
+  EXPECT_EQ(Slice(solid, kRegister27Table + 240, 1280), Bytes(1280, 0));
 }
 
 TEST(TargetFileLayout, NineColourFirstRecordPlacement) {

@@ -135,7 +135,7 @@ class RefineRunTest : public ::testing::TestWithParam<Config> {
 
   std::size_t RecordSize() const { return std::size_t(ColorRecordSize(settings)); }
   std::size_t Restart() const { return settings.raster_reload ? 3 : 0; }
-  std::size_t Segments() const { return std::size_t(settings.ChangesPerLine()) + 1; }
+  std::size_t Segments() const { return std::size_t(settings.SegmentsPerLine()); }
   // The first colour record of line `line`.
   const std::uint8_t* LineRecords(int line) const {
     return rcl.data() + RasterRecordOffset(settings, line, 0);
@@ -206,9 +206,9 @@ TEST_P(RefineEditorProgramTest, EditorProgramsReproduceTheRecords) {
   const bool pgr = settings.TargetMode == kPgr;
   for (int line = 0; line < 240; ++line) {
     if (settings.raster_reload) {
-      for (int k = 0; k < 3; ++k) colours[k] = mch[11040 + 240 * k + line];
+      for (int k = 0; k < 3; ++k) colours[k] = mch[mch::ColourTableEntry(1 + k, line)];
     }
-    const std::uint8_t* program = mch.data() + 16880 + 58 * line + 2;
+    const std::uint8_t* program = mch.data() + mch::LineProgram(line);
     int step = pgr ? 6 : 0;
     std::uint8_t a = 0, xr = 0;
     for (std::size_t s = 0; s < Segments(); ++s) {

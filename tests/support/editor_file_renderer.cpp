@@ -6,20 +6,18 @@
 #include <stdexcept>
 
 #include "convert/line_timing.h"
+#include "output/target_file.h"
 
 namespace chromaline::test {
 
 namespace {
 
-// Offsets in output.mch.
-constexpr std::size_t kFileSize = 30838;
-constexpr std::size_t kTables = 10800;
-constexpr std::size_t kPrograms = 16880;
-constexpr std::size_t kProgramStride = 58;
-constexpr std::size_t kTimingByte = 30800;
-constexpr std::size_t kReloadFlags = 30833;
+// Offsets in output.mch, from the builder's table.
+constexpr std::size_t kFileSize = mch::kSize;
+constexpr std::size_t kTimingByte = mch::kTimingByte;
+constexpr std::size_t kReloadFlags = mch::kTail;
 
-constexpr int kTableCount = 9;
+constexpr int kTableCount = static_cast<int>(mch::kColourTableCount);
 constexpr int kSlots = 6;
 constexpr int kSteps = 28;
 constexpr int kNoPixel = -1;
@@ -38,17 +36,19 @@ FileMode ModeOf(std::uint8_t modeByte) {
   throw std::invalid_argument("editor file: not a 4-colour, 9-colour or 16-shade mode byte");
 }
 
-int PixelValueOfRegister(const FileMode& mode, std::uint8_t reg) {
-  if (mode.shades) return reg == 26 ? 0 : kNoPixel;
-  if (mode.nineColours) return reg >= 18 && reg <= 26 ? reg - 18 : kNoPixel;
-  switch (reg) {
-    case 26:
+int PixelValueOfRegister(const FileMode& mode, std::uint8_t number) {
+  if (mode.shades) return number == reg::kColbk ? 0 : kNoPixel;
+  if (mode.nineColours) {
+    return number >= reg::kColpm0 && number <= reg::kColbk ? number - reg::kColpm0 : kNoPixel;
+  }
+  switch (number) {
+    case reg::kColbk:
       return 0;
-    case 22:
+    case reg::kColpf0:
       return 1;
-    case 23:
+    case reg::kColpf1:
       return 2;
-    case 24:
+    case reg::kColpf2:
       return 3;
     default:
       return kNoPixel;
@@ -81,7 +81,7 @@ struct Store {
 // The visible stores of line `line`'s program, in order, with the pixel where each acts.
 std::vector<Store> LineStores(std::span<const std::uint8_t> mch, int line, const FileMode& mode,
                               const std::array<int, kSlots>& edges) {
-  const std::size_t start = kPrograms + kProgramStride * std::size_t(line) + 2;
+  const std::size_t start = mch::LineProgram(std::size_t(line));
   std::array<std::uint8_t, 3> cpu{};  // A, X, Y
   std::vector<Store> stores;
   int count = 0;
@@ -122,7 +122,7 @@ std::vector<std::uint8_t> RenderEditorFile(std::span<const std::uint8_t> mch,
     for (int t = 0; t < kTableCount; ++t) {
       const bool reload = line == 0 || reading != TableReading::kCarriedOver ||
                           (t < 5 && mch[kReloadFlags + t] == 1);
-      if (reload) colours[t] = mch[kTables + 240 * std::size_t(t) + line];
+      if (reload) colours[t] = mch[mch::ColourTableEntry(std::size_t(t), std::size_t(line))];
     }
     const std::vector<Store> stores = reading == TableReading::kTablesOnly
                                           ? std::vector<Store>{}

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <vector>
 
+#include "output/target_file.h"
 #include "report/status_texts.h"
 #include "ui_tests.h"
 #include "window_harness.h"
@@ -231,7 +232,7 @@ void CommandsTest::outputFilesFollowTheSettings() {
   QVERIFY(rcl.size() > 5);
   QCOMPARE(std::vector<unsigned char>(rcl.begin(), rcl.begin() + 5),
            (std::vector<unsigned char>{0, 2, 1, 1, 0}));
-  QCOMPARE(ReadFileBytes(h.dir() / "output.mch").size(), std::size_t{30838});
+  QCOMPARE(ReadFileBytes(h.dir() / "output.mch").size(), kTargetFileSize);
 }
 
 int RunCommandsTests(int argc, char** argv) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "output/target_file.h"
 #include "ui_tests.h"
 #include "window_harness.h"
 
@@ -74,7 +75,7 @@ void ConversionTest::fileConvertsTheChosenPicture() {
   QCOMPARE(h.labelText("Label1"), QStringLiteral("photo.png"));
   QCOMPARE(h.labelText("Label2"), QStringLiteral("Output: Y = 0"));
   QCOMPARE(ReadFileBytes(h.dir() / "output.mic").size(), std::size_t{240 * 40});
-  QCOMPARE(ReadFileBytes(h.dir() / "output.mch").size(), std::size_t{30838});
+  QCOMPARE(ReadFileBytes(h.dir() / "output.mch").size(), kTargetFileSize);
   QVERIFY(h.fileExists("output.rcl"));
   QVERIFY(h.fileExists("output_diff.bmp"));
 
