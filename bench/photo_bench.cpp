@@ -11,9 +11,9 @@
 // the computer-vision library's examples and a logo of the build tool's documentation. Without
 // them the benchmark says so and ends. PHOTO_BENCH_DATA=DIR reads the photos from another folder;
 // PHOTO_BENCH_QUICK=1 measures only the defaults; PHOTO_BENCH_GREY=1 only the grey photos;
-// PHOTO_BENCH_SHADES=1 only the grey photos in 16 shades; PHOTO_BENCH_MODES=1 only the table
+// PHOTO_BENCH_SHADES=1 only the photos in 16 shades; PHOTO_BENCH_MODES=1 only the table
 // of modes; PHOTO_BENCH_MODE=TEXT only the colour photos of the modes whose name holds TEXT
-// ("4 colours, 6502"), without the window's import path.
+// ("4 colours, 6502", "16 shades"), without the window's import path.
 //
 // Run on one core: taskset -c 0 ./build/bench/chromaline_photo_bench
 
@@ -576,18 +576,35 @@ void PrintGreyShades() {
     std::printf("mean ratio to the bound, %-24s %.2f (at most 1.20)\n", variants[i].name.c_str(),
                 ratios[i]);
   }
-  // The colour photos in 16 shades with the defaults, for their mean.
+  // The colour photos in 16 shades with the defaults, for their mean; the whole palette at the
+  // mode's 80 columns, no registers, for a scale; streaks above the photo's own (the window's,
+  // the prepared picture's) and processor seconds.
   Error sum;
+  double streaks = 0, preparedStreaks = 0, slowest = 0, whole = 0;
+  std::printf("%-18s %-30s %-8s %8s %8s %8s %8s %8s %7s\n", "photo", "options", "look", "pixel",
+              "blurred", "whole", "streaks", "prepared", "s");
   for (const char* name : kPhotos) {
     const fs::path file = PhotoFolder() / name;
-    const Outcome o = Measure(file, variants[0], Reference(file));
-    std::printf("%-18s %-30s %-8s %8.2f %8.2f\n", name, variants[0].name.c_str(), LookWord(o.look),
-                o.error.pixel, o.error.blurred);
+    const Rgb reference = Reference(file);
+    const Outcome o = Measure(file, variants[0], reference);
+    const double own = Streaks(Top(reference, o.lines));
+    const double shown = Streaks(o.shown) - own,
+                 prepared = Streaks(PreparedWindow(o.prepared)) - own;
+    const double palette = WholePaletteBound(o.prepared, reference, 4).blurred;
+    std::printf("%-18s %-30s %-8s %8.2f %8.2f %8.2f %+8.2f %+8.2f %7.3f\n", name,
+                variants[0].name.c_str(), LookWord(o.look), o.error.pixel, o.error.blurred, palette,
+                shown, prepared, o.seconds);
+    whole += palette;
     sum.pixel += o.error.pixel;
     sum.blurred += o.error.blurred;
+    streaks += shown;
+    preparedStreaks += prepared;
+    slowest = std::max(slowest, o.seconds);
   }
-  std::printf("%-49s %8.2f %8.2f\n\n", "mean over the colour photos, 16 shades",
-              sum.pixel / double(kPhotos.size()), sum.blurred / double(kPhotos.size()));
+  const double n = double(kPhotos.size());
+  std::printf("%-49s %8.2f %8.2f %8.2f %+8.2f %+8.2f %7.3f (slowest)\n\n",
+              "mean over the colour photos, 16 shades", sum.pixel / n, sum.blurred / n, whole / n,
+              streaks / n, preparedStreaks / n, slowest);
 }
 
 void BM_DefaultWindow(benchmark::State& state, const fs::path& file) {

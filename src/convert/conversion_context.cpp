@@ -1,5 +1,6 @@
 #include "convert/conversion_context.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -66,6 +67,12 @@ ConversionContext::ConversionContext(const Settings& settings, const SourcePictu
   for (int i = 0; i < 256; ++i) {
     paletteRgb_[i] = RgbOnly(settings_.CurrentPalette[i]);
     paletteVectors_[i] = chromaline::VectorOf(paletteRgb_[i], settings_.DistanceMode);
+  }
+  for (int i = 0; i < 256; ++i) {
+    const ColorValue own = picture.OwnColour(static_cast<std::uint8_t>(i));
+    const auto entry = std::find(paletteRgb_.begin(), paletteRgb_.end(), own);
+    targetVectors_[i] = entry != paletteRgb_.end() ? paletteVectors_[entry - paletteRgb_.begin()]
+                                                   : remappedVectors_[i];
   }
 }
 

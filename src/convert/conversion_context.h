@@ -85,6 +85,12 @@ class ConversionContext {
   const ColorVector& ShownVector(const RegisterSet& lineColors, int k) const {
     return shades_ ? paletteVectors_[ShadeNumber(lineColors, k)] : VectorOf(lineColors[k]);
   }
+  // The colour a pixel of source index `index` is matched for: its remapped colour, but in the
+  // 16-shade mode its own colour where that is a palette entry (an odd luminance, say), since the
+  // display shows every entry and only the registers are held to even ones.
+  const ColorVector& TargetVector(std::uint8_t index) const {
+    return shades_ ? targetVectors_[index] : VectorOf(index);
+  }
 
  private:
   Settings settings_;
@@ -97,6 +103,7 @@ class ConversionContext {
   bool shades_ = false;
   std::array<ColorValue, 256> paletteRgb_{};
   std::array<ColorVector, 256> paletteVectors_{};
+  std::array<ColorVector, 256> targetVectors_{};
 };
 
 }  // namespace chromaline

@@ -101,7 +101,7 @@ void LineConverter::LoadRegisterColours(const RegisterSet& lineColors) {
 std::uint8_t LineConverter::NearestRegisterOf(std::uint8_t sourceIndex) {
   if (memoStamp_[sourceIndex] != stamp_) {
     memoRegister_[sourceIndex] = NearestRegisterVector(
-        context_.VectorOf(sourceIndex), registerVectors_.data(), context_.ColorCount());
+        context_.TargetVector(sourceIndex), registerVectors_.data(), context_.ColorCount());
     memoStamp_[sourceIndex] = stamp_;
   }
   return memoRegister_[sourceIndex];

@@ -9,17 +9,27 @@ namespace chromaline {
 
 namespace {
 
-// Nearest even Atari colour of whole-number colours, remembering recent answers: neighbouring
-// pixels of a picture repeat colours often.
-// With `greysFirst`, the nearest grey (hue 0) unless another colour is nearer by kGreyMargin.
+// Palette shifted down by one entry, so that a search of the even entries finds the odd ones.
+Palette OddEntries(const Palette& palette) {
+  Palette odd{};
+  for (int i = 0; i + 1 < 256; i += 2) odd[i] = palette[i + 1];
+  return odd;
+}
+
+// Nearest Atari colour of whole-number colours, remembering recent answers: neighbouring pixels
+// of a picture repeat colours often. Even colours only, unless `allEntries` (16 shades, whose
+// pixels show odd luminances too). With `greysFirst`, the nearest grey (hue 0) unless another
+// colour is nearer by kGreyMargin.
 class NearestColour {
  public:
-  NearestColour(const Palette& palette, std::uint8_t distanceMode, bool greysFirst)
+  NearestColour(const Palette& palette, std::uint8_t distanceMode, bool greysFirst, bool allEntries)
       : search_(palette, distanceMode),
+        odd_(OddEntries(palette), distanceMode),
         mode_(distanceMode),
         greysFirst_(greysFirst),
+        step_(allEntries ? 1 : 2),
         cache_(kSize) {
-    for (int i = 0; i < 256; i += 2) vectors_[i / 2] = VectorOf(palette[i], distanceMode);
+    for (int i = 0; i < 256; ++i) vectors_[i] = VectorOf(palette[i], distanceMode);
   }
 
   std::uint8_t operator()(const double* rgb) {
@@ -41,23 +51,30 @@ class NearestColour {
   static std::uint8_t Whole(double v) { return static_cast<std::uint8_t>(std::lround(v)); }
 
   std::uint8_t Find(ColorValue c) const {
-    const std::uint8_t nearest = search_.Nearest(c, last_);
-    if (!greysFirst_ || nearest < 16) return nearest;
+    std::uint8_t nearest = search_.Nearest(c, last_);
     const ColorVector t = VectorOf(c, mode_);
+    if (step_ == 1) {
+      // The odd entry one above the nearest of the shifted even ones; an even one wins a tie.
+      const auto odd = static_cast<std::uint8_t>(odd_.Nearest(c, last_) + 1);
+      if (Distance(t, vectors_[odd]) < Distance(t, vectors_[nearest])) nearest = odd;
+    }
+    if (!greysFirst_ || nearest < 16) return nearest;
     std::uint8_t grey = 0;
     double greyDistance = Distance(t, vectors_[0]);
-    for (int i = 2; i < 16; i += 2) {
-      const double d = Distance(t, vectors_[i / 2]);
+    for (int i = step_; i < 16; i += step_) {
+      const double d = Distance(t, vectors_[i]);
       if (d < greyDistance) greyDistance = d, grey = static_cast<std::uint8_t>(i);
     }
-    const double d = Distance(t, vectors_[nearest / 2]);
+    const double d = Distance(t, vectors_[nearest]);
     return d < greyDistance * (kGreyMargin * kGreyMargin) ? nearest : grey;
   }
 
   NearestColourSearch search_;
-  std::array<ColorVector, 128> vectors_{};  // entry 2 * i's vector at i
+  NearestColourSearch odd_;  // over OddEntries: its answer + 1 is the nearest odd entry
+  std::array<ColorVector, 256> vectors_{};
   std::uint8_t mode_;
   bool greysFirst_;
+  int step_;  // 2: even entries only, 1: all
   std::uint8_t last_ = 0;
   std::vector<Entry> cache_;
 };
@@ -84,10 +101,12 @@ const DiffusionKernel* KernelOf(DitherKind kind) {
 class Diffusion {
  public:
   Diffusion(const ColourPlane& in, const DiffusionKernel& kernel, double strength,
-            const Palette& palette, NearestColour& nearest, std::vector<std::uint8_t>& out)
+            bool luminanceOnly, const Palette& palette, NearestColour& nearest,
+            std::vector<std::uint8_t>& out)
       : in_(in),
         kernel_(kernel),
         strength_(strength),
+        luminanceOnly_(luminanceOnly),
         palette_(palette),
         nearest_(nearest),
         out_(out) {
@@ -114,8 +133,13 @@ class Diffusion {
     const std::uint8_t index = nearest_(value);
     out_[static_cast<std::size_t>(y) * in_.width + x] = index;
     const ColorValue chosen = palette_[index];
-    const double error[3] = {value[0] - RedOf(chosen), value[1] - GreenOf(chosen),
-                             value[2] - BlueOf(chosen)};
+    double error[3] = {value[0] - RedOf(chosen), value[1] - GreenOf(chosen),
+                       value[2] - BlueOf(chosen)};
+    if (luminanceOnly_) {
+      // The same on every component: a change of luminance alone.
+      const double y = 0.299 * error[0] + 0.587 * error[1] + 0.114 * error[2];
+      error[0] = error[1] = error[2] = y;
+    }
     Spread(x, y, step, error);
   }
 
@@ -133,6 +157,7 @@ class Diffusion {
   const ColourPlane& in_;
   const DiffusionKernel& kernel_;
   double strength_;
+  bool luminanceOnly_;
   const Palette& palette_;
   NearestColour& nearest_;
   std::vector<std::uint8_t>& out_;
@@ -140,8 +165,9 @@ class Diffusion {
 };
 
 void Diffuse(const ColourPlane& in, const DiffusionKernel& kernel, double strength, bool serpentine,
-             const Palette& palette, NearestColour& nearest, std::vector<std::uint8_t>& out) {
-  Diffusion walk(in, kernel, strength, palette, nearest, out);
+             bool luminanceOnly, const Palette& palette, NearestColour& nearest,
+             std::vector<std::uint8_t>& out) {
+  Diffusion walk(in, kernel, strength, luminanceOnly, palette, nearest, out);
   for (int y = 0; y < in.height; ++y) walk.Row(y, serpentine && y % 2 == 1 ? -1 : 1);
 }
 
@@ -182,12 +208,13 @@ bool IsGreyPlane(const ColourPlane& plane) {
 
 std::vector<std::uint8_t> ReduceToPalette(const ColourPlane& plane, const Palette& palette,
                                           std::uint8_t distanceMode, DitherKind kind,
-                                          int strengthPercent, bool serpentine) {
+                                          int strengthPercent, bool serpentine, ReductionAim aim) {
   std::vector<std::uint8_t> out(static_cast<std::size_t>(plane.width) * plane.height);
-  NearestColour nearest(palette, distanceMode, IsGreyPlane(plane));
+  const bool shades = aim == ReductionAim::Shades;
+  NearestColour nearest(palette, distanceMode, IsGreyPlane(plane), shades);
   const double strength = strengthPercent / 100.0;
   if (const DiffusionKernel* kernel = KernelOf(kind)) {
-    Diffuse(plane, *kernel, strength, serpentine, palette, nearest, out);
+    Diffuse(plane, *kernel, strength, serpentine, shades, palette, nearest, out);
   } else if (kind == DitherKind::Bayer4) {
     Order(plane, kBayer4, strength, nearest, out);
   } else if (kind == DitherKind::Bayer8) {

@@ -77,6 +77,12 @@ inline constexpr double kGreyMargin = 0.5;
 // Whether every pixel of `plane` has three equal components.
 bool IsGreyPlane(const ColourPlane& plane);
 
+// What a reduction aims at. EvenColours: the even Atari colours, which registers hold (4 and 9
+// colours). Shades: what a 16-shade segment shows, one hue's sixteen luminances: every entry,
+// odd ones too, and an error diffusion passes on the luminance of the error alone, so that no
+// pixel takes another hue to make up for its neighbours' chroma, which a segment cannot show.
+enum class ReductionAim { EvenColours, Shades };
+
 // Reduces `plane` to even Atari colour numbers of `palette` under `distanceMode`, one byte a
 // pixel, row after row. The dithered value of a pixel (its colour plus the error it received,
 // or plus its threshold offset) is clamped to 0..255 and rounded to whole components before
@@ -85,9 +91,10 @@ bool IsGreyPlane(const ColourPlane& plane);
 // A grey picture (IsGreyPlane) is reduced to the palette's greys, its hue 0, and dithered among
 // them; another colour is taken only where it is nearer by a clear margin (kGreyMargin): a
 // palette without a grey near a dark grey must not sprinkle it with the dark hue that happens
-// to lie a little nearer.
+// to lie a little nearer. `aim` Shades widens all of this to odd entries (and greys) as well.
 std::vector<std::uint8_t> ReduceToPalette(const ColourPlane& plane, const Palette& palette,
                                           std::uint8_t distanceMode, DitherKind kind,
-                                          int strengthPercent, bool serpentine);
+                                          int strengthPercent, bool serpentine,
+                                          ReductionAim aim = ReductionAim::EvenColours);
 
 }  // namespace chromaline

@@ -31,7 +31,7 @@ LivePreparation::LivePreparation(Bytes bytes, std::filesystem::path file,
 PictureInput LivePreparation::Input() const { return PictureInput::Memory(*bytes_, file_); }
 
 LivePreparation::ReductionKey LivePreparation::KeyOf(const Settings& conversion) {
-  return {conversion.CurrentPalette, conversion.DistanceMode};
+  return {conversion.CurrentPalette, conversion.DistanceMode, conversion.SixteenShades()};
 }
 
 bool LivePreparation::ScaleStillFits(const PrepareSettings& settings,

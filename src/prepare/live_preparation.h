@@ -55,6 +55,7 @@ class LivePreparation {
   struct ReductionKey {
     Palette palette{};
     std::uint8_t distance = 0;
+    bool shades = false;  // reduced to what a 16-shade segment shows
     bool operator==(const ReductionKey&) const = default;
   };
   static ReductionKey KeyOf(const Settings& conversion);

@@ -22,9 +22,10 @@ PreparedPicture ReducePicture(const ScaledPicture& scaled, const PrepareSettings
 
   ColourPlane plane = AdjustTone(scaled.rgb, scaled.columns, scaled.height, settings);
   NeutraliseNearGrey(plane);
-  const std::vector<std::uint8_t> columns =
-      ReduceToPalette(plane, prepared.palette, conversion.DistanceMode, settings.dither,
-                      settings.ditherStrength, settings.serpentine);
+  const std::vector<std::uint8_t> columns = ReduceToPalette(
+      plane, prepared.palette, conversion.DistanceMode, settings.dither, settings.ditherStrength,
+      settings.serpentine,
+      conversion.SixteenShades() ? ReductionAim::Shades : ReductionAim::EvenColours);
   prepared.pixels.resize(std::size_t{kSourceWidth} * static_cast<std::size_t>(scaled.height));
   prepared.fullColour.resize(prepared.pixels.size());
   const auto component = [](double v) {

@@ -24,8 +24,8 @@ namespace chromaline {
 struct PreparedPicture {
   PictureHeader source;  // the picture it was prepared from
   int height = 0;        // 1 to 1600
-  // kSourceWidth * height Atari colour numbers (always even), row after row; with columns in
-  // the mode's width every group of 2 or 4 pixels holds one number.
+  // kSourceWidth * height Atari colour numbers (even ones, and odd ones too for 16 shades), row
+  // after row; with columns in the mode's width every group of 2 or 4 pixels holds one number.
   std::vector<std::uint8_t> pixels;
   // The palette of the indexed picture: the conversion's Atari palette in Atari order (entry =
   // hue * 16 + luminance), colours only, so the loader's remap of every used entry is itself.

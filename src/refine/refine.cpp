@@ -58,7 +58,7 @@ RefineReport RefineWindow(const ConvertedWindow& window,
       dithered ? refine::BlurredCost(problem, picture, recorded.shownIds) : recorded.cost;
   const refine::Rendering* chosen = dithered ? &recorded : nullptr;
   refine::Rendering refined;
-  if (settings.refine && settings.ditherRegisters == kDitherFloyd && !problem.shades) {
+  if (settings.refine && settings.ditherRegisters == kDitherFloyd) {
     // Dithered by error diffusion, the schedule is chosen for the dither itself, and the
     // window is shown as it was scored (never worse than the one-pass schedule so dithered).
     refine::ErrorBeamResult found = refine::SearchWithLiveError(

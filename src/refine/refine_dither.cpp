@@ -81,4 +81,22 @@ int Ditherer::Choose(int g, const ColorVector& own, const ColorVector* registers
   return r;
 }
 
+bool Ditherer::Diffuses() const { return !TapsOf(mode_).empty(); }
+
+int Ditherer::ChooseLevel(int g, double own, const double* levels, int count) {
+  double low = levels[0], high = levels[0];
+  for (int k = 1; k < count; ++k) low = std::min(low, levels[k]), high = std::max(high, levels[k]);
+  const double target = std::clamp(own + errors_[0][g].c1, low, high);
+  int r = 0;
+  for (int k = 1; k < count; ++k) {
+    if (std::abs(target - levels[k]) < std::abs(target - levels[r])) r = k;
+  }
+  const double error = target - levels[r];
+  for (const Tap& tap : TapsOf(mode_)) {
+    const int to = g + (reversed_ ? -tap.dx : tap.dx);
+    if (to >= 0 && to < groups_) errors_[tap.dy][to].c1 += error * tap.share;
+  }
+  return r;
+}
+
 }  // namespace chromaline::refine

@@ -24,6 +24,15 @@ class Ditherer {
   // `own`; spreads what remains of the error to the groups not yet visited.
   int Choose(int g, const ColorVector& own, const ColorVector* registers, int count);
 
+  // Whether the mode spreads errors (Floyd-Steinberg, Atkinson).
+  bool Diffuses() const;
+
+  // The same by luminance alone, for the 16 shades, where every register shows the segment's
+  // one hue and no choice can mend an error of chroma (carried, it would only grow): group `g`
+  // of luminance `own` plus what it received, kept within the registers' range, takes the
+  // register of the nearest luminance among `levels` (the lowest on a tie). Diffusing modes only.
+  int ChooseLevel(int g, double own, const double* levels, int count);
+
  private:
   std::uint8_t mode_;
   int groups_;

@@ -54,14 +54,18 @@ Yuv Clamped(const Yuv& c) {
   return FromRgb(in(r), in(g), in(b));
 }
 
-double Length2(double a, double b, double c) { return a * a + b * b + c * c; }
+// Squared length of a difference whose chroma counts `chroma` times.
+double Length2(double y, double u, double v, double chroma) {
+  return chroma == 1.0 ? y * y + u * u + v * v : y * y + chroma * (u * u + v * v);
+}
 
 // The register nearest to `w`, the lowest on a tie.
-int NearestOf(const Yuv& w, const Yuv* registers, int count, double& d2) {
+int NearestOf(const Yuv& w, const Yuv* registers, int count, double chroma, double& d2) {
   int best = 0;
-  d2 = Length2(w.y - registers[0].y, w.u - registers[0].u, w.v - registers[0].v);
+  d2 = Length2(w.y - registers[0].y, w.u - registers[0].u, w.v - registers[0].v, chroma);
   for (int k = 1; k < count; ++k) {
-    const double d = Length2(w.y - registers[k].y, w.u - registers[k].u, w.v - registers[k].v);
+    const double d =
+        Length2(w.y - registers[k].y, w.u - registers[k].u, w.v - registers[k].v, chroma);
     if (d < d2) d2 = d, best = k;
   }
   return best;
@@ -81,11 +85,12 @@ struct PixelStep {
   Yuv error;
 };
 
-PixelStep DitherPixel(const Yuv& target, const Yuv& received, const Yuv* registers, int count) {
+PixelStep DitherPixel(const Yuv& target, const Yuv& received, const Yuv* registers, int count,
+                      double chroma) {
   const Yuv w = Clamped({target.y + received.y, target.u + received.u, target.v + received.v});
   PixelStep s;
   double d2;
-  s.chosen = NearestOf(w, registers, count, d2);
+  s.chosen = NearestOf(w, registers, count, chroma, d2);
   s.length = std::sqrt(d2);
   const Yuv& r = registers[s.chosen];
   s.error = {(w.y - r.y) * kLiveErrorStrength, (w.u - r.u) * kLiveErrorStrength,
@@ -99,7 +104,8 @@ Yuv Share(const Yuv& e, double share) { return {e.y * share, e.u * share, e.v * 
 
 Yuv YuvOf(ColorValue rgb) { return FromRgb(RedOf(rgb), GreenOf(rgb), BlueOf(rgb)); }
 
-LiveError::LiveError(int groups) : groups_(groups), row_(groups), next_(groups) {}
+LiveError::LiveError(int groups, double chromaWeight)
+    : groups_(groups), chroma_(chromaWeight), row_(groups), next_(groups) {}
 
 double LiveError::Score(const Yuv* targets, int from, int to, const Yuv* registers, int count,
                         double limit) const {
@@ -112,7 +118,7 @@ double LiveError::ScoreFrom(const Yuv* targets, int from, int to, const Point& s
   double total = start.before;
   for (int g = from; g < to && total <= limit; ++g) {
     const Yuv in{row_[g].y + carry.y, row_[g].u + carry.u, row_[g].v + carry.v};
-    const PixelStep s = DitherPixel(targets[g], in, registers, count);
+    const PixelStep s = DitherPixel(targets[g], in, registers, count, chroma_);
     total += s.length;
     carry = Share(s.error, 7.0 / 16);
   }
@@ -130,7 +136,7 @@ double LiveError::Trace(const Yuv* targets, int from, int to, const Yuv* registe
     const Yuv in{row_[g].y + carry.y, row_[g].u + carry.u, row_[g].v + carry.v};
     const Yuv& t = targets[g];
     point.wanted = Clamped({t.y + in.y, t.u + in.u, t.v + in.v});
-    point.chosen = NearestOf(point.wanted, registers, count, point.d2);
+    point.chosen = NearestOf(point.wanted, registers, count, chroma_, point.d2);
     const Yuv& r = registers[point.chosen];
     total += std::sqrt(point.d2);
     carry = Share(
@@ -146,7 +152,7 @@ double LiveError::Commit(const Yuv* targets, int from, int to, const Yuv* regist
   double total = 0;
   for (int g = from; g < to; ++g) {
     const Yuv in{row_[g].y + carry_.y, row_[g].u + carry_.u, row_[g].v + carry_.v};
-    const PixelStep s = DitherPixel(targets[g], in, registers, count);
+    const PixelStep s = DitherPixel(targets[g], in, registers, count, chroma_);
     chosen[g] = static_cast<std::uint8_t>(s.chosen);
     total += s.length;
     carry_ = Share(s.error, 7.0 / 16);
@@ -253,13 +259,13 @@ class ErrorBeam {
         control_(control),
         targets_(WindowTargets(p, picture)) {
     for (int c = 0; c < p.pool.size(); ++c) colours_.push_back(YuvOf(p.pool.Rgb(ColourId(c))));
-    DitherWholePalette();
+    if (!p.shades) DitherWholePalette();
   }
 
   ErrorBeamResult Run(const std::vector<StateSet>& guide) {
     ErrorBeamResult result;
     std::vector<Path> beam;
-    LiveError guideError(groups_);
+    LiveError guideError = Fresh();
     std::vector<std::uint8_t> scratch(groups_);
     history_.clear();
     for (std::size_t t = 0; t < p_.steps.size(); ++t) {
@@ -296,8 +302,16 @@ class ErrorBeam {
   }
 
  private:
+  // A path's error before its first pixel; in 16 shades a difference of chroma counts more.
+  LiveError Fresh() const { return LiveError(groups_, p_.shades ? kShadesChromaWeight : 1.0); }
+
   // The registers of `set` (register 0's fixed colour first when there is one) as vectors.
   int Registers(const StateSet& set, Yuv* out, ColourId* ids) const {
+    if (p_.shades) {
+      const auto& shades = p_.hueShades[set.colours[0]];
+      for (int k = 0; k < 16; ++k) ids[k] = shades[k], out[k] = colours_[shades[k]];
+      return 16;
+    }
     int n = 0;
     if (p_.fixedColour >= 0) ids[n] = ColourId(p_.fixedColour), out[n++] = colours_[p_.fixedColour];
     for (int i = 0; i < p_.freeRegisters; ++i) {
@@ -350,9 +364,22 @@ class ErrorBeam {
       const double cost = Score(error, set, step.line, from, to, limit);
       if (cost <= limit) keep(parent, set, base, cost);
     };
-    const LiveError fresh(groups_);
     std::vector<LiveError::Point> trace(static_cast<std::size_t>(groups_));
-    if (beam.empty()) {
+    const LiveError fresh = Fresh();
+    if (p_.shades) {
+      // A change rewrites the whole set: every path may go on in any hue.
+      for (int k = 0; k < std::max<int>(1, static_cast<int>(beam.size())); ++k) {
+        for (int hue = 0; hue < 16; ++hue) {
+          StateSet set;
+          set.colours[0] = static_cast<ColourId>(hue);
+          if (beam.empty()) {
+            offer(-1, set, fresh, 0);
+          } else {
+            offer(k, set, beam[k].error, beam[k].cost);
+          }
+        }
+      }
+    } else if (beam.empty()) {
       for (const StateSet& seed : Seeds(t, kSeedColours)) offer(-1, seed, fresh, 0);
     } else {
       const std::vector<ColourId> candidates = Candidates(t);
@@ -385,7 +412,9 @@ class ErrorBeam {
               const LiveError::Point& point = trace[g];
               if (ids[point.chosen] == c[i]) break;
               const Yuv& w = point.wanted;
-              if (Length2(w.y - added.y, w.u - added.u, w.v - added.v) <= point.d2) break;
+              if (Length2(w.y - added.y, w.u - added.u, w.v - added.v, path.error.Chroma()) <=
+                  point.d2)
+                break;
             }
             double cost = own;
             if (g < to) {
@@ -495,7 +524,7 @@ class ErrorBeam {
   // The colour every Atari pixel shows when `states` is dithered as it was scored.
   std::vector<ColourId> ShownColours(const std::vector<StateSet>& states) const {
     std::vector<ColourId> shown(targets_.size(), 0);
-    LiveError error(groups_);
+    LiveError error = Fresh();
     std::vector<std::uint8_t> chosen(groups_);
     std::array<Yuv, 17> registers;
     std::array<ColourId, 17> ids;

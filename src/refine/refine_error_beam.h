@@ -12,6 +12,9 @@
 // shows the nearest register, and the segment's cost is the summed length of what remains. The
 // best few paths (one a colour set) go on; the one-pass schedule rides along, so the result is
 // never worse than it under this cost. The window is then dithered exactly as it was scored.
+// In 16 shades a set is one hue's sixteen shades and each step tries every hue: the dither picks
+// the luminances, the search the hue that leaves the least, and a chroma the line above missed
+// reaches the next line's choice through the error it passes down.
 
 #include <cstdint>
 #include <limits>
@@ -35,10 +38,18 @@ Yuv YuvOf(ColorValue rgb);
 // The share of a pixel's error passed on (measured better than all of it).
 inline constexpr double kLiveErrorStrength = 0.9;
 
+// In 16 shades the hue of a segment is all its chroma, and the dither can only trade luminance:
+// there a difference of chroma counts this many times, about as the eye's measure (CIE76) weighs
+// chroma against luminance where YUV does not (measured on photos: a third more would lower the
+// blurred error a little further but streak the lines).
+inline constexpr double kShadesChromaWeight = 2.0;
+
 // The diffusion error one path carries through the window.
 class LiveError {
  public:
-  explicit LiveError(int groups);
+  // `chromaWeight`: how many times the chroma of a difference counts in choosing a register
+  // and in the summed length, against its luminance.
+  explicit LiveError(int groups, double chromaWeight = 1.0);
 
   // Dithers the groups [from, to) of the current line, whose targets are `targets` (indexed by
   // group), among `registers`; returns the summed length of the errors. Score leaves the state
@@ -65,9 +76,12 @@ class LiveError {
                 std::uint8_t* chosen);
   // The error row gathered for the next line becomes the incoming one.
   void NextLine();
+  // How many times a difference of chroma counts against one of luminance.
+  double Chroma() const { return chroma_; }
 
  private:
   int groups_;
+  double chroma_;
   Yuv carry_;
   std::vector<Yuv> row_, next_;
 };
@@ -84,8 +98,9 @@ struct ErrorBeamResult {
 // as the picture stood before its reduction (its own colours when it has no such record).
 std::vector<Yuv> WindowTargets(const Problem& problem, const SourcePicture& picture);
 
-// The search for the 4- and 9-colour modes. `guide` obeys the chain's rule; `evaluations` sets
-// how many paths are kept. The result depends on the inputs only.
+// The search for every mode. `guide` obeys the chain's rule; `evaluations` sets how many paths
+// are kept. In 16 shades a set is a hue's sixteen shades, and every path may go on in any hue.
+// The result depends on the inputs only.
 ErrorBeamResult SearchWithLiveError(const Problem& problem, const SourcePicture& picture,
                                     const std::vector<StateSet>& guide, std::uint64_t evaluations,
                                     const RefineControl* control);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 #include "convert/bitmap_packing.h"
@@ -12,6 +13,7 @@
 #include "convert/window_converter.h"
 #include "output/intermediate_files.h"
 #include "refine/refine_dither.h"
+#include "refine/refine_error_beam.h"
 
 namespace chromaline::refine {
 
@@ -186,7 +188,9 @@ class Renderer {
     const std::uint8_t* own = picture_.RowAsRead(p_.windowStart + line);
     const int width = p_.pixelWidth;
     const bool dithered = p_.settings.DithersRegisters();
+    const bool byLuminance = p_.shades && ditherer_.Diffuses();
     std::array<ColorVector, 16> vectors{};
+    std::array<double, 16> levels{};
     std::array<ColourId, 16> ids{};
     int loaded = -1;
     const std::size_t groups = kSourceWidth / static_cast<std::size_t>(width);
@@ -198,11 +202,14 @@ class Renderer {
         for (int k = 0; k < p_.colorCount; ++k) {
           ids[k] = ShownId(set, k);
           vectors[k] = p_.pool.Vector(ids[k]);
+          levels[k] = YuvOf(p_.pool.Rgb(ids[k])).y;
         }
       }
       const auto r = static_cast<std::uint8_t>(
           !schedule_.shown.empty()
               ? RegisterOf(schedule_.shown[std::size_t(line) * groups + g], ids.data())
+          : byLuminance ? ditherer_.ChooseLevel(g, DitherLuminance(line, own, x), levels.data(),
+                                                p_.colorCount)
           : dithered
               ? ditherer_.Choose(g, DitherTarget(line, own, x), vectors.data(), p_.colorCount)
               : Nearest(own + x, ids.data()));
@@ -248,6 +255,19 @@ class Renderer {
     }
     const double n = p_.pixelWidth;
     return {sum.c1 / n, sum.c2 / n, sum.c3 / n};
+  }
+
+  // The luminance of the same target.
+  double DitherLuminance(int line, const std::uint8_t* own, int x) const {
+    double sum = 0;
+    for (int i = 0; i < p_.pixelWidth; ++i) {
+      sum += YuvOf(picture_.fullColour.empty()
+                       ? picture_.OwnColour(own[x + i])
+                       : picture_.fullColour[std::size_t(p_.windowStart + line) * kSourceWidth +
+                                             std::size_t(x + i)])
+                 .y;
+    }
+    return sum / p_.pixelWidth;
   }
 
   ColorVector MeanVector(const std::uint8_t* own) const {
@@ -315,8 +335,17 @@ double BlurredCost(const Problem& p, const SourcePicture& picture,
     }
     return sum;
   };
+  // In 16 shades against the picture before its reduction where the run has it: the reduction
+  // holds hues a segment cannot show together, and its dither is no aim of its own.
+  std::vector<ColorVector> full;
+  if (p.shades && !picture.fullColour.empty()) {
+    const auto first = picture.fullColour.begin() + std::ptrdiff_t(p.windowStart) * kSourceWidth;
+    std::transform(first, first + std::ptrdiff_t(lines) * kSourceWidth, std::back_inserter(full),
+                   [&](ColorValue c) { return VectorOf(RgbOnly(c), p.settings.DistanceMode); });
+  }
   const auto own = [&](int x, int y) -> const ColorVector& {
-    return p.OwnVector(picture.RowAsRead(p.windowStart + y)[x]);
+    return full.empty() ? p.OwnVector(picture.RowAsRead(p.windowStart + y)[x])
+                        : full[std::size_t(y) * kSourceWidth + std::size_t(x)];
   };
   const auto shown = [&](int x, int y) -> const ColorVector& {
     return p.pool.Vector(shownIds[std::size_t(y) * kSourceWidth + x]);

@@ -57,7 +57,8 @@ Rendering Render(const Problem& problem, const SourcePicture& picture,
 // Summed distance between the window's pixels (their own colours) and the colours shown for
 // them (`shownIds`, as Rendering holds them), both seen through a 3 x 3 binomial blur (weights 1 2
 // 1 by 1 2 1, clamped at the window's edges), so that a dither is scored by what it looks like from
-// afar.
+// afar. In 16 shades the pixels' colours before their reduction stand in for their own where the
+// picture has them.
 double BlurredCost(const Problem& problem, const SourcePicture& picture,
                    const std::vector<ColourId>& shownIds);
 

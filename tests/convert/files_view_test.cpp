@@ -153,7 +153,8 @@ TEST_F(FilesViewTest, SixteenShadesShowWhatTheFilesHold) {
 
 // A pixel whose colour is a shade of its segment's hue shows exactly that colour: its stored bits
 // are chosen by what the display shows (record OR bits), so a register whose index is odd but
-// whose source colour is an even neighbour's is never taken for it.
+// whose source colour is an even neighbour's is never taken for it, and a pixel whose own colour
+// is an odd entry of the palette shows that entry, not the even one it remaps to.
 TEST_F(FilesViewTest, SixteenShadesShowEveryShadeOfTheSegmentsHueExactly) {
   const Picture& picture = pictures_[0];
   for (const ShadeCase& c : kShadeCases) {
@@ -165,13 +166,14 @@ TEST_F(FilesViewTest, SixteenShadesShowEveryShadeOfTheSegmentsHueExactly) {
     LoadSourcePicture(picture.file, run.settings, *scratch, loaded);
     const std::vector<std::uint8_t> shown =
         DecodeWindowFiles(run.settings, run.mic, run.rcl, run.result.windowEnd);
-    const PaletteVectors atari(run.settings.CurrentPalette, run.settings.DistanceMode);
     int inHue = 0, wrong = 0;
     for (int y = 0; y < run.result.windowEnd; ++y) {
       for (int x = 0; x < kSourceWidth; x += 4) {  // the stored pixel of every group
-        const ColorValue own = RgbOnly(loaded.RemappedPalette[loaded.Row(y)[x]]);
+        // In Atari order a source index is its colour number.
+        const std::uint8_t index = loaded.Row(y)[x];
+        const ColorValue own = loaded.OwnColour(index);
         const std::uint8_t got = shown[std::size_t(y) * kSourceWidth + std::size_t(x)];
-        if (atari.Nearest(own) >> 4 != got >> 4) continue;
+        if (index >> 4 != got >> 4) continue;
         ++inHue;
         wrong += RgbOnly(run.settings.CurrentPalette[got]) == own ? 0 : 1;
       }

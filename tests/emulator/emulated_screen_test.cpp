@@ -177,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(Covered, EmulatedScreenTest, testing::ValuesIn(Cases())
                          });
 
 // Grey pictures prepared for 16 shades (the default palette's eight even greys in steps, and a
-// smooth gradient) show on the screen every grey at its own luminance, in order.
+// smooth gradient in all sixteen greys) show on the screen every grey at its own luminance, in
+// order.
 TEST(EmulatedGreysTest, PreparedGreysShowTheirOwnLuminancesInOrder) {
   constexpr std::uint32_t kGreys[8] = {0, 73, 101, 129, 157, 185, 213, 241};
   const std::function<std::uint32_t(std::uint32_t)> levels[] = {
@@ -212,7 +213,9 @@ TEST(EmulatedGreysTest, PreparedGreysShowTheirOwnLuminancesInOrder) {
       }
     }
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(screen[kPlayfieldLeft + 319], 14) << "white shows white";
+    // The steps end at grey 14 (241); the gradient's white is grey 15 (255), an odd luminance.
+    EXPECT_EQ(screen[kPlayfieldLeft + 319], prepared.pixels[319]) << "white shows white";
+    EXPECT_GE(prepared.pixels[319], 14);
   }
 }
 

@@ -252,6 +252,65 @@ TEST(DitherTest, GreyPhotoWithChromaNoiseIsPreparedInGreys) {
   }
 }
 
+// Reduced for 16 shades, towards what one segment shows: a grey ramp takes the odd greys as well
+// as the even ones, in order, and a smooth colour area keeps one hue, its error diffusion passing
+// on luminance alone, where a reduction to the even colours mixes hues to make up the colour.
+TEST(DitherTest, ShadesTakeEveryLuminanceAndKeepAnAreasHue) {
+  const Palette& twr = BuiltinPalette(kDefaultPalette);
+  ColourPlane ramp = Grey(128, 4, 0);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 128; ++x) {
+      for (int c = 0; c < 3; ++c) ramp.At(x, y)[c] = 2 * x;
+    }
+  }
+  const auto luminances = [](const std::vector<std::uint8_t>& out) {
+    std::vector<int> found;
+    for (const std::uint8_t i : out) {
+      if (std::find(found.begin(), found.end(), i) == found.end()) found.push_back(i);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const auto plain =
+      ReduceToPalette(ramp, twr, kDistanceYuv, DitherKind::None, 100, false, ReductionAim::Shades);
+  EXPECT_EQ(luminances(plain).size(), 16u);
+  EXPECT_EQ(luminances(plain).back(), 15);
+  EXPECT_TRUE(std::is_sorted(plain.begin(), plain.begin() + 128));
+  for (const DitherKind kind :
+       {DitherKind::FloydSteinberg, DitherKind::Atkinson, DitherKind::Bayer4}) {
+    const auto shades =
+        ReduceToPalette(ramp, twr, kDistanceYuv, kind, 100, true, ReductionAim::Shades);
+    EXPECT_EQ(luminances(shades).size(), 16u) << int(kind);
+    EXPECT_LT(luminances(shades).back(), 16) << int(kind);
+    for (const int i : luminances(ReduceToPalette(ramp, twr, kDistanceYuv, kind, 100, true))) {
+      EXPECT_EQ(i % 2, 0) << int(kind);
+    }
+  }
+
+  ColourPlane area = Grey(32, 16, 0);
+  for (std::size_t i = 0; i < area.values.size(); i += 3) {
+    area.values[i] = 150, area.values[i + 1] = 105, area.values[i + 2] = 80;
+  }
+  const auto hues = [](const std::vector<std::uint8_t>& out) {
+    std::vector<int> found;
+    for (const std::uint8_t i : out) {
+      if (std::find(found.begin(), found.end(), i >> 4) == found.end()) found.push_back(i >> 4);
+    }
+    return found.size();
+  };
+  const auto even = ReduceToPalette(area, twr, kDistanceYuv, DitherKind::FloydSteinberg, 100, true);
+  const auto shades = ReduceToPalette(area, twr, kDistanceYuv, DitherKind::FloydSteinberg, 100,
+                                      true, ReductionAim::Shades);
+  EXPECT_GT(hues(even), 1u);
+  EXPECT_EQ(hues(shades), 1u);
+  double luminance = 0;
+  for (const std::uint8_t i : shades) {
+    const ColorValue c = twr[i];
+    luminance += 0.299 * RedOf(c) + 0.587 * GreenOf(c) + 0.114 * BlueOf(c);
+  }
+  EXPECT_NEAR(luminance / double(shades.size()), 0.299 * 150 + 0.587 * 105 + 0.114 * 80, 3);
+}
+
 TEST(DitherTest, PlainReductionIsTheConversionsNearestColourOfEveryPixel) {
   ColourPlane plane{64, 8, {}};
   for (int i = 0; i < 64 * 8; ++i) {

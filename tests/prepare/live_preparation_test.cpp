@@ -48,6 +48,8 @@ const Change kChanges[] = {
     {"distance", false, Keep, [](Settings& s) { command::distance(s, 2); }, Change::Reduce},
     {"4x1 pixels, full columns", true, Keep, command::gr10, Change::Nothing},
     {"4x1 pixels, the mode's columns", false, Keep, command::gr10, Change::Scale},
+    // 16 shades are reduced towards what a segment shows, every luminance of one hue.
+    {"16 shades, full columns", true, Keep, command::gr9, Change::Reduce},
     {"filter", false, [](PrepareSettings& p) { p.filter = ResampleFilter::Nearest; },
      KeepConversion, Change::Scale},
     {"fit", false,

@@ -82,11 +82,18 @@ TEST(RoundTripTest, PreparedPicturesLoadWithAnIdentityRemapAndConvertAlikeFromFi
     SourcePicture loaded;
     ASSERT_EQ(LoadSourcePicture(png, settings, *preview, loaded), LoadStatus::Loaded);
     EXPECT_EQ(loaded.height, 240);
+    int odd = 0;
     for (int i = 0; i < 256; ++i) {
       if (loaded.ColorHistogram[i] == 0) continue;
-      EXPECT_EQ(i % 2, 0);
+      // 16 shades show the odd luminances too: such a pixel remaps to the nearest even colour
+      // (what a register holds) and is matched as its own colour.
+      if (i % 2 == 1) {
+        ++odd;
+        continue;
+      }
       EXPECT_EQ(loaded.RemappedPalette[i], prepared.palette[i]) << "index " << i;
     }
+    EXPECT_EQ(odd > 0, settings.SixteenShades());
     // Grouping changed nothing: every group already held one colour.
     EXPECT_EQ(loaded.pixels, prepared.pixels);
 

@@ -1,6 +1,6 @@
-// Prepared grey pictures in 16 shades: every grey the preparation wrote reaches the bitmap as its
-// own luminance, so the files, and the view drawn from them, show white as white and a gradient
-// in order, one-pass and refined, in every target mode.
+// Prepared grey pictures in 16 shades: every grey the preparation wrote, the odd luminances too,
+// reaches the bitmap as its own luminance, so the files, and the view drawn from them, show white
+// as white and a gradient in order, one-pass and refined, in every target mode.
 
 #include <gtest/gtest.h>
 
@@ -29,11 +29,13 @@ constexpr std::uint32_t kGreys[8] = {0, 73, 101, 129, 157, 185, 213, 241};
 struct GreyPicture {
   const char* name;
   std::uint32_t (*level)(std::uint32_t x);
+  int greys;      // the luminances prepared
+  int rightmost;  // the luminance prepared and shown at its right end
 };
 
 const GreyPicture kPictures[] = {
-    {"8 steps", [](std::uint32_t x) { return kGreys[x / 40]; }},
-    {"gradient", [](std::uint32_t x) { return (x * 255 + 159) / 319; }},
+    {"8 steps", [](std::uint32_t x) { return kGreys[x / 40]; }, 8, 14},
+    {"gradient", [](std::uint32_t x) { return (x * 255 + 159) / 319; }, 16, 15},
 };
 
 struct ModeCase {
@@ -90,7 +92,11 @@ TEST(SixteenShadesTest, PreparedGreysShowTheirOwnLuminancesInOrder) {
       }
       EXPECT_EQ(wrong, 0);
       EXPECT_EQ(previewWrong, 0) << "the view shows what the files hold";
-      EXPECT_EQ(shown[319], 14) << "white shows white";
+      EXPECT_EQ(shown[319], picture.rightmost) << "white shows white";
+      std::array<bool, 256> prepared16{};
+      for (const std::uint8_t c : prepared.pixels) prepared16[c] = true;
+      EXPECT_EQ(std::count(prepared16.begin(), prepared16.begin() + 16, true), picture.greys)
+          << "a gradient is prepared in all sixteen greys, odd ones too";
     }
   }
 }
