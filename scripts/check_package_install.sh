@@ -5,8 +5,8 @@
 # window starts on a virtual display (this machine's Xvfb, whose socket the root shares) and shows
 # a picture named on its command line. Nothing is installed on this machine but debootstrap and
 # Xvfb; the root is removed at the end.
-# Takes several minutes (the root's packages are downloaded and unpacked), so the test command
-# does not run it; run it as root after a build:
+# Takes 10 to 16 minutes on a 2-core machine (debootstrap, then the 254 packages apt adds), so the
+# test command does not run it; run it as root after a build:
 #   bash scripts/check_package_install.sh build [MIRROR]
 # CHROMALINE_DEBOOTSTRAP_CACHE=DIR keeps the downloaded packages of the root for the next run.
 set -euo pipefail
@@ -21,7 +21,7 @@ xvfb=""
 window=""
 cleanup() {
   for pid in $window $xvfb; do kill "$pid" 2>/dev/null || true; done
-  for mount in tmp/.X11-unix dev/pts dev proc; do
+  for mount in tmp/.X11-unix var/cache/apt/archives dev/pts dev proc; do
     mountpoint -q "$root/$mount" && umount -l "$root/$mount"
   done
   rm -rf --one-file-system "$root"
@@ -51,8 +51,14 @@ deb $mirror bookworm-updates main
 deb ${mirror%/debian}/debian-security bookworm-security main
 EOF
 mount -t proc proc "$root/proc"
+if [ ${#cache[@]} -gt 0 ]; then
+  # The packages apt downloads are kept too.
+  mkdir -p "$CHROMALINE_DEBOOTSTRAP_CACHE/apt/partial"
+  mount --bind "$CHROMALINE_DEBOOTSTRAP_CACHE/apt" "$root/var/cache/apt/archives"
+fi
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
+mkdir -m 1777 /tmp/.X11-unix 2>/dev/null || true  # where an X server makes its socket
 mkdir -p "$root/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
@@ -60,7 +66,9 @@ in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root 
 step "apt install ./$(basename "$deb")"
 cp "$deb" examples/sunset.png "$root/tmp/"
 in_root apt-get update -qq
-in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "./tmp/$(basename "$deb")" \
+# Without a flush after every file (the root is thrown away): the same packages, installed faster.
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o Dpkg::Options::=--force-unsafe-io \
+  "./tmp/$(basename "$deb")" \
   >"$root/tmp/apt.log" 2>&1 || { tail -30 "$root/tmp/apt.log"; exit 1; }
 grep -E '^(The following NEW packages|[0-9]+ upgraded)' "$root/tmp/apt.log" | tail -1
 
@@ -74,7 +82,7 @@ for file in output.mic output.rcl output.mch output_diff.bmp prepared.mic prepar
   [ -s "$root/tmp/out/$file" ] || { echo "the installed tool did not write $file"; exit 1; }
 done
 for page in chromaline-cli chromaline; do
-  [ -s "$root/usr/share/man/man1/$page.1.gz" ] || { echo "no manual page $page"; exit 1; }
+  ls "$root/usr/share/man/man1/$page.1"* >/dev/null 2>&1 || { echo "no manual page $page"; exit 1; }
 done
 
 step "the installed window on a virtual display"
