@@ -16,8 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kScript = std::string(CHROMALINE_TESTS_DIR) +
-                            "/../scripts/chromaline-cli.bash-completion";
+const std::string kScript =
+    std::string(CHROMALINE_TESTS_DIR) + "/../scripts/chromaline-cli.bash-completion";
 
 // What the completion offers for `words` (after the program's name), the last being completed,
 // in `cwd`: one offer a line, sorted.
