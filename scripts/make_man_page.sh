@@ -31,9 +31,24 @@ A drawing: crisp edges, no dither.
 .B chromaline-cli \-\-colors 16 \-\-row 120 picture.png
 A prepared 320-pixel-wide PNG in 16 shades, the window starting at row 120.
 .TP
+.B chromaline-cli prepare photo.jpg photo.png
+.PD 0
+.TP
+.B chromaline-cli \-\-refine \-\-dither\-registers floyd photo.png
+.PD
+The first example in two steps: the prepared picture kept as photo.png, then converted with
+the photo look's Refine and dither, which a PNG does not carry.
+.TP
+.B chromaline-cli \-\-prepare \-\-no\-refine \-\-name quick photo.jpg
+A photo in one pass, without Refine, written as quick.mic, quick.rcl, quick.mch and
+quick_diff.bmp.
+.TP
 .B chromaline-cli \-o converted \-j 2 *.png
-Every prepared PNG here, two at a time, each written under its own name into the existing
-folder converted.
+Every prepared PNG here, two at a time, each written under its own name into the folder
+converted, which is made if missing.
+.TP
+.B chromaline-cli \-\-save\-palette \-\-palette real \-o ~/atari
+Write the palette as ~/atari/atari.pal, to draw in Atari colours in a paint program.
 .SH SEE ALSO
 .BR chromaline (1)
 ROFF

@@ -324,6 +324,9 @@ int RunPictures(const Options& o, std::ostream& out, std::ostream& err) {
   if (o.action == Action::Convert) MakeOutputFolder(o.outputDir);
   // A missing output folder fails every picture alike: said once, before the first.
   if (batch && o.action == Action::Convert) CheckOutputTargets(o.outputDir, {});
+  // A folder the run may not write into fails every picture alike: said once, before any
+  // picture is read or prepared.
+  if (o.action == Action::Convert) CheckFolderWritable(o.outputDir);
   if (o.action == Action::Convert && s.TargetMode == kGedPlus) {
     err << kTool << ": note: " << kGedPlusText << "\n";
   }

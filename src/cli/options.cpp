@@ -8,6 +8,7 @@
 #include <iterator>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "colour/palettes.h"
 #include "output/atari_executable.h"
@@ -73,12 +74,14 @@ std::optional<int> ParseInt(const std::string& text) {
 
 constexpr std::uint64_t kMostRefineEffort = 1'000'000'000'000;
 
+// 0 is Refine off.
 std::uint64_t RefineEffort(const std::string& v) {
   std::uint64_t value = 0;
   const char* end = v.data() + v.size();
   const auto [ptr, ec] = std::from_chars(v.data(), end, value);
-  if (ec != std::errc() || ptr != end || v.empty() || value == 0 || value > kMostRefineEffort) {
-    Invalid("refine effort", v, "a whole number from 1 to " + std::to_string(kMostRefineEffort));
+  if (ec != std::errc() || ptr != end || v.empty() || value > kMostRefineEffort) {
+    Invalid("refine effort", v,
+            "a whole number from 0 (off) to " + std::to_string(kMostRefineEffort));
   }
   return value;
 }
@@ -171,7 +174,19 @@ void AddActions(CLI::App& app, Options& o) {
           [&o] { o.action = Action::Check; });
 }
 
-void AddOutputOptions(CLI::App& app, Options& o) {
+// What the options of one command line said so far, where a later one must know it and Options
+// does not tell; emptied before each parse.
+struct Said {
+  bool previewFile = false;  // a --preview=FILE.png
+  // The refine options, each as written: the one that gave an effort, and the first that
+  // switched Refine on and the first that switched it off.
+  std::string effort;
+  std::string on;
+  std::string off;
+};
+using SaidSoFar = std::shared_ptr<Said>;
+
+void AddOutputOptions(CLI::App& app, Options& o, const SaidSoFar& said) {
   AddValue(app, "-o,--output-dir", "DIR",
            "folder for the output files, made when missing (default: .)",
            [&o](const std::string& v) {
@@ -188,8 +203,12 @@ void AddOutputOptions(CLI::App& app, Options& o) {
            });
   AddFlagWithValue(app, "--preview", "FILE.png",
                    "also write the converted picture as a PNG (BASE.png without a file)",
-                   [&o](const std::string& v) {
+                   [&o, said](const std::string& v) {
                      if (v.empty()) throw UsageError("empty preview file name");
+                     // The last --preview counts, but a second file would silently win.
+                     if (v != kNoValue && std::exchange(said->previewFile, true)) {
+                       throw UsageError("option '--preview' is given more than one file");
+                     }
                      o.previewBesideOutputs = v == kNoValue;
                      if (o.previewBesideOutputs) {
                        o.previewFile.reset();
@@ -249,7 +268,52 @@ void AddSwitchOptions(CLI::App& app, Options& o) {
   }
 }
 
-void AddSettingOptions(CLI::App& app, Options& o) {
+// One refine option: `effort` is its number, if it gives one. An effort is given once, and
+// Refine is not both switched on and off; a bare --refine may join an effort.
+void ApplyRefine(Options& o, Said& said, const std::string& written,
+                 std::optional<std::uint64_t> effort) {
+  const std::string name = written.substr(0, written.find_first_of("= "));
+  if (effort && !said.effort.empty()) {
+    const std::string first = said.effort.substr(0, said.effort.find_first_of("= "));
+    if (first == name) throw UsageError("option '" + name + "' is given more than once");
+    throw UsageError(written + " cannot be combined with " + said.effort);
+  }
+  if (effort) said.effort = written;
+  const bool on = effort.value_or(1) > 0 && name != "--no-refine";
+  std::string& side = on ? said.on : said.off;
+  if (side.empty()) side = written;
+  const std::string& other = on ? said.off : said.on;
+  if (!other.empty()) throw UsageError(written + " cannot be combined with " + other);
+  Settings& s = o.settings;
+  if (effort && *effort > 0) {
+    s.refineEffort = *effort;
+  } else if (on && !s.refine) {
+    s.refineEffort = kDefaultRefineEffort;
+  }
+  s.refine = on;
+  o.lookOverrides.refine = true;  // off stays off under a look
+}
+
+void AddRefineOptions(CLI::App& app, Options& o, const SaidSoFar& said) {
+  AddFlagWithValue(app, "--refine", "N",
+                   "search the register schedule for a closer picture, scoring N register sets "
+                   "(default " +
+                       std::to_string(kDefaultRefineEffort) + ")",
+                   [&o, said](const std::string& v) {
+                     if (v == kNoValue) return ApplyRefine(o, *said, "--refine", std::nullopt);
+                     ApplyRefine(o, *said, "--refine=" + v, RefineEffort(v));
+                   });
+  AddValue(app, "--refine-effort", "N", "--refine, scoring N register sets",
+           [&o, said](const std::string& v) {
+             ApplyRefine(o, *said, "--refine-effort " + v, RefineEffort(v));
+           });
+  // Told in the order of the arguments, as the other refine options are.
+  AddFlag(app, "--no-refine", "no Refine, under a --look too (as --refine=0)", [&o, said] {
+    ApplyRefine(o, *said, "--no-refine", std::nullopt);
+  })->trigger_on_parse();
+}
+
+void AddSettingOptions(CLI::App& app, Options& o, const SaidSoFar& said) {
   const Settings start;
   AddValue(app, "--row", "N", "first picture row of the 240-line window (default 0)",
            [&o](const std::string& v) {
@@ -284,26 +348,7 @@ void AddSettingOptions(CLI::App& app, Options& o) {
            });
   AddPaletteOptions(app, o);
   AddSwitchOptions(app, o);
-  AddFlagWithValue(app, "--refine", "N",
-                   "search the register schedule for a closer picture, scoring N register sets "
-                   "(default " +
-                       std::to_string(kDefaultRefineEffort) + ")",
-                   [&o](const std::string& v) {
-                     Settings& s = o.settings;
-                     if (v != kNoValue) {
-                       s.refineEffort = RefineEffort(v);
-                     } else if (!s.refine) {
-                       s.refineEffort = kDefaultRefineEffort;
-                     }
-                     s.refine = true;
-                     o.lookOverrides.refine = true;
-                   });
-  AddValue(app, "--refine-effort", "N", "--refine, scoring N register sets",
-           [&o](const std::string& v) {
-             o.settings.refineEffort = RefineEffort(v);
-             o.settings.refine = true;
-             o.lookOverrides.refine = true;
-           });
+  AddRefineOptions(app, o, said);
   AddValue(app, "--dither-registers", WordList(kRegisterDithers, &RegisterDitherChoice::word, "|"),
            "dither each segment's pixels among its registers (default none)",
            [&o](const std::string& v) {
@@ -613,6 +658,20 @@ std::string UnknownOption(const CLI::App& app, const std::string& word) {
   return message;
 }
 
+// An option that sets one value, given again: the last would silently win. Switches may be
+// repeated, and the pictures are a list.
+std::string RepeatedOption(const CLI::App& app, const std::vector<std::string>& args) {
+  std::vector<const CLI::Option*> seen;
+  for (const CLI::Option* option : app.parse_order()) {
+    if (option->get_positional() || option->get_items_expected_max() != 1) continue;
+    if (std::find(seen.begin(), seen.end(), option) != seen.end()) {
+      return "option '" + AsWritten(*option, args) + "' is given more than once";
+    }
+    seen.push_back(option);
+  }
+  return "";
+}
+
 // The old way of giving --preview its file or --refine its number, read as a picture now:
 // refused when that word is no existing file, so that no script converts its preview's name.
 std::string SeparateValue(const std::vector<std::string>& args, const Options& o) {
@@ -670,8 +729,10 @@ std::unique_ptr<ReusableApp> BuildApp(Options& options) {
   app->get_formatter()->column_width(34);
   app->allow_extras();  // unknown options are reported in our own words
   AddActions(*app, options);
-  AddOutputOptions(*app, options);
-  AddSettingOptions(*app, options);
+  const auto said = std::make_shared<Said>();
+  app->preparse_callback([said](std::size_t) { *said = Said{}; });
+  AddOutputOptions(*app, options, said);
+  AddSettingOptions(*app, options, said);
   AddPrepareOptions(*app, options);
   app->add_option("PICTURE", options.pictures)->group("");
   // Every option of the tool may follow the word; those that are no business of a prepared
@@ -720,7 +781,8 @@ std::optional<Options> OptionParser::Parse(const std::vector<std::string>& args,
   error.clear();
   if (o.action == Action::Help || o.action == Action::Version) return o;
   const bool command = app->got_subcommand(kPrepareCommand);
-  error = SeparateValue(args, o);
+  error = RepeatedOption(*app, args);
+  if (error.empty()) error = SeparateValue(args, o);
   if (error.empty()) error = CheckPreparation(*app, args, o, command);
   if (error.empty() && command) error = TakePreparedFile(o);
   if (error.empty()) error = CheckPictures(o);

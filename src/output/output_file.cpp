@@ -1,5 +1,9 @@
 #include "output/output_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
 
 #include "base/file_error.h"
@@ -34,6 +38,23 @@ void CheckReplaceable(const std::filesystem::path& path) {
 void CheckOutputTargets(const std::filesystem::path& dir, std::span<const char* const> names) {
   CheckFolder(dir);
   for (const char* name : names) CheckReplaceable(dir / name);
+}
+
+void CheckFolderWritable(const std::filesystem::path& dir) {
+  // An unnamed file made in the folder is the true test (access() would let root pass a
+  // read-only mount's check on some systems and knows nothing of the file system's own rules),
+  // and it leaves nothing behind, even if the run is killed here.
+  int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  int error = fd < 0 ? errno : 0;
+  if (fd >= 0) close(fd);
+  // A file system without unnamed files: ask the kernel instead.
+  if (error == EOPNOTSUPP || error == EISDIR) {
+    error = faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+  }
+  if (error == EACCES || error == EPERM || error == EROFS) {
+    throw FileError(
+        dir, "cannot write into the output folder: " + std::generic_category().message(error));
+  }
 }
 
 void CheckOutputPaths(std::span<const std::filesystem::path> files) {

@@ -19,6 +19,11 @@ void CheckOutputTargets(const std::filesystem::path& dir, std::span<const char* 
 // The check of one file alone: absent, or a regular file (not a link, a folder or a device).
 void CheckReplaceable(const std::filesystem::path& file);
 
+// Checks that files can be made in the folder `dir`: throws FileError naming `dir` when its
+// permissions or a read-only file system forbid it. Other faults (a missing folder, a full disk)
+// are left to the checks and writes that name them.
+void CheckFolderWritable(const std::filesystem::path& dir);
+
 // The same check for files given by path: each file's folder must exist, and the file must be
 // absent or a regular file.
 void CheckOutputPaths(std::span<const std::filesystem::path> files);

@@ -622,6 +622,45 @@ TEST_F(CliTest, BatchEndsWithASummary) {
   EXPECT_TRUE(lines.back().ends_with(" s"));
 }
 
+// --no-refine, and an effort of 0, switch Refine off, also under a look that switches it on; the
+// status line says "refined" only for a refined run, and both ways of saying off give the same
+// files.
+TEST_F(CliTest, RefineOffHoldsUnderALook) {
+  const std::string sunset = std::string(CHROMALINE_EXAMPLES) + "/sunset.png";
+  const struct {
+    std::vector<std::string> args;
+    bool refined;
+  } cases[] = {
+      {{"--prepare", "--look", "photo"}, true},
+      {{"--prepare", "--look", "photo", "--no-refine"}, false},
+      {{"--prepare", "--refine=0", "--look", "photo"}, false},
+      {{"--prepare", "--look", "drawing", "--refine-effort", "0"}, false},
+      {{"--prepare"}, true},
+      {{"--prepare", "--no-refine"}, false},
+      {{"--refine", "--refine=300"}, true},
+      {{"--no-refine"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", dir.path().string(), sunset});
+    const Outcome r = RunTool(args);
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    const auto lines = Lines(r.out, "\n");
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[1].ends_with("; refined"), c.refined) << lines[1];
+  }
+  std::map<std::string, std::vector<unsigned char>> files[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string off = i == 0 ? "--no-refine" : "--refine=0";
+    ASSERT_EQ(
+        RunTool({"--prepare", "--look", "photo", off, "-o", dir.path().string(), sunset}).code,
+        kExitOk);
+    for (const auto& name : kOutputs) files[i][name] = test::ReadFileBytes(dir / name);
+  }
+  EXPECT_EQ(files[0], files[1]);
+}
+
 TEST(CliUsageTest, ExitCodes) {
   EXPECT_EQ(RunTool({"--help"}).code, kExitOk);
   EXPECT_NE(RunTool({"--version"}).out.find("chromaline-cli "), std::string::npos);

@@ -95,8 +95,10 @@ TEST_F(FaultInjectionTest, OutputFolderThatCannotBeMadeIsRefusedBeforeAnythingIs
 }
 
 // Root ignores permissions, so as root the tool runs as the unprivileged user "nobody" (65534),
-// which owns the read-only folder.
-TEST_F(FaultInjectionTest, ReadOnlyOutputFolderFailsOnTheFirstFile) {
+// which owns the read-only folder. A conversion checks the folder before it reads or prepares
+// any picture (the third picture is no picture at all, the fourth is prepared), and says so
+// once for a batch; --save-palette fails on its file.
+TEST_F(FaultInjectionTest, ReadOnlyOutputFolderIsRefusedBeforeAnyPicture) {
   std::optional<uid_t> runAs;
   if (geteuid() == 0) {
     runAs = 65534;
@@ -105,14 +107,29 @@ TEST_F(FaultInjectionTest, ReadOnlyOutputFolderFailsOnTheFirstFile) {
                                       fs::perms::others_exec);
     ASSERT_EQ(chown(Out().c_str(), *runAs, *runAs), 0);
   }
+  const fs::path second = root_ / "second.png";
+  test::WritePng(second, test::PhotoLikeSpec(120));
+  const fs::path junk = root_ / "junk.png";
+  test::WriteBytes(junk, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
+  const std::vector<std::vector<std::string>> runs{
+      Convert(),
+      Convert({second.string(), "-j", "1"}),
+      {junk.string(), "-o", Out().string()},
+      Convert({"--prepare", "--look", "photo"}),
+  };
   const auto before = Snapshot(Out());
   fs::permissions(Out(), fs::perms::owner_read | fs::perms::owner_exec);
-  const ChildResult r = RunCli(Convert(), {root_ / "cwd", {}, {}, runAs});
+  std::vector<ChildResult> results;
+  for (const auto& args : runs) results.push_back(RunCli(args, {root_ / "cwd", {}, {}, runAs}));
   const ChildResult pal =
       RunCli({"--save-palette", "-o", Out().string()}, {root_ / "cwd", {}, {}, runAs});
   fs::permissions(Out(), fs::perms::owner_all);
-  ExpectFailureNaming(r, Out() / "output.mic");
-  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(testing::PrintToString(runs[i]));
+    ExpectFailureNaming(results[i], Out());
+    EXPECT_EQ(results[i].err, "chromaline-cli: " + Out().string() +
+                                  ": cannot write into the output folder: Permission denied\n");
+  }
   ExpectFailureNaming(pal, Out() / "atari.pal");
   ExpectOnlyTouched(before, {});
 }

@@ -87,6 +87,113 @@ TEST(OptionsTest, RefineAndDitherReachTheirSettings) {
   }
 }
 
+// Refine is switched off by --no-refine or an effort of 0, and stays off under a look, which
+// would switch it on. An effort is given once; on and off together are refused.
+TEST(OptionsTest, RefineIsSwitchedOffOnceAndForAll) {
+  const struct {
+    std::vector<std::string> args;
+    bool refine;
+    std::uint64_t effort;
+    std::string error;
+  } cases[] = {
+      {{"--no-refine", "a.png"}, false, kDefaultRefineEffort, ""},
+      {{"--refine=0", "a.png"}, false, kDefaultRefineEffort, ""},
+      {{"--refine-effort", "0", "a.png"}, false, kDefaultRefineEffort, ""},
+      {{"--prepare", "--look", "photo", "--no-refine", "a.jpg"}, false, kDefaultRefineEffort, ""},
+      {{"--look=drawing", "--prepare", "--refine=0", "a.jpg"}, false, kDefaultRefineEffort, ""},
+      {{"--no-refine", "--no-refine", "--refine=0", "a.png"}, false, kDefaultRefineEffort, ""},
+      {{"--refine", "--refine=7", "--refine", "a.png"}, true, 7, ""},
+      {{"--refine-effort=9", "--refine", "a.png"}, true, 9, ""},
+      {{"--no-refine", "--refine", "a.png"},
+       false,
+       0,
+       "--refine cannot be combined with --no-refine"},
+      {{"--refine=5", "--no-refine", "a.png"},
+       false,
+       0,
+       "--no-refine cannot be combined with --refine=5"},
+      {{"--refine=0", "--refine", "a.png"},
+       false,
+       0,
+       "--refine cannot be combined with --refine=0"},
+      {{"--refine-effort", "4", "--refine-effort", "0", "a.png"},
+       false,
+       0,
+       "option '--refine-effort' is given more than once"},
+      {{"--refine=3", "--refine=3", "a.png"},
+       false,
+       0,
+       "option '--refine' is given more than once"},
+      {{"--refine=3", "--refine-effort", "4", "a.png"},
+       false,
+       0,
+       "--refine-effort 4 cannot be combined with --refine=3"},
+      {{"prepare", "--no-refine", "a.jpg", "b.png"},
+       false,
+       0,
+       "prepare writes the prepared picture only; --no-refine belongs to a conversion"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::string error;
+    const auto o = Parse(c.args, &error);
+    EXPECT_EQ(error, c.error);
+    if (!o) continue;
+    const Settings s = SettingsFromOptions(*o);
+    EXPECT_EQ(s.refine, c.refine);
+    EXPECT_EQ(s.refineEffort, c.effort);
+    // The look leaves alone what an option chose.
+    EXPECT_TRUE(o->lookOverrides.refine);
+    Settings looked = s;
+    PrepareSettings preparation = o->preparation;
+    ApplyLook(Look::Photo, o->lookOverrides, preparation, looked);
+    EXPECT_EQ(looked.refine, c.refine);
+  }
+}
+
+// An option that sets one value is given once: given again it would silently replace the first.
+// Switches may be repeated, and the pictures are a list. A bare --preview is a switch: the last
+// --preview counts, as before, but it is given one file at most.
+TEST(OptionsTest, RepeatedValueOptionsAreRefused) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{"--xex", "a.xex", "--xex", "b.xex", "a.png"}, "option '--xex' is given more than once"},
+      {{"--colors", "4", "a.png", "--colours=9"}, "option '--colors' is given more than once"},
+      {{"--colours", "9", "--colors", "9", "a.png"}, "option '--colours' is given more than once"},
+      {{"-o", "a", "--output-dir=b", "a.png"}, "option '-o' is given more than once"},
+      {{"--name", "x", "--name", "x", "a.png"}, "option '--name' is given more than once"},
+      {{"-j", "2", "a.png", "b.png", "--jobs", "3"}, "option '-j' is given more than once"},
+      {{"--palette", "real", "--palette", "twr", "a.png"},
+       "option '--palette' is given more than once"},
+      {{"--mode", "pgr", "--mode", "dli", "a.png"}, "option '--mode' is given more than once"},
+      {{"--preview=a.png", "--preview=b.png", "c.png"},
+       "option '--preview' is given more than one file"},
+      {{"--preview=a.png", "--preview", "--preview=b.png", "c.png"},
+       "option '--preview' is given more than one file"},
+      {{"--prepare", "--look", "photo", "--look", "drawing", "a.jpg"},
+       "option '--look' is given more than once"},
+      {{"--prepare", "--keep-prepared", "k.png", "--keep-prepared=l.png", "a.jpg"},
+       "option '--keep-prepared' is given more than once"},
+      {{"prepare", "--fit", "width", "--fit", "crop:10", "a.jpg", "b.png"},
+       "option '--fit' is given more than once"},
+      {{"prepare", "--colors", "4", "--colors", "9", "a.jpg", "b.png"},
+       "option '--colors' is given more than once"},
+  };
+  for (const auto& [args, expected] : cases) {
+    std::string error;
+    EXPECT_FALSE(Parse(args, &error)) << expected;
+    EXPECT_EQ(error, expected);
+  }
+  const std::vector<std::vector<std::string>> repeatable{
+      {"--no-solid", "--no-solid", "a.png"}, {"-v", "--verbose", "a.png", "b.png", "c.png"},
+      {"--preview", "a.png", "--preview"},   {"--preview", "--preview=b.png", "c.png"},
+      {"--prepare", "--prepare", "a.jpg"},   {"--check", "--check", "a.png"},
+  };
+  for (const auto& args : repeatable) {
+    std::string error;
+    EXPECT_TRUE(Parse(args, &error)) << testing::PrintToString(args) << ": " << error;
+  }
+}
+
 TEST(OptionsTest, ReachableCombinationsAreAccepted) {
   // GED+ unchecks "Restart at next line", but "Pixel 2x1" enables it again in the window.
   auto o = Parse({"--mode", "ged+", "--restart", "pic.png"});
@@ -145,12 +252,10 @@ TEST(OptionsTest, UsageErrors) {
       {{"x/a.png", "y/a.png"}, "x/a.png and y/a.png would both write a.*"},
       {{"--restart=yes", "a.png"}, "option '--restart' takes no value"},
       {{"a.png", "--palette-file"}, "option '--palette-file' needs a value"},
-      {{"--refine=0", "a.png"},
-       "invalid refine effort '0' (a whole number from 1 to 1000000000000)"},
       {{"--refine=a.png", "a.png"},
-       "invalid refine effort 'a.png' (a whole number from 1 to 1000000000000)"},
-      {{"--refine-effort", "0", "a.png"},
-       "invalid refine effort '0' (a whole number from 1 to 1000000000000)"},
+       "invalid refine effort 'a.png' (a whole number from 0 (off) to 1000000000000)"},
+      {{"--refine-effort", "1000000000001", "a.png"},
+       "invalid refine effort '1000000000001' (a whole number from 0 (off) to 1000000000000)"},
       {{"--dither-registers", "sierra", "a.png"},
        "invalid dither 'sierra' (choose from none, floyd, atkinson, bayer4)"},
   };
@@ -498,6 +603,10 @@ TEST(OptionParserTest, ParsingAgainLeavesNothingOfTheLastCommandLine) {
       {"--save-palette", "-o", "pal"},
       {"-j", "2", "a.png", "b.png"},
       {"a.png", "--", "-b.png"},
+      {"--no-refine", "a.png"},
+      {"--refine=5", "a.png"},
+      {"--xex", "a.xex", "--xex", "b.xex", "a.png"},
+      {"--xex", "b.xex", "a.png"},
   };
   std::vector<std::optional<Options>> fresh;
   std::vector<std::string> freshErrors;
