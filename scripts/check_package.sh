@@ -28,6 +28,11 @@ dpkg-deb -f "$deb" Depends | grep -q libvips || { echo "package does not depend 
 
 dpkg -x "$deb" "$root"
 desktop-file-validate "$root/usr/share/applications/chromaline.desktop"
+# The desktop offers the window every picture type the preparation reads.
+for type in png jpeg gif webp tiff bmp; do
+  grep -q "^MimeType=.*image/$type;" "$root/usr/share/applications/chromaline.desktop" ||
+    { echo "desktop entry does not open image/$type"; exit 1; }
+done
 appstreamcli validate --no-net "$root/usr/share/metainfo/net.chromaline.ChromaLine.metainfo.xml" >/dev/null
 grep -q "version=\"$version\"" "$root/usr/share/metainfo/net.chromaline.ChromaLine.metainfo.xml"
 
