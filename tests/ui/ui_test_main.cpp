@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
         chromaline::test::RunConversionTests, chromaline::test::RunScrollTests,
         chromaline::test::RunOpenTests, chromaline::test::RunKeysTests,
         chromaline::test::RunExportTests, chromaline::test::RunPaletteFileTests,
-        chromaline::test::RunPreparationTests, chromaline::test::RunRefineWindowTests}) {
+        chromaline::test::RunPreparationTests, chromaline::test::RunRefineWindowTests,
+        chromaline::test::RunResponsiveTests}) {
     failures += run(argc, argv);
   }
   return failures == 0 ? 0 : 1;
