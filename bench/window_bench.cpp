@@ -3,13 +3,12 @@
 // does it.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <fstream>

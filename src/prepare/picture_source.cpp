@@ -57,8 +57,7 @@ void ThrowPictureError(const PictureInput& input, const std::string& problem) {
 std::vector<std::uint8_t> ReadPreparableBytes(const std::filesystem::path& file,
                                               const CancelFlag* cancel) {
   return ReadPictureBytes(
-      file,
-      [](std::span<const std::uint8_t> head) { return SniffPictureFormat(head).has_value(); },
+      file, [](std::span<const std::uint8_t> head) { return SniffPictureFormat(head).has_value(); },
       kMaxPictureFileBytes, cancel);
 }
 

@@ -70,9 +70,10 @@ void BackgroundRefine::Cancel() {
 }
 
 bool BackgroundRefine::running() const {
-  return waiting_.has_value() || std::any_of(jobs_.begin(), jobs_.end(), [this](const std::unique_ptr<Job>& job) {
-    return job->generation == generation_;
-  });
+  return waiting_.has_value() ||
+         std::any_of(jobs_.begin(), jobs_.end(), [this](const std::unique_ptr<Job>& job) {
+           return job->generation == generation_;
+         });
 }
 
 BackgroundRefine::Outcome BackgroundRefine::Run(app::RunRequest request,

@@ -49,7 +49,7 @@ class BackgroundRefine : public QObject {
   bool busy() const { return !jobs_.empty() || waiting_.has_value(); }
 
   // How long the window must be quiet before a refine starts.
-  static constexpr int kQuietMs = 30;
+  static constexpr int kQuietMs = 60;
 
   // Called on the window's thread, only for the current refine. `finished` comes after its
   // files were committed (when the run converted).

@@ -154,8 +154,8 @@ bool PictureOpening::Preparable(const std::filesystem::path& file) const {
       ReadPictureHeader(PictureInput::Memory(*dropped_, file));
       return true;
     }
-    const std::optional<bool> read = window_.step().Run<bool>(
-        ReadingLabel(FromPath(file)), [file](const CancelFlag& cancel) {
+    const std::optional<bool> read =
+        window_.step().Run<bool>(ReadingLabel(FromPath(file)), [file](const CancelFlag& cancel) {
           PictureInput input = PictureInput::File(file);
           input.cancel = &cancel;
           ReadPictureHeader(input);

@@ -3,10 +3,9 @@
 // flag never set, a stream gives all its bytes as a blocking read does.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -75,7 +74,7 @@ TEST(CancelTest, FlagNeverSetReadsEveryByteOfAStream) {
 
 TEST(CancelTest, PreparationStopsOnCancel) {
   const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(
-      test::Encode(test::PhotoLike(3000, 2000), ".png"));
+      test::Encode(test::PhotoLike(1200, 800), ".png"));
   CancelFlag flag;
   flag.Cancel();
   EXPECT_THROW(LivePreparation(bytes, "photo.png", PrepareSettings{}, Settings{}, &flag),

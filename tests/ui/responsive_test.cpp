@@ -104,8 +104,13 @@ struct Seen {
 };
 
 Seen Look(WindowHarness& h) {
-  Seen seen{h.view("src_img"), h.view("Image1"), {}, {}, h.scrollBox()->verticalScrollBar()->value(),
-            h.panel() != nullptr, {}};
+  Seen seen{h.view("src_img"),
+            h.view("Image1"),
+            {},
+            {},
+            h.scrollBox()->verticalScrollBar()->value(),
+            h.panel() != nullptr,
+            {}};
   seen.texts = {h.labelText("Label1"), h.labelText("Label2"), h.panelText(0), h.panelText(1)};
   for (const char* menu : kSettingMenuNames) seen.enabled.push_back(h.isEnabled(menu));
   for (const char* action : {"picture_export", "picture_preparation"}) {
@@ -205,8 +210,7 @@ void ResponsiveTest::streamOpensOnceAndScrolls() {
   h.openFile(file);
   const Seen asFile = Look(h);
   std::optional<StreamWriter> writer;
-  const std::filesystem::path fifo =
-      FedFifo(h.dir(), writer, ReadFileBytes(h.dir() / "photo.png"));
+  const std::filesystem::path fifo = FedFifo(h.dir(), writer, ReadFileBytes(h.dir() / "photo.png"));
   h.openFile(QString::fromStdString(fifo.string()));
   writer.reset();
   QVERIFY(h.dialogs().errors.empty());
