@@ -64,13 +64,18 @@ bool PictureOpening::ReadChosen(const QString& file) {
     read = window_.step().Run<Read>(ReadingLabel(file), [path](const CancelFlag& cancel) {
       Read got;
       try {
-        // As the loader reads a file: all of a PNG, only the head of anything else.
+        // As the loader reads a file: all of a PNG, only the head of what no reader takes. A
+        // regular file in another format we read is left to the run and to the description
+        // of its refusal, which read it as they always did; a stream cannot be read again.
         PictureStream stream(path, kMaxPictureFileBytes, &cancel);
         got.stream = stream.IsStream();
-        const std::span<const std::uint8_t> head = stream.Head(4);
-        got.bytes = head.size() >= 4 && HasPngSignature(head)
-                        ? std::make_shared<const std::vector<std::uint8_t>>(stream.ReadAll())
-                        : Held(head);
+        const std::span<const std::uint8_t> head = stream.Head(kPictureHeadBytes);
+        const bool readable = SniffPictureFormat(head).has_value();
+        if (HasPngSignature(head) || (readable && got.stream)) {
+          got.bytes = std::make_shared<const std::vector<std::uint8_t>>(stream.ReadAll());
+        } else if (!readable) {
+          got.bytes = Held(head);
+        }
       } catch (const StepCancelled&) {
         throw;
       } catch (const std::exception&) {
@@ -93,8 +98,9 @@ void PictureOpening::OfferImport() {
   const QString description = window_.views().statusBar->panelText(0);
   const QString question = QString::fromStdString(ImportQuestionText(description.toStdString()));
   if (!window_.dialogs().askImport(window_.widget(), question)) return;
-  if (dropped_) {
-    window_.ImportPictureBytes(FromPath(file), dropped_);
+  // The bytes read already (a drop's, a stream's, a PNG's) are not read again.
+  if (const Bytes& read = ReadAlready()) {
+    window_.ImportPictureBytes(FromPath(file), read);
   } else {
     window_.ImportPicture(FromPath(file));
   }
@@ -146,12 +152,16 @@ bool PictureOpening::TakenAsItStands(const Bytes& bytes, const std::filesystem::
   }
 }
 
+const PictureOpening::Bytes& PictureOpening::ReadAlready() const {
+  return dropped_ ? dropped_ : window_.picture().lastRunRead();
+}
+
 // Whether the preparation reads `file`: from the bytes a drop read, else from the file, off the
 // window's thread (a Cancel: not asked about).
 bool PictureOpening::Preparable(const std::filesystem::path& file) const {
   try {
-    if (dropped_) {
-      ReadPictureHeader(PictureInput::Memory(*dropped_, file));
+    if (const Bytes& read = ReadAlready()) {
+      ReadPictureHeader(PictureInput::Memory(*read, file));
       return true;
     }
     const std::optional<bool> read =

@@ -55,6 +55,9 @@ class PictureOpening {
 
   bool TakenAsItStands(const Bytes& bytes, const std::filesystem::path& file) const;
   bool Preparable(const std::filesystem::path& file) const;
+  // The refused picture's bytes as read for it (a drop's, or what its run took); none when
+  // the run read the file itself.
+  const Bytes& ReadAlready() const;
 
   PictureWindow& window_;
   // The dropped file's bytes while it is being opened.

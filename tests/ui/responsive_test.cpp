@@ -86,10 +86,12 @@ class CancelLater {
       text = dialog->labelText();
       dialog->findChild<QPushButton*>()->click();
       clicked = true;
+      sinceClick.start();
     });
   }
   QString text;
   bool clicked = false;
+  QElapsedTimer sinceClick;
 };
 
 // What the window shows, offers and wrote.
@@ -139,6 +141,7 @@ void VerifyCancelled(WindowHarness& h, const std::function<void()>& start, const
   QVERIFY2(ticks.count() >= 20, qPrintable(QString::number(ticks.count())));
   // The worker stops at its next look at the flag.
   QTRY_COMPARE_WITH_TIMEOUT(StepOf(h).workersAlive(), 0, 2000);
+  qInfo("worker ended within %lld ms of Cancel", cancel.sinceClick.elapsed());
   QTest::qWait(50);  // anything still queued would arrive now
   QVERIFY(Look(h) == before);
   QCOMPARE(h.dialogs().errors.size(), errors);
