@@ -1,6 +1,7 @@
 #include "base/picture_bytes.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,23 +30,47 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 // A stream is read in pieces of this size into room reserved once.
 constexpr std::size_t kStreamChunkBytes = std::size_t{1} << 20;
 
+// How often a cancellable read of a silent stream looks at its flag.
+constexpr int kCancelCheckMs = 20;
+
 }  // namespace
 
-PictureStream::PictureStream(const std::filesystem::path& file, std::size_t limit)
-    : file_(file), limit_(limit) {
-  fd_ = file == kStandardInputName ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+PictureStream::PictureStream(const std::filesystem::path& file, std::size_t limit,
+                             const CancelFlag* cancel)
+    : file_(file), limit_(limit), cancel_(cancel) {
+  ThrowIfCancelled(cancel_);
+  // Cancellable, a named pipe is opened without waiting for its writer: WaitReadable waits.
+  const bool standardInput = file == kStandardInputName;
+  const int flags = O_RDONLY | O_CLOEXEC | (cancel_ && !standardInput ? O_NONBLOCK : 0);
+  fd_ = standardInput ? STDIN_FILENO : ::open(file.c_str(), flags);
   if (fd_ < 0) throw FileError(file_, "cannot open file: " + ErrnoText(errno));
   knownSize_ = RegularFileSize(fd_);
+  struct stat st {};
+  regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  waits_ = (flags & O_NONBLOCK) != 0 && !regular_;
 }
 
 PictureStream::~PictureStream() {
   if (fd_ > STDIN_FILENO) ::close(fd_);
 }
 
+void PictureStream::WaitReadable() {
+  while (true) {
+    pollfd ready{fd_, POLLIN, 0};
+    const int got = ::poll(&ready, 1, kCancelCheckMs);
+    if (got < 0 && errno != EINTR) throw FileError(file_, "cannot read file: " + ErrnoText(errno));
+    ThrowIfCancelled(cancel_);
+    // Bytes, the writer's end (POLLHUP), or an error the read reports.
+    if (got > 0) return;
+  }
+}
+
 std::size_t PictureStream::ReadSome(std::uint8_t* buffer, std::size_t room) {
   while (true) {
+    ThrowIfCancelled(cancel_);
+    if (waits_) WaitReadable();
     const ssize_t got = ::read(fd_, buffer, room);
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EINTR || (waits_ && errno == EAGAIN))) continue;
     if (got < 0) throw FileError(file_, "cannot read file: " + ErrnoText(errno));
     total_ += static_cast<std::size_t>(got);
     if (total_ > limit_) throw FileError(file_, "too large");
@@ -92,8 +117,9 @@ std::vector<std::uint8_t> PictureStream::ReadAll() {
 }
 
 std::vector<std::uint8_t> ReadPictureBytes(const std::filesystem::path& file,
-                                           const HeadCheck& worthKeeping, std::size_t limit) {
-  PictureStream stream(file, limit);
+                                           const HeadCheck& worthKeeping, std::size_t limit,
+                                           const CancelFlag* cancel) {
+  PictureStream stream(file, limit, cancel);
   if (stream.KnownSize() > limit) throw FileError(file, "too large");
   const std::span<const std::uint8_t> head = stream.Head(kPictureHeadBytes);
   if (head.empty()) throw FileError(file, "the file is empty");

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "base/cancel_flag.h"
 #include "base/file_error.h"
 
 namespace chromaline {
@@ -24,15 +25,20 @@ inline constexpr std::size_t kPictureHeadBytes = 32;
 // them, the rest of its bytes. Every FileError names the input.
 class PictureStream {
  public:
-  // Opens `file` (standard input for "-"). Throws FileError "cannot open file: ...".
+  // Opens `file` (standard input for "-"). Throws FileError "cannot open file: ...". With
+  // `cancel`, a stream that has nothing to give (a named pipe without a writer, or whose writer
+  // stalls) is waited for in short steps, and the reading throws StepCancelled once it is set.
   explicit PictureStream(const std::filesystem::path& file,
-                         std::size_t limit = kMaxPictureFileBytes);
+                         std::size_t limit = kMaxPictureFileBytes,
+                         const CancelFlag* cancel = nullptr);
   ~PictureStream();
   PictureStream(const PictureStream&) = delete;
   PictureStream& operator=(const PictureStream&) = delete;
 
   // A regular file's size, or 0 for anything else (a pipe, a device, a terminal).
   std::size_t KnownSize() const { return knownSize_; }
+  // True for anything but a regular file: its bytes can be read only once.
+  bool IsStream() const { return !regular_; }
 
   // At least the first `count` bytes, fewer only when the input ends sooner; may hold more.
   // Throws "cannot read file: ..." or "too large".
@@ -44,12 +50,17 @@ class PictureStream {
 
  private:
   std::size_t ReadSome(std::uint8_t* buffer, std::size_t room);
+  // Waits until the stream has bytes or has ended, checking `cancel_` meanwhile.
+  void WaitReadable();
   void Grow(std::size_t size);
   void Reserve(std::size_t size);
 
   std::filesystem::path file_;
   std::size_t limit_;
+  const CancelFlag* cancel_;
   int fd_ = -1;
+  bool waits_ = false;
+  bool regular_ = false;  // a stream opened without blocking, waited for in WaitReadable
   std::size_t knownSize_ = 0;
   std::size_t total_ = 0;  // every byte read, kept or not
   std::vector<std::uint8_t> bytes_;
@@ -66,6 +77,7 @@ using HeadCheck = std::function<bool(std::span<const std::uint8_t> head)>;
 // "too large" once more than `limit` bytes have come (at once for a regular file).
 std::vector<std::uint8_t> ReadPictureBytes(const std::filesystem::path& file,
                                            const HeadCheck& worthKeeping,
-                                           std::size_t limit = kMaxPictureFileBytes);
+                                           std::size_t limit = kMaxPictureFileBytes,
+                                           const CancelFlag* cancel = nullptr);
 
 }  // namespace chromaline

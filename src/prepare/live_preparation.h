@@ -33,14 +33,16 @@ class LivePreparation {
   // read or is refused, std::invalid_argument for settings out of range.
   LivePreparation(std::filesystem::path file, const PrepareSettings& settings,
                   const Settings& conversion);
-  // The same from the bytes of `file` read already (ReadPreparableBytes).
+  // The same from the bytes of `file` read already (ReadPreparableBytes). With `cancel`, set
+  // from another thread, it throws StepCancelled.
   LivePreparation(Bytes bytes, std::filesystem::path file, const PrepareSettings& settings,
-                  const Settings& conversion);
+                  const Settings& conversion, const CancelFlag* cancel = nullptr);
 
   // Brings the picture up to `settings` under the palette, distance and pixel width of
   // `conversion`. Returns true when anything was prepared again. Throws as the constructor
   // does; after a throw everything stays as it was.
-  bool Update(const PrepareSettings& settings, const Settings& conversion);
+  bool Update(const PrepareSettings& settings, const Settings& conversion,
+              const CancelFlag* cancel = nullptr);
 
   const std::filesystem::path& file() const { return file_; }
   const PrepareSettings& settings() const { return settings_; }
@@ -60,7 +62,7 @@ class LivePreparation {
   };
   static ReductionKey KeyOf(const Settings& conversion);
   static Bytes ReadChecked(const std::filesystem::path& file, const PrepareSettings& settings);
-  PictureInput Input() const;
+  PictureInput Input(const CancelFlag* cancel) const;
   bool ScaleStillFits(const PrepareSettings& settings, const Settings& conversion) const;
 
   Bytes bytes_;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/cancel_flag.h"
+
 namespace chromaline {
 
 // Pictures larger than this are refused from their header.
@@ -39,6 +41,8 @@ struct PictureInput {
   // A picture whose decoder would take more memory than this is refused from its headers;
   // lower it when several pictures are prepared at once.
   std::uint64_t decodeBudget = kDefaultDecodeBudget;
+  // Set from another thread, stops the reading and decoding (StepCancelled); none: never.
+  const CancelFlag* cancel = nullptr;
 
   static PictureInput File(const std::filesystem::path& file) { return {file, {}, false}; }
   static PictureInput Memory(std::span<const std::uint8_t> bytes,
@@ -61,6 +65,7 @@ inline PictureHeader ReadPictureHeader(const std::filesystem::path& file) {
 // memory later: all of them when the first bytes name a format we read, else those first bytes
 // only, which every reader then refuses as a file of them would be refused. Throws FileError
 // as reading the file would ("the file is empty", "too large", ...).
-std::vector<std::uint8_t> ReadPreparableBytes(const std::filesystem::path& file);
+std::vector<std::uint8_t> ReadPreparableBytes(const std::filesystem::path& file,
+                                              const CancelFlag* cancel = nullptr);
 
 }  // namespace chromaline

@@ -54,10 +54,11 @@ void ThrowPictureError(const PictureInput& input, const std::string& problem) {
   throw FileError(input.name, problem);
 }
 
-std::vector<std::uint8_t> ReadPreparableBytes(const std::filesystem::path& file) {
-  return ReadPictureBytes(file, [](std::span<const std::uint8_t> head) {
-    return SniffPictureFormat(head).has_value();
-  });
+std::vector<std::uint8_t> ReadPreparableBytes(const std::filesystem::path& file,
+                                              const CancelFlag* cancel) {
+  return ReadPictureBytes(
+      file, [](std::span<const std::uint8_t> head) { return SniffPictureFormat(head).has_value(); },
+      kMaxPictureFileBytes, cancel);
 }
 
 PictureSource::PictureSource(const PictureInput& input) : input_(input) {
@@ -65,7 +66,7 @@ PictureSource::PictureSource(const PictureInput& input) : input_(input) {
     if (input.bytes.empty()) ThrowPictureError(input, "the picture is empty");
     bytes_ = input.bytes;
   } else {
-    owned_ = ReadPreparableBytes(input.name);
+    owned_ = ReadPreparableBytes(input.name, input.cancel);
     bytes_ = owned_;
   }
   const std::optional<PictureFormat> format = SniffPictureFormat(bytes_);

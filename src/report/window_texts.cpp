@@ -2,6 +2,10 @@
 
 namespace chromaline {
 
+std::string ReadingText(const std::string& file) { return "Reading " + file + "..."; }
+
+std::string PreparingText(const std::string& file) { return "Preparing " + file + "..."; }
+
 std::string ImportQuestionText(const std::string& description) {
   return description + "\n\nImport it through the preparation (Picture > Import picture...)?";
 }

@@ -9,6 +9,10 @@ namespace chromaline {
 // The question whether to import a picture that File refused; `description` says what it is.
 std::string ImportQuestionText(const std::string& description);
 
+// The progress dialog while `file` (its name) is read, and while it is prepared again.
+std::string ReadingText(const std::string& file);
+std::string PreparingText(const std::string& file);
+
 // The status line after an export to `base` (the folder and base name): the files written,
 // with the Atari executable when it was written too.
 std::string ExportedText(const std::string& base, bool withExecutable);

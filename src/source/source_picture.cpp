@@ -13,12 +13,11 @@
 
 namespace chromaline {
 
-namespace {
-
-// The first four bytes of the PNG signature: 0x89 "PNG".
 bool HasPngSignature(std::span<const std::uint8_t> head) {
   return head.size() >= 4 && head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G';
 }
+
+namespace {
 
 bool IsSupportedHeader(const PngHeader& h) {
   return BitsPerPixel(h.colorType, h.bitDepth) == 8 && h.width == kSourceWidth && h.height >= 1 &&

@@ -61,6 +61,9 @@ struct SourcePicture {
 // to the nearest Atari colours under the settings' palette and distance, groups each row to the
 // pixel width, draws the preview and counts the colours. A refused picture leaves `picture` and
 // `preview` untouched. Throws FileError when the file cannot be read or decoded.
+// True when `head` starts with the first four bytes of the PNG signature: 0x89 "PNG".
+bool HasPngSignature(std::span<const std::uint8_t> head);
+
 LoadStatus LoadSourcePicture(const std::filesystem::path& file, const Settings& settings,
                              PreviewBitmap& preview, SourcePicture& picture);
 

@@ -23,7 +23,11 @@ struct BackgroundRefine::Outcome {
   bool cancelled = false;
 };
 
-BackgroundRefine::BackgroundRefine(QObject* parent) : QObject(parent) {}
+BackgroundRefine::BackgroundRefine(QObject* parent) : QObject(parent) {
+  quiet_.setSingleShot(true);
+  quiet_.setInterval(kQuietMs);
+  connect(&quiet_, &QTimer::timeout, this, [this] { StartWaiting(); });
+}
 
 BackgroundRefine::~BackgroundRefine() {
   Cancel();
@@ -32,6 +36,14 @@ BackgroundRefine::~BackgroundRefine() {
 
 void BackgroundRefine::Start(app::RunRequest request) {
   Cancel();
+  waiting_ = std::move(request);
+  quiet_.start();
+}
+
+void BackgroundRefine::StartWaiting() {
+  if (!waiting_ || !jobs_.empty() || quiet_.isActive()) return;
+  app::RunRequest request = std::move(*waiting_);
+  waiting_.reset();
   jobs_.push_back(std::make_unique<Job>());
   Job* job = jobs_.back().get();
   job->generation = generation_;
@@ -52,18 +64,26 @@ void BackgroundRefine::Start(app::RunRequest request) {
 
 void BackgroundRefine::Cancel() {
   ++generation_;
+  waiting_.reset();
+  quiet_.stop();
   for (const std::unique_ptr<Job>& job : jobs_) job->control.cancelled = true;
 }
 
 bool BackgroundRefine::running() const {
-  return std::any_of(jobs_.begin(), jobs_.end(), [this](const std::unique_ptr<Job>& job) {
-    return job->generation == generation_;
-  });
+  return waiting_.has_value() ||
+         std::any_of(jobs_.begin(), jobs_.end(), [this](const std::unique_ptr<Job>& job) {
+           return job->generation == generation_;
+         });
 }
 
 BackgroundRefine::Outcome BackgroundRefine::Run(app::RunRequest request,
                                                 const RefineControl& control) {
   Outcome out;
+  // Cancelled before it began: nothing to undo.
+  if (control.Cancelled()) {
+    out.cancelled = true;
+    return out;
+  }
   try {
     out.staged = std::make_unique<StagedFiles>();
     request.targets.StageInto(*out.staged);
@@ -85,6 +105,7 @@ void BackgroundRefine::Deliver(Job* job, Outcome& outcome) {
   const bool current = job->generation == generation_;
   jobs_.erase(std::find_if(jobs_.begin(), jobs_.end(),
                            [job](const std::unique_ptr<Job>& j) { return j.get() == job; }));
+  StartWaiting();
   if (!current || outcome.cancelled) return;
   try {
     if (outcome.error) std::rethrow_exception(outcome.error);

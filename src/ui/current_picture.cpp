@@ -6,7 +6,11 @@ namespace chromaline::ui {
 
 app::PictureSource CurrentPicture::UpToDate(const Settings& settings) {
   if (!prepared) {
-    lastRunRead_ = std::exchange(asRead, nullptr);
+    if (readError) {
+      if (keepRead) std::rethrow_exception(readError);
+      std::rethrow_exception(std::exchange(readError, nullptr));
+    }
+    lastRunRead_ = keepRead ? asRead : std::exchange(asRead, nullptr);
     return AsLastRun();
   }
   // The palette, distance and pixel width the picture was prepared under follow the commands.

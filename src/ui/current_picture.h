@@ -3,6 +3,7 @@
 // folder the open dialogs start in.
 
 #include <QString>
+#include <exception>
 #include <filesystem>
 #include <optional>
 
@@ -19,6 +20,12 @@ struct CurrentPicture {
   // The bytes of `path` read already (a dropped picture's): the next run takes them rather than
   // read the file again; the runs after it read the file, as for any picture taken as it stands.
   LivePreparation::Bytes asRead;
+  // Why reading the chosen file failed, when it was read before the run: the next run reports it.
+  std::exception_ptr readError;
+  // A stream (a named pipe) gives its bytes once: what it gave, or its error, serves every run.
+  bool keepRead = false;
+  // The last run of the picture ended with an error (it could not be read, say).
+  bool lastRunFailed = false;
   QString folder;  // where the open dialogs start: the last picture's folder
 
   // The picture of the next run: the file, or the prepared picture brought up to date with

@@ -55,6 +55,7 @@ class ScopedPreview {
 TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()) {
   BuildWindow();
+  step_ = new BackgroundStep(this);
   PictureWindow& window = *this;
   preparation_ = std::make_unique<PreparationControl>(window);
   opening_ = std::make_unique<PictureOpening>(window);
@@ -204,13 +205,19 @@ void TForm1::F1Click(QObject* /*caller*/) { OpenFrom(std::nullopt); }
 void TForm1::OpenPicture(const QString& file) { OpenFrom(file); }
 
 void TForm1::OpenFrom(const std::optional<QString>& chosen) {
+  if (step_->busy()) return;
+  // The chosen file is read before anything changes, off the window's thread: a Cancel of a
+  // slow or stalled read leaves the window as it was.
+  const std::optional<QString> file =
+      chosen ? chosen : dialogs_->openPicture(this, picture_.folder);
+  if (file && !opening_->ReadChosen(*file)) return;
   preparation_->Close();
   views_.fillBlack();
   opening_->Forget();
   {
     const ScopedPreview run(preview_);
     views_.scrollTo(0);
-    ConvertChosen(false, chosen);
+    ConvertChosen(false, file, true);
   }
   opening_->OfferImport();
 }
@@ -230,10 +237,24 @@ void TForm1::dropEvent(QDropEvent* event) {
 
 void TForm1::OpenNamed(const QString& file) {
   QMetaObject::invokeMethod(
-      this, [this, file] { opening_->OpenDropped(file); }, Qt::QueuedConnection);
+      this,
+      [this, file] {
+        // Opened once the step running has ended.
+        if (step_->busy()) {
+          step_->Defer(nullptr, [this, file] { OpenNamed(file); });
+          return;
+        }
+        opening_->OpenDropped(file);
+      },
+      Qt::QueuedConnection);
 }
 
 void TForm1::RerunConversion() {
+  // While a picture is read or prepared, the run waits for it (one run for any number asked).
+  if (step_->busy()) {
+    step_->Defer(this, [this] { RerunConversion(); });
+    return;
+  }
   const ScopedPreview run(preview_);
   Convert(true);
 }
@@ -259,7 +280,7 @@ void TForm1::DisablePictureCommands() {
 
 void TForm1::Convert(bool retry) { ConvertChosen(retry, std::nullopt); }
 
-void TForm1::ConvertChosen(bool retry, const std::optional<QString>& chosen) {
+void TForm1::ConvertChosen(bool retry, const std::optional<QString>& chosen, bool answered) {
   // Every command ends here, so this is where the actions' checked states follow the settings.
   // The run clears raster_reload as well; clearing it first keeps the rule for runs that stop
   // early.
@@ -267,7 +288,7 @@ void TForm1::ConvertChosen(bool retry, const std::optional<QString>& chosen) {
   SyncChecks();
   // A scroll or a changed setting makes a refine still running out of date.
   CancelRefine();
-  if (!retry && !opening_->Choose(chosen)) return;
+  if (!retry && !(answered ? opening_->Take(chosen) : opening_->Choose(chosen))) return;
   if (!PictureLoaded || !preview_) return;
   ++conversionCount_;
   try {
@@ -278,8 +299,10 @@ void TForm1::ConvertChosen(bool retry, const std::optional<QString>& chosen) {
     settings_.raster_reload = onePass.raster_reload;
     SyncChecks();
     ShowResult(result, onePass);
+    picture_.lastRunFailed = false;
     if (settings_.refine && result.filesWritten()) refine_->Start(settings_, result.windowStart);
   } catch (const std::exception& error) {
+    picture_.lastRunFailed = true;
     SyncChecks();
     ReportError(error);
   }

@@ -130,6 +130,7 @@ class TForm1 : public QMainWindow, private RunObserver, private PictureWindow {
   QWidget* widget() override { return this; }
   Dialogs& dialogs() override { return *dialogs_; }
   CurrentPicture& picture() override { return picture_; }
+  BackgroundStep& step() override { return *step_; }
   const PictureViews& views() const override { return views_; }
 
   void BuildWindow();
@@ -164,7 +165,8 @@ class TForm1 : public QMainWindow, private RunObserver, private PictureWindow {
   void SyncChecks();
   // File's steps with the picture `chosen` already, or asked for when there is none.
   void OpenFrom(const std::optional<QString>& chosen);
-  void ConvertChosen(bool retry, const std::optional<QString>& chosen);
+  // `answered`: `chosen` is the open dialog's answer already (none: cancelled).
+  void ConvertChosen(bool retry, const std::optional<QString>& chosen, bool answered = false);
   RunResult RunCurrentPicture(Settings& settings);
   // `settings` are those the run converted with, for the texts.
   void ShowResult(const RunResult& result, const Settings& settings);
@@ -176,6 +178,7 @@ class TForm1 : public QMainWindow, private RunObserver, private PictureWindow {
   void ShowRefused();
 
   std::unique_ptr<Dialogs> dialogs_;
+  BackgroundStep* step_ = nullptr;
   Settings settings_;
   bool PictureLoaded = false;
   CurrentPicture picture_;

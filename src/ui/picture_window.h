@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "settings/settings.h"
+#include "ui/background_step.h"
 #include "ui/current_picture.h"
 #include "ui/dialogs.h"
 #include "ui/picture_views.h"
@@ -26,6 +27,8 @@ class PictureWindow {
   virtual Dialogs& dialogs() = 0;
   virtual const Settings& settings() const = 0;
   virtual CurrentPicture& picture() = 0;
+  // Where reading and preparing a picture run, off the window's thread.
+  virtual BackgroundStep& step() = 0;
   virtual const PictureViews& views() const = 0;
   // True while a chosen picture has not failed the checks.
   virtual bool pictureLoaded() const = 0;

@@ -12,12 +12,27 @@
 #include <utility>
 #include <vector>
 
+#include "report/window_texts.h"
 #include "ui/file_paths.h"
 #include "ui/picture_window.h"
 #include "ui/preparation_panel.h"
 #include "ui/scroll_box.h"
 
 namespace chromaline::ui {
+
+namespace {
+
+QString StepLabel(std::string (*text)(const std::string&), const std::filesystem::path& file) {
+  return QString::fromStdString(text(QFileInfo(FromPath(file)).fileName().toStdString()));
+}
+
+// An imported picture: its preparation and the look it was prepared with.
+struct Imported {
+  std::optional<LivePreparation> live;
+  Look look = Look::Photo;
+};
+
+}  // namespace
 
 PreparationControl::PreparationControl(PictureWindow& window) : window_(window) {}
 
@@ -34,49 +49,64 @@ void PreparationControl::OpenForPicture() {
     Start(*picture.prepared, false);
     return;
   }
+  std::optional<LivePreparation> live;
   try {
-    // A picture taken as it stands starts from settings that leave it as it is.
-    LivePreparation live(picture.path, IdentityPrepareSettings(), window_.settings());
-    chosenLook_ = Look::Auto;
-    detectedLook_ = ClassifyLook(MeasureLook(live.scaled()));
-    Start(std::move(live), false);
+    // A picture taken as it stands starts from settings that leave it as it is. The bytes the
+    // last run took (a stream's, a drop's) are not read again.
+    live = window_.step().Run<LivePreparation>(
+        StepLabel(ReadingText, picture.path),
+        [path = picture.path, bytes = picture.lastRunRead(),
+         conversion = window_.settings()](const CancelFlag& cancel) {
+          const LivePreparation::Bytes read =
+              bytes ? bytes
+                    : std::make_shared<const std::vector<std::uint8_t>>(
+                          ReadPreparableBytes(path, &cancel));
+          return LivePreparation(read, path, IdentityPrepareSettings(), conversion, &cancel);
+        });
   } catch (const std::exception& error) {
     window_.ReportError(error);
+    return;
   }
+  if (!live) return;  // cancelled: nothing changed
+  chosenLook_ = Look::Auto;
+  detectedLook_ = ClassifyLook(MeasureLook(live->scaled()));
+  Start(std::move(*live), false);
 }
 
-void PreparationControl::Import(const QString& file) {
-  LivePreparation::Bytes bytes;
+void PreparationControl::Import(const QString& file) { Import(file, nullptr); }
+
+void PreparationControl::Import(const QString& file, LivePreparation::Bytes bytes) {
+  const std::filesystem::path path = ToPath(file);
+  std::optional<Imported> imported;
   try {
-    bytes = std::make_shared<const std::vector<std::uint8_t>>(ReadPreparableBytes(ToPath(file)));
+    imported = window_.step().Run<Imported>(
+        StepLabel(ReadingText, path),
+        [bytes, path, conversion = window_.settings()](const CancelFlag& cancel) {
+          // Read once: telling the look and every later preparation take the same bytes.
+          const LivePreparation::Bytes read =
+              bytes ? bytes
+                    : std::make_shared<const std::vector<std::uint8_t>>(
+                          ReadPreparableBytes(path, &cancel));
+          Imported out;
+          PrepareSettings prep;
+          PictureInput input = PictureInput::Memory(*read, path);
+          input.cancel = &cancel;
+          out.look = ResolveLook(Look::Auto, input, prep, conversion.PixelMask());
+          Settings unused;  // the conversion's choices are taken in Start, once the import holds
+          ApplyLook(out.look, {}, prep, unused);
+          out.live.emplace(read, path, prep, conversion, &cancel);
+          return out;
+        });
   } catch (const std::exception& error) {
     window_.picture().folder = QFileInfo(file).absolutePath();
     window_.ReportError(error);
     return;
   }
-  Import(file, std::move(bytes));
-}
-
-void PreparationControl::Import(const QString& file, LivePreparation::Bytes bytes) {
+  if (!imported) return;  // cancelled: nothing changed
   window_.picture().folder = QFileInfo(file).absolutePath();
-  std::optional<LivePreparation> live;
-  Look look = Look::Photo;
-  try {
-    // Read once: telling the look and every later preparation take the same bytes.
-    const std::filesystem::path path = ToPath(file);
-    PrepareSettings prep;
-    look = ResolveLook(Look::Auto, PictureInput::Memory(*bytes, path), prep,
-                       window_.settings().PixelMask());
-    Settings unused;  // the conversion's choices are taken in Start, once the import holds
-    ApplyLook(look, {}, prep, unused);
-    live.emplace(bytes, path, prep, window_.settings());
-  } catch (const std::exception& error) {
-    window_.ReportError(error);
-    return;
-  }
   chosenLook_ = Look::Auto;
-  detectedLook_ = look;
-  Start(std::move(*live), true, look);
+  detectedLook_ = imported->look;
+  Start(std::move(*imported->live), true, imported->look);
 }
 
 void PreparationControl::Start(LivePreparation live, bool fromTop, std::optional<Look> look) {
@@ -90,7 +120,8 @@ void PreparationControl::Start(LivePreparation live, bool fromTop, std::optional
                                 views.scroll(),
                                 views.scrollRangeLines(),
                                 views.texts(),
-                                {settings.refine, settings.ditherRegisters}};
+                                {settings.refine, settings.ditherRegisters},
+                                picture.lastRunFailed};
   }
   if (look) TakeLook(*look);
   picture.path = live.file();
@@ -159,14 +190,34 @@ void PreparationControl::ShowPanelPicture() {
 void PreparationControl::SettingsChanged() {
   std::optional<LivePreparation>& prepared = window_.picture().prepared;
   if (!panel_ || !prepared) return;
+  BackgroundStep& step = window_.step();
+  // Changes made while a preparation runs are taken together once it is done.
+  if (step.busy()) {
+    step.Defer(this, [this] { SettingsChanged(); });
+    return;
+  }
   chosenLook_ = panel_->look();
+  // Prepared aside, off the window's thread: a Cancel or a failure leaves the picture as it was.
+  std::optional<LivePreparation> updated;
   try {
-    prepared->Update(panel_->settings(), window_.settings());
+    updated = step.Run<LivePreparation>(
+        StepLabel(PreparingText, prepared->file()),
+        [live = *prepared, settings = panel_->settings(),
+         conversion = window_.settings()](const CancelFlag& cancel) mutable {
+          live.Update(settings, conversion, &cancel);
+          return std::move(live);
+        });
   } catch (const std::exception& error) {
-    panel_->setSettings(prepared->settings());
+    if (panel_) panel_->setSettings(prepared->settings());
     window_.ReportError(error);
     return;
   }
+  if (!panel_) return;
+  if (!updated) {
+    panel_->setSettings(prepared->settings());  // cancelled: back to the picture's settings
+    return;
+  }
+  *prepared = std::move(*updated);
   ShowPanelPicture();
   KeepWindowInPicture();
   window_.RerunConversion();
@@ -206,11 +257,15 @@ void PreparationControl::Drop() {
   views.scrollTo(before.scroll);
   views.showTexts(before.texts);
   window_.SetRefineChoices(before.refine);
+  picture.lastRunFailed = before.failed;
   if (!before.loaded) {
     window_.DisablePictureCommands();
     return;
   }
   window_.EnablePictureCommands();
+  // A picture whose last run failed (it could not be read) is not read again: its black views
+  // and its texts are what it showed.
+  if (before.failed) return;
   window_.RerunConversion();
 }
 

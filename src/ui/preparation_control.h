@@ -48,6 +48,7 @@ class PreparationControl : public QObject {
     int scrollRangeLines = 0;  // the rows the scroll range was fitted to
     PictureViews::Texts texts;
     PictureWindow::RefineChoices refine;
+    bool failed = false;  // its last run ended with an error
   };
 
   // Makes `live` the current picture with the panel open for it, remembering the picture shown

@@ -27,3 +27,22 @@ void WriteDrawing(const std::filesystem::path& file, int width, int height) {
 }
 
 }  // namespace chromaline::test
+
+namespace chromaline::test {
+
+void WriteBigLzwTiff(const std::filesystem::path& file, int side) {
+  using vips::VImage;
+  StartVips();
+  // Soft bands of colour, which LZW keeps small while the decoder has every pixel to make.
+  const VImage xy = VImage::xyz(side, side);
+  const VImage a = (xy[0] / 400).cast(VIPS_FORMAT_UCHAR), b = (xy[1] / 400).cast(VIPS_FORMAT_UCHAR);
+  (a * 9)
+      .bandjoin(b * 9)
+      .bandjoin(a * 4 + b * 4)
+      .cast(VIPS_FORMAT_UCHAR)
+      .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
+      .tiffsave(file.c_str(),
+                VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW));
+}
+
+}  // namespace chromaline::test

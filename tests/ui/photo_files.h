@@ -17,4 +17,8 @@ void WritePhoto(const std::filesystem::path& file, int width, int height);
 // format of the file's extension.
 void WriteDrawing(const std::filesystem::path& file, int width, int height);
 
+// Writes a `side` x `side` RGB TIFF, LZW-compressed: about a megabyte for 10000 x 10000, which
+// takes the preparation seconds to decode.
+void WriteBigLzwTiff(const std::filesystem::path& file, int side);
+
 }  // namespace chromaline::test

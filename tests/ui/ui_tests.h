@@ -13,5 +13,6 @@ int RunExportTests(int argc, char** argv);
 int RunPaletteFileTests(int argc, char** argv);
 int RunPreparationTests(int argc, char** argv);
 int RunRefineWindowTests(int argc, char** argv);
+int RunResponsiveTests(int argc, char** argv);
 
 }  // namespace chromaline::test
