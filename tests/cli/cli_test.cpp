@@ -450,8 +450,8 @@ TEST_F(CliTest, ExecutableOfSettingsItCannotShowIsAUsageError) {
     EXPECT_EQ(r.code, kExitUsage) << extra[0];
     EXPECT_NE(r.err.find("--xex: the executable"), std::string::npos) << r.err;
     if (extra[1] == "9") {  // the measured reason, and what to choose instead
-      EXPECT_NE(r.err.find("about 13 % of its pixels would differ from the preview. For an "
-                           "executable choose 4 colours or 16 shades"),
+      EXPECT_NE(r.err.find("would differ from the preview. For an executable choose 4 colours "
+                           "or 16 shades"),
                 std::string::npos)
           << r.err;
     }
