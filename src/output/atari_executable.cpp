@@ -138,10 +138,15 @@ std::optional<std::string> ExecutableRefusal(const Settings& s) {
   // Measured on the emulated machine: in GTIA's 9-colour mode every 4x1 pixel is drawn one
   // colour clock (2 source pixels) right of where the preview has it (in the 16-shade mode it
   // is not), and no layout of the data or timing of the stores moves that grid, so the left
-  // half of every pixel whose left neighbour has another colour would show that neighbour's.
+  // half of every pixel whose left neighbour has another colour would show that neighbour's,
+  // and the pixels where a register changes take the wrong colour: 87.3 % of the window's
+  // pixels matched the preview on examples/sunset.png, 81 to 82 % on a photo.
   if (s.PixelMode == PixelModes::kNineColours) {
-    return "the executable cannot show the 9-colour mode: the Atari draws its 4x1 pixels half "
-           "a pixel right of the preview";
+    return "the executable cannot show the 9-colour mode: on the Atari the picture would appear "
+           "shifted one colour clock (half a pixel) to the right, with wrong colours where the "
+           "colour registers change, and about 13 % of its pixels (up to 19 % on photos) would "
+           "differ from the preview. For an executable choose 4 colours or 16 shades; to keep 9 "
+           "colours, open the editor file (.mch) in the TWR editor";
   }
   // GED+ moves every border 4 pixels (one CPU cycle) right, between the places where a store
   // can change a colour early in the line on a bitmap screen (every 16 pixels up to x = 142).

@@ -449,6 +449,12 @@ TEST_F(CliTest, ExecutableOfSettingsItCannotShowIsAUsageError) {
     const Outcome r = RunTool(args);
     EXPECT_EQ(r.code, kExitUsage) << extra[0];
     EXPECT_NE(r.err.find("--xex: the executable"), std::string::npos) << r.err;
+    if (extra[1] == "9") {  // the measured reason, and what to choose instead
+      EXPECT_NE(r.err.find("would differ from the preview. For an executable choose 4 colours "
+                           "or 16 shades"),
+                std::string::npos)
+          << r.err;
+    }
     EXPECT_TRUE(NoOutputs(dir.path()));
     EXPECT_FALSE(fs::exists(dir / "a.xex"));
   }

@@ -156,20 +156,28 @@ TEST(AtariExecutableTest, RefusesWhatItCannotShowWithAReason) {
   struct Case {
     const char* name;
     void (*change)(Settings&);
-    const char* words;
+    std::vector<std::string> words;
   };
   const Case cases[] = {
-      {"65816", command::cpu65816, "6502"},
-      {"9 colours", command::gr10, "half a pixel right"},
-      {"GED+", [](Settings& s) { command::targetMode(s, kGedPlus); }, "GED+"},
-      {"Auto", command::automatic, "\"Auto\""},
+      {"65816", command::cpu65816, {"6502"}},
+      // What the artist would see on the machine, how far it is from the preview, and what to
+      // choose instead.
+      {"9 colours",
+       command::gr10,
+       {"shifted one colour clock", "wrong colours where the colour registers change",
+        "about 13 % of its pixels (up to 19 % on photos) would differ from the preview",
+        "4 colours or 16 shades", "editor file (.mch)"}},
+      {"GED+", [](Settings& s) { command::targetMode(s, kGedPlus); }, {"GED+"}},
+      {"Auto", command::automatic, {"\"Auto\""}},
   };
   for (const Case& c : cases) {
     Settings s;
     c.change(s);
     const auto refusal = ExecutableRefusal(s);
     ASSERT_TRUE(refusal) << c.name;
-    EXPECT_NE(refusal->find(c.words), std::string::npos) << c.name << ": " << *refusal;
+    for (const std::string& words : c.words) {
+      EXPECT_NE(refusal->find(words), std::string::npos) << c.name << ": " << *refusal;
+    }
     const Window w(s);
     EXPECT_THROW(BuildAtariExecutable(s, w.bitmap, w.raster), std::invalid_argument) << c.name;
   }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "output/atari_executable.h"
+#include "settings/settings.h"
 #include "ui_tests.h"
 #include "window_harness.h"
 
@@ -220,6 +222,12 @@ void ExportTest::saysWhyNoExecutableWasWritten() {
   QVERIFY(h.dialogs().warnings[0].text.startsWith(
       PathOf(h.dir() / "out" / "nine.xex") +
       " was not written: the executable cannot show the 9-colour mode"));
+  // The whole reason, in the words the command-line tool uses: what the machine would show
+  // and what to choose instead.
+  Settings nine;
+  command::gr10(nine);
+  QVERIFY(h.dialogs().warnings[0].text.endsWith(QString::fromStdString(*ExecutableRefusal(nine))));
+  QVERIFY(h.dialogs().warnings[0].text.contains("4 colours or 16 shades"));
 }
 
 int RunExportTests(int argc, char** argv) {
