@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bomb_pictures.h"
 #include "support/hostile_pictures.h"
 #include "support/png_fixtures.h"
 #include "support/temp_dir.h"
@@ -74,6 +76,11 @@ Bytes BigGifScreen(std::uint16_t width, std::uint16_t height) {
   return gif;
 }
 
+// A small lossless WebP: the frame of an animated one.
+Bytes Frame() {
+  return test::Encode(Flat(16, 16), ".webp", vips::VImage::option()->set("lossless", true));
+}
+
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"tiff_390625_tiles_over_one", [] { return test::TiledBomb(); }, {}},
@@ -113,6 +120,26 @@ const std::vector<Case>& Cases() {
        },
        {}},
       {"webp_flat_7000x7000", [] { return test::Encode(Flat(7000, 7000), ".webp"); }, {}},
+      {"png16_rgba_10000x10000_zeros", [] { return test::SixteenBitRgbaBomb(); }, {}},
+      {"tiff_lzw_flat_10000x10000",
+       [] {
+         return test::Encode(
+             Flat(10000, 10000), ".tif",
+             vips::VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW));
+       },
+       {}},
+      {"tiff_lzw_flat_10000x10000_grey",
+       [] {
+         return test::Encode(
+             Flat(10000, 10000).extract_band(0), ".tif",
+             vips::VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW));
+       },
+       {}},
+      {"tiff_g4_white_10000x10000", [] { return test::WhiteFaxTiff(10000, 10000); }, {}},
+      {"gif_uniform_6900x6900", [] { return test::UniformGif(6900, 6900); }, {}},
+      {"webp_animated_7000x7000_2000_frames",
+       [] { return test::AnimatedWebP(7000, 7000, 2000, Frame(), 16); },
+       {}},
       {"dev_zero", nullptr, "/dev/zero"},
   };
   return cases;
@@ -121,7 +148,9 @@ const std::vector<Case>& Cases() {
 // Runs the tool on `input`; waits for it and reads its peak memory.
 Outcome RunTool(const fs::path& input) {
   const std::string in = input.string(), out = (Dir() / "out.png").string();
-  std::vector<std::string> args = {CHROMALINE_CLI, "prepare", in, out};
+  // HOSTILE_BENCH_CLI names another build of the tool (the one before a change, say).
+  const char* tool = std::getenv("HOSTILE_BENCH_CLI");
+  std::vector<std::string> args = {tool ? tool : CHROMALINE_CLI, "prepare", in, out};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -189,6 +218,12 @@ int PrintTable() {
   return missed;
 }
 
+// 3 runs of each case, or HOSTILE_BENCH_ITERATIONS.
+int Iterations() {
+  const char* n = std::getenv("HOSTILE_BENCH_ITERATIONS");
+  return n ? std::max(1, std::atoi(n)) : 3;
+}
+
 }  // namespace
 
 }  // namespace chromaline::bench
@@ -199,7 +234,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("hostile/" + c.name).c_str(), chromaline::bench::BM_Hostile, c)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->Iterations(3);
+        ->Iterations(chromaline::bench::Iterations());
   }
   benchmark::RunSpecifiedBenchmarks();
   const int missed = chromaline::bench::PrintTable();

@@ -9,6 +9,7 @@
 #include <vector>
 #include <vips/vips8>
 
+#include "prepare/decode_clock.h"
 #include "prepare/picture_format.h"
 #include "prepare/picture_header.h"
 
@@ -37,8 +38,16 @@ class PictureSource {
   // "cannot read TIFF: " and libvips' words for the failure `e`.
   [[noreturn]] void ThrowUnreadable(const vips::VError& e) const;
 
+  // Throws FileError once decoding has taken more processor time than a picture may
+  // (DecodeClock, counted from this object's making).
+  void CheckTime() const;
+
  private:
   void CheckCost(std::uint64_t memory, const std::string& why) const;
+  void CheckWholeDecode() const;
+  // A PNG's damage past its header (CRCs, the compressed stream's checksum, the chunks after
+  // the image data), which libvips' loader does not look at, refused as the plain loader does.
+  void CheckPngStream() const;
   vips::VImage Open(vips::VOption* options) const;
   // A BMP, decoded by our own reader into decoded_, as an image libvips reads from there.
   void DecodeBmpPicture();
@@ -53,6 +62,8 @@ class PictureSource {
   PictureFormat format_ = PictureFormat::kPng;
   PictureHeader header_;
   vips::VImage opened_;  // from the header step, until Load hands it over
+  bool streamChecked_ = false;
+  DecodeClock clock_{input_.decodeSeconds, input_.decodeStarted};
 };
 
 }  // namespace chromaline
