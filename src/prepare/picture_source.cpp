@@ -99,7 +99,6 @@ PictureSource::PictureSource(const PictureInput& input) : input_(input) {
   if (DecodedWhole(format_)) {
     CheckCost(WholePictureBytes(header_.width, header_.height, 4.0),
               "a " + header_.format + " is decoded whole");
-    CheckWholeDecode();
   }
 }
 
@@ -140,7 +139,12 @@ void PictureSource::ThrowUnreadable(const vips::VError& e) const {
 }
 
 vips::VImage PictureSource::Load(vips::VOption* options) {
-  if (format_ == PictureFormat::kPng && !std::exchange(streamChecked_, true)) CheckPngStream();
+  // Checked when the pixels are first wanted, so that the header alone still names a picture
+  // refused for its work.
+  if (!std::exchange(loadedOnce_, true)) {
+    if (DecodedWhole(format_)) CheckWholeDecode();
+    if (format_ == PictureFormat::kPng) CheckPngStream();
+  }
   if (!options && opened_.get_image()) return std::exchange(opened_, vips::VImage());
   return Open(options);
 }

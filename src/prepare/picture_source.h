@@ -32,7 +32,9 @@ class PictureSource {
   // Loads the picture for one pass from top to bottom, failing on damage rather than warning;
   // `options` adds the loader's own options (a shrink factor, say). Throws vips::VError.
   // Without options, the first call hands over the image whose header was read, so that its
-  // header is not read a second time.
+  // header is not read a second time. The first call also refuses, with FileError, what the
+  // header step lets through for its name's sake: a GIF or animated WebP too large to decode
+  // whole, a PNG whose stream is damaged past its header.
   vips::VImage Load(vips::VOption* options = nullptr);
 
   // "cannot read TIFF: " and libvips' words for the failure `e`.
@@ -62,7 +64,7 @@ class PictureSource {
   PictureFormat format_ = PictureFormat::kPng;
   PictureHeader header_;
   vips::VImage opened_;  // from the header step, until Load hands it over
-  bool streamChecked_ = false;
+  bool loadedOnce_ = false;
   DecodeClock clock_{input_.decodeSeconds, input_.decodeStarted};
 };
 
