@@ -40,6 +40,12 @@ bool IsPictureOfAnotherFormat(const fs::path& file) {
 // may take, so that together they stay within it.
 std::uint64_t DecodeBudgetOf(const Options& o) { return kDefaultDecodeBudget / PreparedAtOnce(o); }
 
+// The processor time a decoding may take is counted for the whole process, which spends it on
+// every picture prepared at once: each is given as many times the time one alone may take.
+double DecodeSecondsOf(const Options& o) {
+  return kDefaultDecodeSeconds * double(PreparedAtOnce(o));
+}
+
 }  // namespace
 
 std::size_t PreparedAtOnce(const Options& o) {
@@ -52,6 +58,7 @@ PreparedPicture PrepareForRun(const Options& o, Settings& settings, const fs::pa
                               std::ostream& err) {
   PictureInput input = PictureInput::File(picture);
   input.decodeBudget = DecodeBudgetOf(o);
+  input.decodeSeconds = DecodeSecondsOf(o);
   LookedPicture looked =
       Preparation().prepareWithLook(input, o.look, o.lookOverrides, o.preparation, settings);
   if (o.verbose) {

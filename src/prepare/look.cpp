@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "prepare/decode_clock.h"
 #include "prepare/picture_header.h"
 
 namespace chromaline {
@@ -130,11 +131,16 @@ LookedPicture PrepareWithLook(const PictureInput& input, Look look, const LookOv
   // Telling the look reads the picture too: a stream gives its bytes once, so they are kept.
   std::vector<std::uint8_t> bytes;
   PictureInput once = input;
+  // Telling the look and preparing decode the picture twice, on one allowance of time.
+  const double started = input.decodeStarted < 0 ? ProcessCpuSeconds() : input.decodeStarted;
+  once.decodeStarted = started;
   if (look == Look::Auto && !input.inMemory) {
     // Only a head the preparation reads is worth keeping: an endless stream is drained.
     bytes = ReadPreparableBytes(input.name);
     once = PictureInput::Memory(bytes, input.name);
     once.decodeBudget = input.decodeBudget;
+    once.decodeSeconds = input.decodeSeconds;
+    once.decodeStarted = started;
   }
   LookedPicture looked;
   looked.look = ResolveLook(look, once, preparation, conversion.PixelMask());

@@ -15,6 +15,9 @@ namespace chromaline {
 
 // Pictures larger than this are refused from their header.
 inline constexpr std::uint64_t kMaxPicturePixels = 100'000'000;
+// A GIF or an animated WebP, which is decoded whole, at full size, before it can be resampled,
+// may have at most this many: 4096 x 4096, which decodes in well under a second.
+inline constexpr std::uint64_t kMaxWholeDecodePixels = std::uint64_t{4096} * 4096;
 
 struct PictureHeader {
   std::string format;  // "PNG", "JPEG", "GIF", "WebP" or "TIFF"
@@ -29,6 +32,9 @@ struct PictureHeader {
 // The memory a picture's decoder may take when one picture is prepared at a time: with what
 // the program holds besides, the whole process stays below 256 MB.
 inline constexpr std::uint64_t kDefaultDecodeBudget = std::uint64_t{192} << 20;
+// The processor time, in seconds, one picture's decoding may take (see DecodeClock): with
+// starting the program and writing the result, a run stays within 2 s.
+inline constexpr double kDefaultDecodeSeconds = 1.5;
 // The least each of several pictures prepared at once is given.
 inline constexpr std::uint64_t kSmallestDecodeBudget = std::uint64_t{64} << 20;
 
@@ -43,11 +49,26 @@ struct PictureInput {
   std::uint64_t decodeBudget = kDefaultDecodeBudget;
   // Set from another thread, stops the reading and decoding (StepCancelled); none: never.
   const CancelFlag* cancel = nullptr;
+  // Decoding stops with an error once the process has spent this much processor time on it;
+  // raise it by as many times as pictures are decoded at once, whose time it counts too.
+  double decodeSeconds = kDefaultDecodeSeconds;
+  // When the time counted against decodeSeconds started, in the process's processor seconds
+  // (ProcessCpuSeconds): one preparation that decodes its picture twice counts both. Negative:
+  // when the picture is opened.
+  double decodeStarted = -1;
 
-  static PictureInput File(const std::filesystem::path& file) { return {file, {}, false}; }
+  static PictureInput File(const std::filesystem::path& file) {
+    PictureInput input;
+    input.name = file;
+    return input;
+  }
   static PictureInput Memory(std::span<const std::uint8_t> bytes,
                              const std::filesystem::path& name) {
-    return {name, bytes, true};
+    PictureInput input;
+    input.name = name;
+    input.bytes = bytes;
+    input.inMemory = true;
+    return input;
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "base/picture_size.h"
@@ -160,7 +161,8 @@ VImage Resample(VImage image, bool turned, int columns, int rows, ResampleFilter
 // libvips' own writer uses. That writer hands each strip to a worker thread and waits for it:
 // for the few thousand pixels a prepared picture keeps, the hand-overs cost more than the
 // pixels, and a big picture's decoding, most of its time, runs in one thread anyway.
-std::vector<std::uint8_t> Pixels(const VImage& image, const CancelFlag* cancel) {
+// `everyStrip` is called before each strip and may throw to stop the decoding.
+std::vector<std::uint8_t> Pixels(const VImage& image, const std::function<void()>& everyStrip) {
   VipsImage* in = image.get_image();
   const std::unique_ptr<VipsRegion, void (*)(void*)> region(vips_region_new(in), g_object_unref);
   if (!region) throw vips::VError();
@@ -170,7 +172,7 @@ std::vector<std::uint8_t> Pixels(const VImage& image, const CancelFlag* cancel) 
   vips_get_tile_size(in, &tileWidth, &tileHeight, &lines);
   for (int top = 0; top < in->Ysize; top += tileHeight) {
     // A big picture's decoding happens here, strip by strip: each is a place to stop.
-    ThrowIfCancelled(cancel);
+    everyStrip();
     VipsRect strip{0, top, in->Xsize, std::min(tileHeight, in->Ysize - top)};
     if (vips_region_prepare(region.get(), &strip) != 0) throw vips::VError();
     for (int y = strip.top; y < strip.top + strip.height; ++y) {
@@ -187,14 +189,14 @@ std::vector<std::uint8_t> Pixels(const VImage& image, const CancelFlag* cancel) 
 // copying is done here rather than by further libvips operations, each of which costs more to
 // set up than these few thousand pixels. Empty if libvips gave pixels of an unexpected size.
 std::vector<std::uint8_t> Place(const VImage& image, const Geometry& g, ColorValue background,
-                                const CancelFlag* cancel) {
+                                const std::function<void()>& everyStrip) {
   const int x0 = std::min(g.left, image.width() - 1);
   const int y0 = std::min(g.top, image.height() - 1);
   const int x1 = std::min(g.left + g.kept, image.width());
   const int y1 = std::min(g.top + g.rows, image.height());
   const bool whole = x0 == 0 && y0 == 0 && x1 == image.width() && y1 == image.height();
   const std::vector<std::uint8_t> kept =
-      Pixels(whole ? image : image.extract_area(x0, y0, x1 - x0, y1 - y0), cancel);
+      Pixels(whole ? image : image.extract_area(x0, y0, x1 - x0, y1 - y0), everyStrip);
   const std::size_t keptWidth = std::size_t(x1 - x0);
   if (kept.size() != keptWidth * std::size_t(y1 - y0) * 3) return {};
 
@@ -251,7 +253,10 @@ ScaledPicture ScalePicture(const PictureInput& input, const PrepareSettings& set
     VImage image =
         Flatten(ToSrgb(LoadShrunk(source, ShrinkFor(scaled.header, g))), settings.background);
     image = Resample(image, scaled.header.turned, g.fullColumns, g.fullRows, settings.filter);
-    scaled.rgb = Place(image, g, settings.background, input.cancel);
+    scaled.rgb = Place(image, g, settings.background, [&source, &input] {
+      ThrowIfCancelled(input.cancel);
+      source.CheckTime();
+    });
   } catch (const vips::VError& e) {
     source.ThrowUnreadable(e);
   }

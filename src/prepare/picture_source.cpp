@@ -7,6 +7,7 @@
 #include "prepare/bmp_reader.h"
 #include "prepare/decode_cost.h"
 #include "prepare/vips_runtime.h"
+#include "source/png_reader.h"
 
 namespace chromaline {
 
@@ -102,6 +103,30 @@ PictureSource::PictureSource(const PictureInput& input) : input_(input) {
   }
 }
 
+void PictureSource::CheckWholeDecode() const {
+  // libvips shrinks a still WebP while decoding it; a GIF, and an animated WebP's canvas, it
+  // decodes whole at four bytes a pixel before a single row can be resampled.
+  const bool animated = opened_.get_typeof("n-pages") != 0 && opened_.get_int("n-pages") > 1;
+  if (format_ == PictureFormat::kWebP && !animated) return;
+  const std::uint64_t pixels = std::uint64_t(header_.width) * std::uint64_t(header_.height);
+  if (pixels <= kMaxWholeDecodePixels) return;
+  ThrowPictureError(input_,
+                    "the picture is " + std::to_string(header_.width) + " x " +
+                        std::to_string(header_.height) +
+                        " pixels; at most 16.7 million pixels (4096 x 4096) are read from " +
+                        (animated ? "an animated WebP" : "a GIF") + ", which is decoded whole");
+}
+
+void PictureSource::CheckTime() const {
+  const std::string overrun = clock_.Overrun(header_.width, header_.height);
+  if (!overrun.empty()) ThrowPictureError(input_, overrun);
+}
+
+void PictureSource::CheckPngStream() const {
+  const std::string damage = PngDamage(bytes_.data(), bytes_.size(), [this] { CheckTime(); });
+  if (!damage.empty()) ThrowPictureError(input_, "cannot read PNG: " + damage);
+}
+
 void PictureSource::CheckCost(std::uint64_t memory, const std::string& why) const {
   if (memory <= input_.decodeBudget) return;
   DecodeCost cost;
@@ -115,6 +140,12 @@ void PictureSource::ThrowUnreadable(const vips::VError& e) const {
 }
 
 vips::VImage PictureSource::Load(vips::VOption* options) {
+  // Checked when the pixels are first wanted, so that the header alone still names a picture
+  // refused for its work.
+  if (!std::exchange(loadedOnce_, true)) {
+    if (DecodedWhole(format_)) CheckWholeDecode();
+    if (format_ == PictureFormat::kPng) CheckPngStream();
+  }
   if (!options && opened_.get_image()) return std::exchange(opened_, vips::VImage());
   return Open(options);
 }

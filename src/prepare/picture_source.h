@@ -9,6 +9,7 @@
 #include <vector>
 #include <vips/vips8>
 
+#include "prepare/decode_clock.h"
 #include "prepare/picture_format.h"
 #include "prepare/picture_header.h"
 
@@ -31,14 +32,24 @@ class PictureSource {
   // Loads the picture for one pass from top to bottom, failing on damage rather than warning;
   // `options` adds the loader's own options (a shrink factor, say). Throws vips::VError.
   // Without options, the first call hands over the image whose header was read, so that its
-  // header is not read a second time.
+  // header is not read a second time. The first call also refuses, with FileError, what the
+  // header step lets through for its name's sake: a GIF or animated WebP too large to decode
+  // whole, a PNG whose stream is damaged past its header.
   vips::VImage Load(vips::VOption* options = nullptr);
 
   // "cannot read TIFF: " and libvips' words for the failure `e`.
   [[noreturn]] void ThrowUnreadable(const vips::VError& e) const;
 
+  // Throws FileError once decoding has taken more processor time than a picture may
+  // (DecodeClock, counted from this object's making).
+  void CheckTime() const;
+
  private:
   void CheckCost(std::uint64_t memory, const std::string& why) const;
+  void CheckWholeDecode() const;
+  // A PNG's damage past its header (CRCs, the compressed stream's checksum, the chunks after
+  // the image data), which libvips' loader does not look at, refused as the plain loader does.
+  void CheckPngStream() const;
   vips::VImage Open(vips::VOption* options) const;
   // A BMP, decoded by our own reader into decoded_, as an image libvips reads from there.
   void DecodeBmpPicture();
@@ -53,6 +64,8 @@ class PictureSource {
   PictureFormat format_ = PictureFormat::kPng;
   PictureHeader header_;
   vips::VImage opened_;  // from the header step, until Load hands it over
+  bool loadedOnce_ = false;
+  DecodeClock clock_{input_.decodeSeconds, input_.decodeStarted};
 };
 
 }  // namespace chromaline

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -241,6 +242,34 @@ bool Decode(IoState& io, const std::filesystem::path& name, HeaderCheck accept, 
   return true;
 }
 
+// Reads every row into one row buffer and then the chunks after the image data, so that the
+// whole file meets the checks a full decode meets, with no picture held.
+struct ReadThroughData {
+  std::vector<png_byte>* row = nullptr;
+  const std::function<void()>* everyFewRows = nullptr;
+};
+
+void ReadThroughStep(png_structp png, png_infop info, void* arg) {
+  const auto& d = *static_cast<ReadThroughData*>(arg);
+  std::vector<png_byte>& row = *d.row;
+  png_read_info(png, info);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  row.resize(png_get_rowbytes(png, info));  // freed by the caller, whichever way this ends
+  const png_uint_32 height = png_get_image_height(png, info);
+  StateOf(png).height = height;
+  StateOf(png).interlaced = passes > 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < height; ++y) {
+      // The caller's check may throw: nothing here needs destroying, and libpng's structs are
+      // the caller's.
+      if (y % 64 == 0 && *d.everyFewRows) (*d.everyFewRows)();
+      png_read_row(png, row.data(), nullptr);
+    }
+  }
+  png_read_end(png, info);
+}
+
 struct WriteData {
   const std::uint8_t* rows = nullptr;
   std::size_t rowBytes = 0;
@@ -319,6 +348,19 @@ bool ReadPngMemory(const std::uint8_t* data, std::size_t size, const std::filesy
   io.data = data;
   io.size = size;
   return Decode(io, name, accept, out);
+}
+
+std::string PngDamage(const std::uint8_t* data, std::size_t size,
+                      const std::function<void()>& everyFewRows) {
+  IoState io;
+  io.data = data;
+  io.size = size;
+  PngStructs s(PngStructs::kRead, &io);
+  ConfigureReader(s.png(), &io);
+  std::vector<png_byte> row;
+  ReadThroughData d{&row, &everyFewRows};
+  if (!RunGuarded(s.png(), s.info(), ReadThroughStep, &d)) return io.message;
+  return {};
 }
 
 std::vector<std::uint8_t> EncodeIndexedPng(const std::filesystem::path& name, int width, int height,

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "colour/colour_value.h"
@@ -50,6 +52,13 @@ bool ReadPng(const std::filesystem::path& file, HeaderCheck accept, PngPicture& 
 // ReadPng over a PNG held in memory; errors name `name`.
 bool ReadPngMemory(const std::uint8_t* data, std::size_t size, const std::filesystem::path& name,
                    HeaderCheck accept, PngPicture& out);
+
+// What damage a full decode of the PNG in memory would meet, in libpng's words as ReadPng gives
+// them after "cannot decode PNG: " ("IDAT: CRC error", "unexpected end of file", ...); empty
+// for a sound file. Any size, depth and colour type; every row is decoded, one at a time, and
+// `everyFewRows` (which may throw to stop the decoding) is called every 64 rows.
+std::string PngDamage(const std::uint8_t* data, std::size_t size,
+                      const std::function<void()>& everyFewRows = {});
 
 // Writes an 8-bit RGB PNG of `width` x `height` from rows of blue, green, red bytes.
 // The picture is encoded before the file is touched; a failed write removes the partial file.

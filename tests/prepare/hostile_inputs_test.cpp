@@ -15,6 +15,7 @@
 
 #include "base/file_error.h"
 #include "prepare/prepared_picture.h"
+#include "support/bomb_pictures.h"
 #include "support/fed_stream.h"
 #include "support/hostile_pictures.h"
 #include "support/png_chunks.h"
@@ -146,6 +147,55 @@ TEST(HostileInputsTest, EachEndsInItsOutcomeReadingItsInputOnce) {
         EXPECT_EQ(std::string(e.what()).find(file.string(), 1), std::string::npos) << e.what();
       }
       EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+  }
+}
+
+// Small files that decode to huge pictures, and small ones of the same making that are
+// prepared. The decoding's time is judged on a short allowance here, so that the verdict does
+// not hang on the machine's speed: each bomb needs seconds, each small one a few milliseconds
+// (bench/hostile_input_bench.cpp measures the bombs under the tool's own allowance).
+TEST(HostileInputsTest, BombsEndInTheirWordsAndTheirSmallKindIsPrepared) {
+  const Bytes frame = test::Encode(test::Flat(16, 16, MakeColor(90, 140, 200)), ".webp",
+                                   vips::VImage::option()->set("lossless", true));
+  const std::string tooLong =
+      " pixels) took more than 0.3 s of processor time, the most one "
+      "picture may take";
+  const struct {
+    std::string name;
+    Bytes bytes;
+    std::string problem;  // empty: prepared
+  } cases[] = {
+      {"16-bit RGBA PNG of 10000 x 10000 zeros", test::SixteenBitRgbaBomb(),
+       "decoding the picture (10000 x 10000" + tooLong},
+      {"16-bit RGBA PNG of 320 x 100 zeros", test::SixteenBitRgbaBomb(320, 100), ""},
+      {"G4 TIFF of 10000 x 10000 white pixels", test::WhiteFaxTiff(10000, 10000),
+       "decoding the picture (10000 x 10000" + tooLong},
+      {"G4 TIFF of 320 x 200 white pixels", test::WhiteFaxTiff(320, 200), ""},
+      {"uniform GIF of 6900 x 6900", test::UniformGif(6900, 6900),
+       "the picture is 6900 x 6900 pixels; at most 16.7 million pixels (4096 x 4096) are read "
+       "from a GIF, which is decoded whole"},
+      {"uniform GIF of 4097 x 4096", test::UniformGif(4097, 4096),
+       "the picture is 4097 x 4096 pixels; at most 16.7 million pixels (4096 x 4096) are read "
+       "from a GIF, which is decoded whole"},
+      {"uniform GIF of 300 x 200", test::UniformGif(300, 200), ""},
+      {"animated WebP, 2000 frames on a 7000 x 7000 canvas",
+       test::AnimatedWebP(7000, 7000, 2000, frame, 16),
+       "the picture is 7000 x 7000 pixels; at most 16.7 million pixels (4096 x 4096) are read "
+       "from an animated WebP, which is decoded whole"},
+      {"animated WebP, 20 frames on a 1000 x 1000 canvas",
+       test::AnimatedWebP(1000, 1000, 20, frame, 16), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureInput input = PictureInput::Memory(c.bytes, "bomb");
+    input.decodeSeconds = 0.3;
+    try {
+      const PreparedPicture p = PreparePicture(input, PrepareSettings{}, Settings{});
+      EXPECT_EQ(c.problem, "") << "prepared";
+      EXPECT_GT(p.height, 0);
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.problem(), c.problem);
     }
   }
 }

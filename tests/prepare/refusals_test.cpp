@@ -114,8 +114,9 @@ TEST(RefusalsTest, WhatTheDecoderWarnedOfGoesIntoTheProblemNotOntoStderr) {
     PreparePicture(dir / "cut.png", PrepareSettings{}, Settings{});
     ADD_FAILURE() << "not refused";
   } catch (const FileError& e) {
-    // libpng's own word for a file that ends early, which libvips only logs as a warning.
-    EXPECT_NE(e.problem().find("(not enough data)"), std::string::npos) << e.problem();
+    // The plain loader's words for a file that ends early, which libvips would only log as a
+    // warning: the whole stream is read by libpng before libvips decodes it.
+    EXPECT_EQ(e.problem(), "cannot read PNG: unexpected end of file");
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }

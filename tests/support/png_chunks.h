@@ -138,8 +138,11 @@ inline Bytes DeflateBomb(const Bytes& raw, std::uint32_t zeroMegabytes) {
   const Bytes head = segment(raw, Z_FULL_FLUSH);
   const Bytes mega = segment(zeros, Z_FULL_FLUSH);
   const Bytes tail = segment({}, Z_FINISH);
-  Bytes out = {0x78, 0xDA};
-  out.insert(out.end(), head.begin(), head.end());
+  // Sized first and filled in place (an insert after a short list trips GCC 12's bounds check).
+  Bytes out(2 + head.size());
+  out[0] = 0x78;
+  out[1] = 0xDA;
+  std::copy(head.begin(), head.end(), out.begin() + 2);
   uLong adler = adler32(adler32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size()));
   const uLong zerosAdler = adler32(adler32(0, nullptr, 0), zeros.data(), zeros.size());
   for (std::uint32_t i = 0; i < zeroMegabytes; ++i) {
