@@ -1,5 +1,6 @@
 #include "prepare/picture_source.h"
 
+#include <memory>
 #include <utility>
 
 #include "base/file_error.h"
@@ -140,14 +141,16 @@ void PictureSource::ThrowUnreadable(const vips::VError& e) const {
 }
 
 vips::VImage PictureSource::Load(vips::VOption* options) {
+  // The options are ours until libvips takes them: a refusal below must not leak them.
+  std::unique_ptr<vips::VOption> owned(options);
   // Checked when the pixels are first wanted, so that the header alone still names a picture
   // refused for its work.
   if (!std::exchange(loadedOnce_, true)) {
     if (DecodedWhole(format_)) CheckWholeDecode();
     if (format_ == PictureFormat::kPng) CheckPngStream();
   }
-  if (!options && opened_.get_image()) return std::exchange(opened_, vips::VImage());
-  return Open(options);
+  if (!owned && opened_.get_image()) return std::exchange(opened_, vips::VImage());
+  return Open(owned.release());
 }
 
 void PictureSource::DecodeBmpPicture() {

@@ -119,7 +119,7 @@ bool BackgroundStep::RunWork(const QString& text, std::function<void(const Cance
   dialog->deleteLater();
   if (!deferred_.empty()) {
     // After the caller has dealt with the step's result.
-    QTimer::singleShot(0, this, [this, calls = std::exchange(deferred_, {})] {
+    QTimer::singleShot(0, this, [calls = std::exchange(deferred_, {})] {
       for (const auto& [key, call] : calls) call();
     });
   }
