@@ -16,7 +16,7 @@ version=$(dpkg-deb -f "$deb" Version)
 contents=$(dpkg-deb -c "$deb")
 for file in usr/bin/chromaline usr/bin/chromaline-cli \
   usr/lib/chromaline/libchromaline_prepare_module.so \
-  usr/share/man/man1/chromaline.1 usr/share/man/man1/chromaline-cli.1 \
+  usr/share/man/man1/chromaline.1.gz usr/share/man/man1/chromaline-cli.1.gz \
   usr/share/bash-completion/completions/chromaline-cli \
   usr/share/applications/chromaline.desktop \
   usr/share/icons/hicolor/scalable/apps/chromaline.svg \

@@ -31,8 +31,8 @@ std::optional<QString> QtDialogs::exportBase(QWidget* parent, const QString& sug
   // about the one name typed into it.
   const QString base = QFileDialog::getSaveFileName(
       parent, QStringLiteral("Export"), suggestion,
-      QStringLiteral("Converted picture (*.mic *.rcl *.mch *.png *.bmp);;All files (*)"), nullptr,
-      QFileDialog::DontConfirmOverwrite);
+      QStringLiteral("Converted picture (*.mic *.rcl *.mch *.png *.bmp *.xex);;All files (*)"),
+      nullptr, QFileDialog::DontConfirmOverwrite);
   if (base.isEmpty()) return std::nullopt;
   return base;
 }
