@@ -78,7 +78,8 @@ inline void CheckPrepared(const PreparedPicture& p, const Settings& s, int repea
     oddBits |= p.pixels[i] & 1;
     strays |= p.pixels[i] ^ p.pixels[i - i % std::size_t(repeat)];
   }
-  Require(oddBits == 0, "Atari colour numbers are even");
+  // 16 shades show every luminance, odd ones too; the other modes take even colours only.
+  Require(oddBits == 0 || s.SixteenShades(), "Atari colour numbers are even");
   Require(strays == 0, "a column covers its group");
   Require(std::equal(p.palette.begin(), p.palette.end(), s.CurrentPalette.begin(),
                      [](ColorValue mine, ColorValue atari) { return mine == RgbOnly(atari); }),
