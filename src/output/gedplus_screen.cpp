@@ -13,22 +13,21 @@ namespace {
 
 // Line timing of the scrolled screen, measured on the emulated PAL machine with the screen this
 // program sets up (ANTIC mode E or F, normal width scrolled 2 colour clocks, so 48 bytes are
-// fetched one cycle later than a bitmap line's, as a character line's data is; a
+// fetched, one cycle later than a bitmap line's, as a character line's data is; a
 // load-memory-scan instruction on every line; no player/missile DMA, no interrupts):
 //
-// - Every line leaves the CPU exactly 55 cycles, the same on every line, so the program runs
-//   without WSYNC: it waits once, in scan line 6, and then every line's code takes 55 cycles.
-// - Counting the CPU's own cycles from the release of that WSYNC less kLeadCycles, a store
-//   instruction that
-//   starts at cycle c changes the colour of line 0 from x = kStoreX[c - kFirstShownCycle] on,
-//   and one that starts at c + 55 * n the same x on line n. Early in the line the CPU gets
-//   one cycle in four (16 pixels a cycle, x = 2 + 16k), from x = 146 one in two (8 pixels).
-// - A store that starts before kFirstShownCycle changes the colour before the line's first
-//   pixel; one that starts after the last entry, up to kFirstShownCycle - 1 + 55, after its
-//   last pixel and before the next line's first: there the stores of a line's start go.
+// - Every line leaves the CPU exactly 55 cycles, so the program needs no WSYNC inside the
+//   picture: it waits once, in scan line 6, and from there every line's code takes 55 cycles.
+// - Line n's cycle c is the CPU's cycle kLeadCycles + 55 * n + c after the release of that
+//   WSYNC. A store instruction that starts at line cycle c changes the colour from
+//   x = kStoreX[c - kFirstShownCycle] on. Early in the line the CPU gets one cycle in four, so
+//   each cycle later moves a store 16 pixels (x = 2 + 16k); from x = 146 on one in two, 8.
+// - A store that starts before kFirstShownCycle lands before the line's first pixel; one that
+//   starts after kLastShownCycle, and before kFirstShownCycle + 55, after its last pixel and
+//   before the next line's first: that is where the stores of a line's start go.
 //
 // The GED+ layouts follow: a line's first border store starts at cycle 18 + offset (x = 18 +
-// 16 * offset), the second 4 cycles later (STX then STY, 64 pixels on, or 56 at offset 5 whose
+// 16 * offset), the second 4 cycles later (STX then STY: 64 pixels on, or 56 at offset 5, whose
 // second border lies past x = 146), every further one 6 cycles after the one before (LDA #,
 // STA: 48 pixels on, 80 across x = 146).
 constexpr int kLineCycles = 55;
@@ -38,8 +37,7 @@ constexpr int kStoreX[] = {2,   18,  34,  50,  66,  82,  98,  114, 130, 146, 154
                            250, 258, 266, 274, 282, 290, 298, 306, 314};
 constexpr int kLastShownCycle = kFirstShownCycle + static_cast<int>(std::size(kStoreX)) - 1;
 constexpr int kFirstBorderCycle = 18;  // + offset
-// Cycles from the release of the WSYNC in scan line 6 to the cycle that counts as line 0's
-// cycle 0 above: the 55-cycle rhythm of the picture's lines holds from there on.
+// Cycles from the release of the WSYNC in scan line 6 to line 0's cycle 0 (measured too).
 constexpr int kLeadCycles = 2 * kLineCycles;
 
 // The code of one line, cycle by cycle from its first border store: STX, STY and three LDA #,
@@ -119,8 +117,8 @@ class Code {
 void EmitStart(Code& code, const LineStores& line) {
   code.Op2(kLdyImm, line.atBorders[1].value);
   for (int k = 0; k < kStartStores; ++k) {
-    code.Store(line.atStart[std::min<std::size_t>(static_cast<std::size_t>(k),
-                                                  line.atStart.size() - 1)]);
+    code.Store(
+        line.atStart[std::min<std::size_t>(static_cast<std::size_t>(k), line.atStart.size() - 1)]);
   }
   code.Op2(kLdxZp, line.atBorders[0].value);
 }
@@ -177,10 +175,9 @@ std::vector<std::uint8_t> GedPlusDisplayProgram(std::uint16_t origin, std::uint1
   if (offset < 0 || offset > 5) throw std::invalid_argument("timing offset out of range");
   for (std::size_t n = 0; n < lines.size(); ++n) {
     if (lines[n].atStart.empty() || lines[n].atStart.size() > kStartStores) {
-      throw std::invalid_argument("line " + std::to_string(n) + " starts with " +
-                                  std::to_string(lines[n].atStart.size()) +
-                                  " colours; the 6502 has time for " +
-                                  std::to_string(kStartStores));
+      throw std::invalid_argument(
+          "line " + std::to_string(n) + " starts with " + std::to_string(lines[n].atStart.size()) +
+          " colours; the 6502 has time for " + std::to_string(kStartStores));
     }
   }
   Code code(origin);
