@@ -7,6 +7,7 @@
 #include "base/checked_file.h"
 #include "base/file_error.h"
 #include "output/display_program.h"
+#include "output/gedplus_screen.h"
 #include "output/intermediate_files.h"
 
 namespace chromaline {
@@ -148,11 +149,6 @@ std::optional<std::string> ExecutableRefusal(const Settings& s) {
            "differ from the preview. For an executable choose 4 colours or 16 shades; to keep 9 "
            "colours, open the editor file (.mch) in the TWR editor";
   }
-  // GED+ moves every border 4 pixels (one CPU cycle) right, between the places where a store
-  // can change a colour early in the line on a bitmap screen (every 16 pixels up to x = 142).
-  if (s.TargetMode == kGedPlus) {
-    return "the executable cannot show GED+ mode: its borders need a character-mode screen";
-  }
   if (s.automatic && !s.RefinesOrDithers()) {
     return "the executable shows one timing offset on every line; with \"Auto\" every line has "
            "its own, which output.rcl does not record";
@@ -174,6 +170,10 @@ std::vector<std::uint8_t> BuildAtariExecutable(const Settings& s,
   const ScreenMode mode = shades ? ScreenMode{0x0F, 0x40} : ScreenMode{0x0E, 0x00};
   const RecordLayout layout(static_cast<std::size_t>(ColorRecordSize(s)));
   const int offset = raster[1];
+  // GED+ borders lie one CPU cycle right of the bitmap screen's: a screen of its own.
+  if (s.TargetMode == kGedPlus) {
+    return GedPlusExecutable(mode, offset, bitmap, Stores(layout, LineRecords(raster, layout)));
+  }
   const std::vector<std::uint8_t> program = DisplayProgram(
       kProgramStart, kDisplayList, mode, offset, Stores(layout, LineRecords(raster, layout)));
   if (kProgramStart + program.size() > kProgramEnd) {

@@ -167,7 +167,6 @@ TEST(AtariExecutableTest, RefusesWhatItCannotShowWithAReason) {
        {"shifted one colour clock", "wrong colours where the colour registers change",
         "about 13 % of its pixels (up to 19 % on photos) would differ from the preview",
         "4 colours or 16 shades", "editor file (.mch)"}},
-      {"GED+", [](Settings& s) { command::targetMode(s, kGedPlus); }, {"GED+"}},
       {"Auto", command::automatic, {"\"Auto\""}},
   };
   for (const Case& c : cases) {
