@@ -20,7 +20,7 @@
 
 namespace chromaline::refine {
 
-inline constexpr double kShadesPickChroma = 1.3;
+inline constexpr double kShadesPickChroma = 1.1;
 inline constexpr double kShadesSideChroma = 0.2;
 inline constexpr double kShadesBlurWeight = 2.0;
 
