@@ -28,6 +28,15 @@ constexpr std::size_t kMostSeedSets = 4096;
 // closer schedules in the same time (4 colours: 12 paths of 12 candidates; 9 colours: 4 of 32).
 constexpr std::uint64_t kEffortPerPathAndRegister = 550'000;
 constexpr int kMostPaths = 16;
+// In 16 shades every path tries all sixteen hues and more paths found the same schedules (to
+// the hundredth on photos): at most two, one per this many evaluations.
+constexpr std::uint64_t kEffortPerShadesPath = 10'000'000;
+constexpr int kMostShadesPaths = 2;
+
+int ShadesPaths(std::uint64_t evaluations) {
+  return static_cast<int>(
+      std::clamp<std::uint64_t>(evaluations / kEffortPerShadesPath, 1, kMostShadesPaths));
+}
 
 Yuv FromRgb(double r, double g, double b) {
   const double y = 0.299 * r + 0.587 * g + 0.114 * b;
@@ -86,13 +95,13 @@ struct PixelStep {
 };
 
 PixelStep DitherPixel(const Yuv& target, const Yuv& received, const Yuv* registers, int count,
-                      double chroma) {
+                      double chroma, const ShadesTerms& shades) {
   const Yuv w = Clamped({target.y + received.y, target.u + received.u, target.v + received.v});
   PixelStep s;
   double d2;
   s.chosen = NearestOf(w, registers, count, chroma, d2);
-  s.length = std::sqrt(d2);
   const Yuv& r = registers[s.chosen];
+  s.length = shades.On() ? Cie76Between(w, r) : std::sqrt(d2);
   s.error = {(w.y - r.y) * kLiveErrorStrength, (w.u - r.u) * kLiveErrorStrength,
              (w.v - r.v) * kLiveErrorStrength};
   return s;
@@ -107,6 +116,12 @@ Yuv YuvOf(ColorValue rgb) { return FromRgb(RedOf(rgb), GreenOf(rgb), BlueOf(rgb)
 LiveError::LiveError(int groups, double chromaWeight)
     : groups_(groups), chroma_(chromaWeight), row_(groups), next_(groups) {}
 
+LiveError LiveError::ForShades(int groups) {
+  LiveError error(groups, kShadesPickChroma);
+  error.shades_ = ShadesTerms(groups);
+  return error;
+}
+
 double LiveError::Score(const Yuv* targets, int from, int to, const Yuv* registers, int count,
                         double limit) const {
   return ScoreFrom(targets, from, to, Point{carry_, {}, 0, 0, 0}, registers, count, limit);
@@ -118,9 +133,14 @@ double LiveError::ScoreFrom(const Yuv* targets, int from, int to, const Point& s
   double total = start.before;
   for (int g = from; g < to && total <= limit; ++g) {
     const Yuv in{row_[g].y + carry.y, row_[g].u + carry.u, row_[g].v + carry.v};
-    const PixelStep s = DitherPixel(targets[g], in, registers, count, chroma_);
+    const PixelStep s = DitherPixel(targets[g], in, registers, count, chroma_, shades_);
     total += s.length;
-    carry = Share(s.error, 7.0 / 16);
+    if (shades_.On()) {
+      total += shades_.Blurred(targets[g], registers[s.chosen], g);
+      carry = ShadesTerms::Right(s.error);
+    } else {
+      carry = Share(s.error, 7.0 / 16);
+    }
   }
   return total;
 }
@@ -152,13 +172,17 @@ double LiveError::Commit(const Yuv* targets, int from, int to, const Yuv* regist
   double total = 0;
   for (int g = from; g < to; ++g) {
     const Yuv in{row_[g].y + carry_.y, row_[g].u + carry_.u, row_[g].v + carry_.v};
-    const PixelStep s = DitherPixel(targets[g], in, registers, count, chroma_);
+    const PixelStep s = DitherPixel(targets[g], in, registers, count, chroma_, shades_);
     chosen[g] = static_cast<std::uint8_t>(s.chosen);
     total += s.length;
-    carry_ = Share(s.error, 7.0 / 16);
+    if (shades_.On()) {
+      total += shades_.Blurred(targets[g], registers[s.chosen], g);
+      shades_.Record(targets[g], registers[s.chosen], g);
+    }
+    carry_ = shades_.On() ? ShadesTerms::Right(s.error) : Share(s.error, 7.0 / 16);
     const auto spread = [&](int at, double share) {
       if (at < 0 || at >= groups_) return;
-      const Yuv part = Share(s.error, share);
+      const Yuv part = shades_.On() ? ShadesTerms::Down(s.error, share) : Share(s.error, share);
       next_[at].y += part.y, next_[at].u += part.u, next_[at].v += part.v;
     };
     spread(g - 1, 3.0 / 16);
@@ -172,6 +196,7 @@ void LiveError::NextLine() {
   row_.swap(next_);
   std::fill(next_.begin(), next_.end(), Yuv{});
   carry_ = {};
+  if (shades_.On()) shades_.NextLine();
 }
 
 std::vector<Yuv> WindowTargets(const Problem& p, const SourcePicture& picture) {
@@ -251,9 +276,11 @@ class ErrorBeam {
             const RefineControl* control)
       : p_(p),
         groups_(kSourceWidth / p.pixelWidth),
-        paths_(static_cast<int>(std::clamp<std::uint64_t>(
-            evaluations / (kEffortPerPathAndRegister * std::uint64_t(p.freeRegisters)), 1,
-            kMostPaths))),
+        paths_(p.shades
+                   ? ShadesPaths(evaluations)
+                   : static_cast<int>(std::clamp<std::uint64_t>(
+                         evaluations / (kEffortPerPathAndRegister * std::uint64_t(p.freeRegisters)),
+                         1, kMostPaths))),
         candidates_(static_cast<std::size_t>(
             std::min(kCandidatesPerRegister * p.freeRegisters, kMostCandidates))),
         control_(control),
@@ -302,8 +329,8 @@ class ErrorBeam {
   }
 
  private:
-  // A path's error before its first pixel; in 16 shades a difference of chroma counts more.
-  LiveError Fresh() const { return LiveError(groups_, p_.shades ? kShadesChromaWeight : 1.0); }
+  // A path's error before its first pixel.
+  LiveError Fresh() const { return p_.shades ? LiveError::ForShades(groups_) : LiveError(groups_); }
 
   // The registers of `set` (register 0's fixed colour first when there is one) as vectors.
   int Registers(const StateSet& set, Yuv* out, ColourId* ids) const {
