@@ -213,7 +213,7 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
     const OutputNames written{
         staged.TemporaryOf(outputs.files.bitmap), staged.TemporaryOf(outputs.files.raster), {}, {}};
     staged.Write(*outputs.executable,
-                 [&](const fs::path& temp) { WriteAtariExecutable(s, written, temp); });
+                 [&](const fs::path& temp) { WriteAtariExecutable(s, written, temp, r.lineOffsets); });
   }
   staged.Commit();
   const RunTexts texts = RunTextsOf(r, s);
