@@ -60,11 +60,13 @@ void WriteConversion(const Settings& settings, const SourcePicture& picture, int
     onePass = OnePassDifference(settings, picture, windowStart, window.WindowEnd(), bitmap, raster,
                                 preview);
   }
+  const bool refined = refiner && refiner->Refine({settings, picture, windowStart,
+                                                   window.WindowEnd(), window.Schedule()},
+                                                  {bitmap, raster, preview, matched});
   result.lineOffsets = window.LineOffsets();
-  if (refiner &&
-      refiner->Refine({settings, picture, windowStart, window.WindowEnd(), window.Schedule()},
-                      {bitmap, raster, preview, matched})) {
-    // A refined window is made in the run's one layout (the header's offset).
+  if (refined || settings.SixteenShades()) {
+    // A refined window is made in the files' one layout, and the 16-shade view is drawn from the
+    // files in it (below).
     std::fill(result.lineOffsets.begin(), result.lineOffsets.end(), raster[1]);
   }
   if (settings.SixteenShades()) {

@@ -35,7 +35,8 @@ namespace {
 // stores are timed from its own WSYNC, so a line's border timing does not depend on the line
 // before; checked on the emulated machine with every offset after every other.
 constexpr int kFirstBorderCycle = 26;  // + offset, counted from the release of WSYNC
-constexpr int kLoadsBeforeSync[6] = {2, 2, 2, 1, 0, 0};  // by the offset of the line they end
+// Indexed by the offset of the line whose end takes them.
+constexpr int kLoadsBeforeSync[6] = {2, 2, 2, 1, 0, 0};
 constexpr int kStartStoreCycles = 6;  // LDA #value, STA register
 constexpr int kLoadCycles = 2;
 
@@ -149,10 +150,9 @@ std::vector<RegisterStore> StartStores(std::size_t n, const LineStores& line,
     now.Store(s);
   }
   if (changing.size() > static_cast<std::size_t>(capacity)) {
-    throw std::invalid_argument("line " + std::to_string(n) + " changes " +
-                                std::to_string(changing.size()) +
-                                " colours before it starts; the 6502 has time for " +
-                                std::to_string(capacity));
+    throw std::invalid_argument(
+        "line " + std::to_string(n) + " changes " + std::to_string(changing.size()) +
+        " colours before it starts; the 6502 has time for " + std::to_string(capacity));
   }
   return changing;
 }

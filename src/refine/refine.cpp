@@ -105,7 +105,8 @@ RefineReport RefineWindow(const ConvertedWindow& window,
 }
 
 bool RefineStep::Refine(const ConvertedWindow& window, WindowOutput output) const {
-  return RefineWindow(window, UniformLayouts(window.settings, window.windowEnd - window.windowStart),
+  return RefineWindow(window,
+                      UniformLayouts(window.settings, window.windowEnd - window.windowStart),
                       output, options_)
       .replaced;
 }

@@ -222,8 +222,9 @@ class SayingRefiner : public WindowRefiner {
   bool replaced_;
 };
 
-// The run tells the layout of every converted line of its files: with "Auto" each line's own,
-// which output.rcl does not hold, unless a refined window replaced them in the header's layout.
+// The run tells the layout in which its view shows every converted line: with "Auto" each
+// line's own, which output.rcl does not hold, unless a refined window replaced them in the
+// header's layout or the 16-shade view shows the files in it.
 TEST_F(ConversionRunTest, TellsTheOffsetOfEveryLineOfTheFiles) {
   const fs::path file = Picture(100, 6);
   command::automatic(settings);
@@ -242,9 +243,13 @@ TEST_F(ConversionRunTest, TellsTheOffsetOfEveryLineOfTheFiles) {
   settings.refine = true;
   for (const bool replaced : {false, true}) {
     const SayingRefiner refiner(replaced);
-    const RunResult r = RunConversion(settings, load, 20, output.path(), *preview, nullptr, &refiner);
+    const RunResult r =
+        RunConversion(settings, load, 20, output.path(), *preview, nullptr, &refiner);
     EXPECT_EQ(r.lineOffsets, replaced ? std::vector<std::uint8_t>(80, 4) : window.LineOffsets());
   }
+  settings.refine = false;
+  command::gr9(settings);
+  EXPECT_EQ(Run(file, 20).lineOffsets, std::vector<std::uint8_t>(80, 4));
 }
 
 // A combination that no command produces would write a header that contradicts the status

@@ -1,5 +1,6 @@
 // The executable of a converted window, run on an emulated Atari: every pixel of the window on
-// the emulated screen must have the preview's colour, for every setting the executable covers,
+// the emulated screen must have the preview's colour, for every setting the executable covers
+// ("Auto" among them, whose lines each have a layout of their own),
 // on a drawing, a prepared photo and a window in the middle of a 1600-line picture, converted
 // in one pass, refined, and refined with dithering; and prepared greys in 16 shades, each at its
 // own luminance.
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,11 @@ TEST_P(EmulatedScreenTest, ShowsThePreviewInEveryPixelOfTheWindow) {
                                            dir.path(), *preview);
       ASSERT_TRUE(r.filesWritten());
       const fs::path xex = dir / "picture.xex";
+      const ScreenCase& c = GetParam();
+      if (c.automatic && schedule == Schedule::OnePass && !c.shades && c.mode != kDli) {
+        // The window has lines in every layout.
+        EXPECT_EQ(std::set<std::uint8_t>(r.lineOffsets.begin(), r.lineOffsets.end()).size(), 6u);
+      }
       WriteAtariExecutable(s, OutputNamesFor(dir.path()), xex, r.lineOffsets);
       const std::vector<unsigned char> screen = EmulatedScreen(xex, dir.path());
       ASSERT_EQ(screen.size(), 240 * kScreenWidth);
@@ -157,7 +164,8 @@ TEST_P(EmulatedScreenTest, ShowsThePreviewInEveryPixelOfTheWindow) {
 }
 
 // Every offset in both bitmap modes, "Solid color" on and off and restart records among them,
-// and DLI mode, with 4 colours and with 16 shades.
+// and DLI mode, with 4 colours and with 16 shades, each with the Offset menu's layout on every
+// line and with "Auto".
 std::vector<ScreenCase> Cases() {
   std::vector<ScreenCase> cases;
   for (const int mode : {kGedMinus, kPgr}) {
@@ -172,6 +180,15 @@ std::vector<ScreenCase> Cases() {
     cases.push_back({offset % 2 ? kPgr : kGedMinus, offset, offset % 3 != 2, false, true});
   }
   cases.push_back({kDli, 0, true, false, true});
+  // "Auto": every line has the layout that suits it, whatever the Offset menu says (which the
+  // refined windows are made in).
+  for (int offset = 0; offset < 6; ++offset) {
+    const int kind = (offset + 1) % 3;
+    cases.push_back({offset % 2 ? kGedMinus : kPgr, offset, kind != 2, kind == 1, false, true});
+  }
+  cases.push_back({kGedMinus, 1, true, false, true, true});
+  cases.push_back({kPgr, 4, false, false, true, true});
+  cases.push_back({kDli, 3, true, false, false, true});
   return cases;
 }
 

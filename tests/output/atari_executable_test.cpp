@@ -222,7 +222,8 @@ TEST(AtariExecutableTest, GivesEveryLineTheLayoutOfItsOwnOffset) {
   command::bkg_const(s);  // all four registers may change
   Window w(s);
   for (int line = 0; line < 240; ++line) {  // each line starts with a colour of its own
-    for (int r = 0; r < 6; ++r) w.SetRecordByte(line, r, line % 4, static_cast<std::uint8_t>(2 * line));
+    for (int r = 0; r < 6; ++r)
+      w.SetRecordByte(line, r, line % 4, static_cast<std::uint8_t>(2 * line));
   }
   EXPECT_THROW(BuildAtariExecutable(s, w.bitmap, w.raster), std::invalid_argument)
       << "\"Auto\" without the run's offsets";
