@@ -444,7 +444,7 @@ TEST_F(CliTest, ExecutableIsWrittenBesideTheOtherFilesUnderTheirName) {
 TEST_F(CliTest, ExecutableOfSettingsItCannotShowIsAUsageError) {
   const fs::path pic = Picture(20);
   for (const std::vector<std::string>& extra :
-       {std::vector<std::string>{"--cpu", "65816"}, {"--colors", "9"}, {"--mode", "ged+"}}) {
+       {std::vector<std::string>{"--cpu", "65816"}, {"--colors", "9"}}) {
     std::vector<std::string> args = {"-o", dir.path().string(), "--xex", "a.xex", pic.string()};
     args.insert(args.end(), extra.begin(), extra.end());
     const Outcome r = RunTool(args);

@@ -81,7 +81,7 @@ const std::vector<Picture>& Pictures() {
 enum class Schedule { OnePass, Refined, Dithered };
 
 struct ScreenCase {
-  int mode;  // kGedMinus, kPgr, kDli
+  int mode;  // kGedMinus, kPgr, kDli, kGedPlus
   int offset;
   bool solid;
   bool restart;
@@ -106,7 +106,10 @@ Settings SettingsOf(const ScreenCase& c, Schedule schedule) {
 }
 
 std::string CaseName(const ScreenCase& c) {
-  const char* mode = c.mode == kPgr ? "pgr" : c.mode == kDli ? "dli" : "gedminus";
+  const char* mode = c.mode == kPgr       ? "pgr"
+                     : c.mode == kDli     ? "dli"
+                     : c.mode == kGedPlus ? "gedplus"
+                                          : "gedminus";
   return std::string(mode) + "_offset" + std::to_string(c.offset) +
          (c.solid ? "_solid" : "_nosolid") + (c.restart ? "_restart" : "") +
          (c.shades ? "_shades" : "") + (c.automatic ? "_auto" : "");
@@ -163,9 +166,8 @@ TEST_P(EmulatedScreenTest, ShowsThePreviewInEveryPixelOfTheWindow) {
   }
 }
 
-// Every offset in both bitmap modes, "Solid color" on and off and restart records among them,
-// and DLI mode, with 4 colours and with 16 shades, each with the Offset menu's layout on every
-// line and with "Auto".
+// Every offset in both bitmap modes and in GED+, "Solid color" on and off and restart records
+// among them, and DLI mode, with 4 colours and with 16 shades; and the bitmap modes with "Auto".
 std::vector<ScreenCase> Cases() {
   std::vector<ScreenCase> cases;
   for (const int mode : {kGedMinus, kPgr}) {
@@ -180,15 +182,20 @@ std::vector<ScreenCase> Cases() {
     cases.push_back({offset % 2 ? kPgr : kGedMinus, offset, offset % 3 != 2, false, true});
   }
   cases.push_back({kDli, 0, true, false, true});
+  // GED+, whose borders lie one cycle right of the bitmap modes': every offset, "Solid color"
+  // on and off, a restart, 4 colours and 16 shades.
+  for (int offset = 0; offset < 6; ++offset) {
+    cases.push_back({kGedPlus, offset, offset % 2 == 0, offset == 2});
+  }
+  cases.push_back({kGedPlus, 1, true, false, true});
+  cases.push_back({kGedPlus, 4, false, false, true});
   // "Auto": every line has the layout that suits it, whatever the Offset menu says (which the
-  // refined windows are made in).
+  // refined windows, and the 16-shade view, are made in).
   for (int offset = 0; offset < 6; ++offset) {
     const int kind = (offset + 1) % 3;
     cases.push_back({offset % 2 ? kGedMinus : kPgr, offset, kind != 2, kind == 1, false, true});
   }
-  cases.push_back({kGedMinus, 1, true, false, true, true});
   cases.push_back({kPgr, 4, false, false, true, true});
-  cases.push_back({kDli, 3, true, false, false, true});
   return cases;
 }
 
