@@ -426,6 +426,7 @@ TEST_F(CliTest, ExecutableIsWrittenBesideTheOtherFilesUnderTheirName) {
       {{"--xex", (dir / "elsewhere.XEX").string(), pic.string()}, dir / "elsewhere.XEX"},
       {{"--xex", "show.xex", "--name", "sunset", pic.string()}, out / "sunset.xex"},
       {{"--xex", "show.xex", pic.string(), Picture(30, "two.png").string()}, out / "two.xex"},
+      {{"--xex", "auto.xex", "--auto", pic.string()}, out / "auto.xex"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"-o", out.string(), "--verbose"};
