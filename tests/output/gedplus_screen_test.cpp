@@ -111,8 +111,7 @@ TEST(GedPlusScreenTest, ExecutableHoldsScrolledLinesAndLinesOf55CyclesAtEveryOff
     EXPECT_EQ(Bytes(blocks.at(0x3000).begin() + 48, blocks.at(0x3000).begin() + 96),
               Bytes(line86.begin(), line86.end()));
     const Bytes& list = blocks.at(0x5000);
-    EXPECT_EQ((Bytes{list[3 * 86], list[3 * 86 + 1], list[3 * 86 + 2]}),
-              (Bytes{0x5E, 0x30, 0x30}));
+    EXPECT_EQ((Bytes{list[3 * 86], list[3 * 86 + 1], list[3 * 86 + 2]}), (Bytes{0x5E, 0x30, 0x30}));
     // From line 0's first border store (the first STX) to the jump back, every line takes 55
     // cycles, and the background changes 2 stores after the STX, at the same cycle each line.
     const Bytes& code = blocks.at(0x5400);
