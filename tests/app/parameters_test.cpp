@@ -1,0 +1,107 @@
+#include "app/parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace chromaline::app {
+namespace {
+
+// Every value has one option, every choice its entries' words, and every setting-menu command
+// the parameter it sets: the tool and the window cannot drift apart.
+TEST(ParameterRegistryTest, EveryValueHasOneOptionAndEveryCommandItsParameter) {
+  std::set<std::string_view> ids, options;
+  for (const Parameter& p : kParameters) {
+    SCOPED_TRACE(std::string(p.id));
+    EXPECT_TRUE(ids.insert(p.id).second);
+    EXPECT_TRUE(options.insert(OptionName(p)).second);
+    EXPECT_EQ(ParameterById(p.id), &p);
+    if (p.kind == ParameterKind::Choice) {
+      ASSERT_GT(ChoiceCount(p), 1u);
+      for (std::size_t i = 0; i < ChoiceCount(p); ++i) {
+        EXPECT_EQ(ChoiceByWord(p, ChoiceWord(p, i)), i);
+        // A choice of the setting menus is one command; any other has items of its own.
+        EXPECT_EQ(CommandOfChoice(p, i) != nullptr, p.group != 0);
+      }
+      EXPECT_TRUE(p.group != 0 || (!p.menu.empty() && p.byte));
+    }
+    if (p.kind == ParameterKind::Switch) {
+      ASSERT_NE(CommandById(p.command), nullptr);
+    }
+  }
+  for (const Command& c : kCommands) {
+    SCOPED_TRACE(std::string(c.id));
+    EXPECT_EQ(ParameterOf(c) == nullptr, c.savesPalette);
+  }
+}
+
+// Execute applies a value as its window command does, and the settings then hold that value.
+TEST(ParameterRegistryTest, ExecuteAppliesEveryValueAsTheWindowDoes) {
+  for (const Parameter& p : kParameters) {
+    SCOPED_TRACE(std::string(p.id));
+    Settings s;
+    switch (p.kind) {
+      case ParameterKind::Choice:
+        for (std::size_t i = 0; i < ChoiceCount(p); ++i) {
+          Settings viaCommand;
+          ASSERT_TRUE(Execute(p, i, s));
+          EXPECT_EQ(CurrentChoice(p, s), i);
+          if (const Command* c = CommandOfChoice(p, i)) {
+            Settings same = s;
+            ASSERT_TRUE(c->change(same, c->tag));
+            EXPECT_EQ(same, s);
+          }
+        }
+        break;
+      case ParameterKind::Switch:
+      case ParameterKind::SwitchWithNumber: {
+        const bool before = IsOn(p, s);
+        ASSERT_TRUE(Execute(p, 0, s));
+        EXPECT_NE(IsOn(p, s), before);
+        break;
+      }
+      case ParameterKind::Number:
+        ASSERT_TRUE(Execute(p, 1234, s));
+        EXPECT_EQ(s.*p.number, 1234u);
+        break;
+    }
+  }
+}
+
+TEST(ParameterRegistryTest, WordsReadInAnyCaseAndNumberWordsAsNumbers) {
+  const Parameter& mode = *ParameterById("target_mode");
+  EXPECT_EQ(ChoiceByWord(mode, "GED+"), 0u);
+  EXPECT_EQ(ChoiceByWord(mode, "ged"), std::nullopt);
+  const Parameter& offset = *ParameterById("offset");
+  EXPECT_EQ(ChoiceByWord(offset, "03"), 3u);
+  EXPECT_EQ(ChoiceByWord(offset, "6"), std::nullopt);
+  EXPECT_EQ(ChoiceByWord(offset, "x"), std::nullopt);
+  const Parameter& palette = *ParameterById("palette");
+  // The palettes' words follow their numbers, not the menu's order.
+  EXPECT_EQ(ChoiceWord(palette, 1), "TWR");
+  EXPECT_EQ(CommandOfChoice(palette, 6), CommandById("pal_kestrix"));
+  EXPECT_EQ(HelpText(palette), "Atari palette (default TWR)");
+  EXPECT_EQ(HelpText(*ParameterById("pixel_mode")),
+            "Pixel 2x1, Pixel 4x1- 9C, Pixel 4x1 - 16G (default 4)");
+  EXPECT_EQ(HelpText(*ParameterById("solid")), "switch \"Solid color\" off");
+}
+
+// The replay applies the values in the order of their stages, one stage each.
+TEST(ParameterRegistryTest, StagesOrderTheReplay) {
+  std::set<Stage> stages;
+  for (const Parameter& p : kParameters) {
+    if (p.stage == Stage::asParsed) {
+      EXPECT_EQ(p.group, 0) << p.id;
+      EXPECT_TRUE(p.command.empty()) << p.id;
+      continue;
+    }
+    EXPECT_TRUE(stages.insert(p.stage).second) << p.id;
+  }
+  EXPECT_LT(ParameterById("solid")->stage, ParameterById("restart")->stage);
+  EXPECT_LT(ParameterById("solid")->stage, ParameterById("predication")->stage);
+  EXPECT_LT(ParameterById("target_mode")->stage, ParameterById("pixel_mode")->stage);
+}
+
+}  // namespace
+}  // namespace chromaline::app
