@@ -149,4 +149,23 @@ const Command* CommandByWord(std::string_view option, std::string_view word) {
   return nullptr;
 }
 
+const Command* CommandOfValue(const Parameter& p, std::uint64_t value) {
+  switch (p.kind) {
+    case ParameterKind::Choice:
+      return CommandOfChoice(p, value);
+    case ParameterKind::Switch:
+      return CommandById(p.command);
+    default:
+      return nullptr;
+  }
+}
+
+bool WindowSession::Execute(const Parameter& p, std::uint64_t value, Settings& s) {
+  const Command* command = CommandOfValue(p, value);
+  if (command && !IsEnabled(enabled_, command->gate)) return false;
+  if (!app::Execute(p, value, s)) return false;
+  if (command && command->enabling) enabled_.Apply(EnablingChangesOf(*command->enabling, s));
+  return true;
+}
+
 }  // namespace chromaline::app

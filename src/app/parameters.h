@@ -175,4 +175,20 @@ std::string HelpText(const Parameter& p);
 // (false, nothing else changes).
 bool Execute(const Parameter& p, std::uint64_t value, Settings& s);
 
+// The command of the setting menus that applies `value` of `p`, or none.
+const Command* CommandOfValue(const Parameter& p, std::uint64_t value);
+
+// Values applied one after another as a window user applies them: a value whose command the
+// enabling rules have disabled by then is not applied, and each command's rule is applied after
+// it. Whatever it leaves is a setting the window can reach.
+class WindowSession {
+ public:
+  // False when the value's command is disabled or refuses (nothing changes).
+  bool Execute(const Parameter& p, std::uint64_t value, Settings& s);
+  const Enabling& enabled() const { return enabled_; }
+
+ private:
+  Enabling enabled_;
+};
+
 }  // namespace chromaline::app

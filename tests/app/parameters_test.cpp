@@ -103,5 +103,33 @@ TEST(ParameterRegistryTest, StagesOrderTheReplay) {
   EXPECT_LT(ParameterById("target_mode")->stage, ParameterById("pixel_mode")->stage);
 }
 
+// A session applies only what the window's menus leave enabled at that point, as the window's
+// rules say: so the fuzz harness reaches only settings a user can reach.
+TEST(WindowSessionTest, AppliesOnlyWhatTheWindowLeavesEnabled) {
+  const Parameter& mode = *ParameterById("target_mode");
+  const Parameter& cpu = *ParameterById("cpu");
+  const Parameter& pixels = *ParameterById("pixel_mode");
+  const Parameter& restart = *ParameterById("restart");
+  const Parameter& offset = *ParameterById("offset");
+  WindowSession session;
+  Settings s;
+  ASSERT_TRUE(session.Execute(mode, *ChoiceByWord(mode, "dli"), s));
+  EXPECT_FALSE(session.Execute(cpu, *ChoiceByWord(cpu, "65816"), s));
+  EXPECT_FALSE(session.Execute(*ParameterById("solid"), 0, s));
+  EXPECT_FALSE(session.Execute(offset, 3, s));
+  EXPECT_TRUE(s.cpu6502());
+  EXPECT_TRUE(s.bkg_const);
+  EXPECT_EQ(s.TuneOffset, 0);
+  ASSERT_TRUE(session.Execute(pixels, *ChoiceByWord(pixels, "9"), s));
+  EXPECT_FALSE(session.Execute(restart, 0, s));
+  EXPECT_FALSE(s.raster_reload);
+  ASSERT_TRUE(session.Execute(pixels, *ChoiceByWord(pixels, "4"), s));
+  EXPECT_TRUE(session.Execute(restart, 0, s));
+  EXPECT_TRUE(s.raster_reload);
+  // Values without a command of the setting menus are always enabled.
+  EXPECT_TRUE(session.Execute(*ParameterById("register_dither"), 2, s));
+  EXPECT_EQ(s.ditherRegisters, kDitherAtkinson);
+}
+
 }  // namespace
 }  // namespace chromaline::app
