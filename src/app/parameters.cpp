@@ -109,7 +109,8 @@ std::string HelpText(const Parameter& p) {
       return help.append(" (default ").append(ChoiceWord(p, CurrentChoice(p, start))) + ")";
     case ParameterKind::Switch:
       if (!help.empty()) break;
-      return "switch \"" + std::string(CommandById(p.command)->caption) + "\" " +
+      return "switch \"" +
+             std::string(p.command.empty() ? p.caption : CommandById(p.command)->caption) + "\" " +
              (IsOn(p, start) ? "off" : "on");
     case ParameterKind::SwitchWithNumber:
       return help + " (default " + std::to_string(start.*p.number) + ")";

@@ -46,9 +46,16 @@ void AddChoice(CLI::App& app, Options& o, const app::Parameter& p) {
   });
 }
 
+// A switch of the setting menus is replayed as the window runs it; any other is turned from its
+// start value as it comes.
 void AddSwitch(CLI::App& app, Options& o, const app::Parameter& p) {
-  const app::Command& command = *app::CommandById(p.command);
-  AddFlag(app, Names(p), app::HelpText(p), [&o, &command] { o.commands.Choose(command); });
+  AddFlag(app, Names(p), app::HelpText(p), [&o, &p] {
+    if (const app::Command* command = app::CommandById(p.command)) {
+      o.commands.Choose(*command);
+    } else {
+      o.settings.*p.flag = !(Settings{}.*p.flag);
+    }
+  });
 }
 
 // 0 is off.

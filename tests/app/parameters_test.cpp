@@ -27,7 +27,9 @@ TEST(ParameterRegistryTest, EveryValueHasOneOptionAndEveryCommandItsParameter) {
       EXPECT_TRUE(p.group != 0 || (!p.menu.empty() && p.byte));
     }
     if (p.kind == ParameterKind::Switch) {
-      ASSERT_NE(CommandById(p.command), nullptr);
+      // A switch of the setting menus, or one with an item and a field of its own.
+      EXPECT_TRUE(p.command.empty() ? p.flag && !p.menu.empty()
+                                    : CommandById(p.command) != nullptr);
     }
   }
   for (const Command& c : kCommands) {
