@@ -117,30 +117,32 @@ def window(start, rows):
 
 
 def conversion_seeds():
-    # Command numbers: 0 gr15, 1 gr10, 2 gr9, 3 mode (1+arg%4), 4 cpu6502, 5 cpu65816,
-    # 6 tune (1+arg%6), 7 distance, 8 palette, 9 bkg_const, 10 raster_reload,
-    # 11 raster_predication, 12 automatic, 13 refine (effort 1+arg), 14 dither registers.
+    # Command numbers: the parameters of app/parameters.h in order, the argument choosing the
+    # entry: 0 pixel mode (4, 9, 16), 1 target mode (ged+, dli, ged--, pgr), 2 cpu (6502,
+    # 65816), 3 offset, 4 distance, 5 palette (by number - 1), 6 "Solid color", 7 "Restart at
+    # next line", 8 "Predication", 9 "Auto", 10 Refine (effort 1+arg), 11 Refine's effort
+    # (1+arg), 12 dither within the registers.
     stripes = bytes(range(16)) * 20 + bytes(i % 7 for i in range(333))
     yield "defaults_1row", commands() + window(0, 1) + description(1, pixels=stripes)
-    yield "nine_pgr_8rows", (commands((1, 0), (3, 3), (8, 4), (7, 1)) + window(0, 2) +
+    yield "nine_pgr_8rows", (commands((0, 1), (1, 3), (5, 4), (4, 1)) + window(0, 2) +
                              description(8, colours=24, pixels=stripes))
-    yield "sixteen_65816", (commands((2, 0), (5, 0), (7, 2)) + window(5, 2) +
+    yield "sixteen_65816", (commands((0, 2), (2, 1), (4, 2)) + window(5, 2) +
                             description(7, colours=16, pixels=stripes))
-    yield "dli_restart_auto", (commands((3, 1), (10, 0), (12, 0), (6, 2)) + window(0, 2) +
+    yield "dli_restart_auto", (commands((1, 1), (7, 0), (9, 0), (3, 2)) + window(0, 2) +
                                description(6, colours=8, pixels=stripes))
-    yield "gedplus_predication_nosolid", (commands((3, 0), (11, 0), (9, 0), (0, 0)) +
+    yield "gedplus_predication_nosolid", (commands((1, 0), (8, 0), (6, 0), (0, 0)) +
                                           window(2, 2) +
                                           description(8, colours=256, pixels=stripes))
-    yield "window_inside_picture", (commands((6, 3), (12, 0)) + window(3, 2) +
+    yield "window_inside_picture", (commands((3, 3), (9, 0)) + window(3, 2) +
                                     description(8, colours=5, pixels=stripes))
-    yield "grey_gamma_adam7", (commands((8, 8)) + window(0, 2) +
+    yield "grey_gamma_adam7", (commands((5, 8)) + window(0, 2) +
                                description(8, flags=1 | 2 | 4, gamma=45455, pixels=stripes))
     yield "window_at_height", commands() + window(6, 1) + description(6, colours=2, pixels=stripes)
     yield "window_below_picture", commands() + window(9, 1) + description(4, pixels=stripes)
-    yield "refine_dither_auto", (commands((12, 0), (13, 40), (14, 2)) + window(0, 2) +
+    yield "refine_dither_auto", (commands((9, 0), (10, 40), (12, 2)) + window(0, 2) +
                                  description(2, colours=32, pixels=stripes))
     pal16 = [(i * 16, 255 - i * 16, (i * 40) % 256) for i in range(16)]
-    yield "raw_png_65816_restart", (commands((5, 0), (10, 0)) + window(0, 2) +
+    yield "raw_png_65816_restart", (commands((2, 1), (7, 0)) + window(0, 2) +
                                     png(320, 8, pattern(320, 8, 16), palette=pal16,
                                         extra=[(b"gAMA", struct.pack(">I", 45455))]))
 

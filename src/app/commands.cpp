@@ -1,10 +1,11 @@
 #include "app/commands.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <map>
 #include <vector>
+
+#include "app/parameters.h"
 
 namespace chromaline::app {
 
@@ -22,13 +23,6 @@ bool DistanceIs(const Settings& s, int tag) { return s.DistanceMode == tag; }
 
 namespace {
 
-bool SameWord(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 std::size_t IndexOf(const Command& command) {
   return static_cast<std::size_t>(&command - std::begin(kCommands));
 }
@@ -45,13 +39,6 @@ const Command* CommandById(std::string_view id) {
 const Command* CommandByTag(int group, int tag) {
   for (const Command& c : kCommands) {
     if (c.group == group && c.tag == tag) return &c;
-  }
-  return nullptr;
-}
-
-const Command* CommandByWord(std::string_view option, std::string_view word) {
-  for (const Command& c : kCommands) {
-    if (c.option == option && SameWord(c.word, word)) return &c;
   }
   return nullptr;
 }
@@ -120,7 +107,8 @@ std::vector<const Command*> ReplayList(const CommandChoices& choices) {
   const Settings start;
   std::vector<const Command*> list;
   for (const Command& c : kCommands) {
-    if (c.replay == 0) continue;
+    const Parameter* parameter = ParameterOf(c);
+    if (!parameter || parameter->stage == Stage::asParsed) continue;
     const bool groupDefault =
         c.group != 0 && &CheckedInGroup(c.group, start) == &c &&
         std::none_of(std::begin(kCommands), std::end(kCommands), [&](const Command& other) {
@@ -128,8 +116,9 @@ std::vector<const Command*> ReplayList(const CommandChoices& choices) {
         });
     if (choices.chosen(c) || groupDefault) list.push_back(&c);
   }
-  std::stable_sort(list.begin(), list.end(),
-                   [](const Command* a, const Command* b) { return a->replay < b->replay; });
+  std::stable_sort(list.begin(), list.end(), [](const Command* a, const Command* b) {
+    return ParameterOf(*a)->stage < ParameterOf(*b)->stage;
+  });
   return list;
 }
 

@@ -95,7 +95,11 @@ void TForm1::BuildWindow() {
   start_hint = views_.startHint;
   StatusBar1 = views_.statusBar;
   refine_progress = widgets.refineProgress;
-  connect(ScrollBox1, &TScrollBox::userScrolled, this, [this] { bkg_constExecute(ScrollBox1); });
+  // A scroll converts the new window, as "Solid color" converts again, with a picture loaded.
+  connect(ScrollBox1, &TScrollBox::userScrolled, this, [this] {
+    SyncChecks();
+    if (PictureLoaded) RerunConversion();
+  });
 }
 
 void TForm1::BuildPaletteFileItem() {
@@ -117,41 +121,13 @@ void TForm1::BuildPictureMenu() {
 
 void TForm1::BuildRefineItems() {
   PictureMenu->addSeparator()->setObjectName(QStringLiteral("picture_separator"));
-  picture_refine = PictureMenu->addAction(QStringLiteral("Refine"));
-  picture_refine->setObjectName(QStringLiteral("picture_refine"));
-  picture_refine->setCheckable(true);
-  picture_refine->setChecked(settings_.refine);
-  connect(picture_refine, &QAction::triggered, this, [this](bool checked) {
-    settings_.refine = checked;
-    RerunConversion();
-  });
-  QMenu* dither = PictureMenu->addMenu(QStringLiteral("Dither within registers"));
-  dither->setObjectName(QStringLiteral("dither_menu"));
-  auto* group = new QActionGroup(dither);
-  for (const RegisterDitherChoice& choice : kRegisterDithers) {
-    QAction* item = dither->addAction(ToQString(choice.menu));
-    item->setObjectName(QStringLiteral("dither_") + ToQString(choice.word));
-    item->setCheckable(true);
-    item->setChecked(settings_.ditherRegisters == choice.value);
-    group->addAction(item);
-    ditherItems_.emplace_back(item, choice.value);
-    connect(item, &QAction::triggered, this, [this, value = choice.value] {
-      settings_.ditherRegisters = value;
-      RerunConversion();
-    });
-  }
-}
-
-void TForm1::SyncRefineItems() {
-  if (picture_refine) picture_refine->setChecked(settings_.refine);
-  for (const auto& [item, value] : ditherItems_)
-    item->setChecked(settings_.ditherRegisters == value);
+  BuildParameterItems();
 }
 
 void TForm1::SetRefineChoices(RefineChoices choices) {
   settings_.refine = choices.refine;
   settings_.ditherRegisters = choices.ditherRegisters;
-  SyncRefineItems();
+  SyncParameterItems();
 }
 
 void TForm1::BuildPreparationItems() {
@@ -258,8 +234,6 @@ void TForm1::RerunConversion() {
   const ScopedPreview run(preview_);
   Convert(true);
 }
-
-void TForm1::pal_saveExecute(QObject* /*caller*/) { paletteFiles_->Save(settings_); }
 
 void TForm1::pal_fileExecute(QObject* /*caller*/) {
   if (paletteFiles_->Choose(settings_)) RerunConversion();

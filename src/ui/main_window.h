@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/parameters.h"
 #include "app/run_request.h"
 #include "convert/conversion_run.h"
 #include "settings/enabling_rules.h"
@@ -72,26 +73,6 @@ class TForm1 : public QMainWindow, private RunObserver, private PictureWindow {
   void FormDestroy();
   // File: the user picks a picture, which is converted from the top.
   void F1Click(QObject* caller);
-  // The nine palette commands: select the palette of the caller's tag and convert.
-  void pal_vexmoorExecute(QObject* caller);
-  // "Solid color", "Predication" and "Auto" toggle; any caller (the scroll box too) converts
-  // while a picture is loaded.
-  void bkg_constExecute(QObject* caller);
-  // "Restart at next line": refused with a warning while "Solid color" is off.
-  void raster_reloadExecute(QObject* caller);
-  // The six offset commands: TuneOffset from the caller's tag.
-  void tune_0Execute(QObject* caller);
-  void cpu6502Execute(QObject* caller);
-  void cpu65816Execute(QObject* caller);
-  // The three distance commands: DistanceMode from the caller's tag.
-  void difYUVExecute(QObject* caller);
-  // The four target modes, with their enabling rules and the GED+ warning.
-  void gedmExecute(QObject* caller);
-  void gr15Execute(QObject* caller);
-  void gr10Execute(QObject* caller);
-  void gr9Execute(QObject* caller);
-  // Writes atari.pal for the palette in use into the current directory; no run.
-  void pal_saveExecute(QObject* caller);
   // "Palette file...": the user picks a palette file, which becomes the palette in use under
   // the file's name, and the picture is converted again. A file that cannot be used is
   // reported and changes nothing.
@@ -142,23 +123,25 @@ class TForm1 : public QMainWindow, private RunObserver, private PictureWindow {
   void BuildPictureMenu();
   // "Import picture..." and "Preparation..." after Export.
   void BuildPreparationItems();
-  void BuildHelpMenu();     // after every other menu: "About ChromaLine"
-  void BuildRefineItems();  // "Refine" and "Dither within registers", in the Picture menu
-  void SyncRefineItems();   // their checks from settings_
+  void BuildHelpMenu();  // after every other menu: "About ChromaLine"
+  // "Refine" and "Dither within registers", in the Picture menu: the items of the parameters
+  // that no command of the setting menus sets.
+  void BuildRefineItems();
+  void BuildParameterItems();
+  void AddParameterItem(const app::Parameter& p, std::size_t choice, QAction* item,
+                        const QString& name);
+  void SyncParameterItems();  // their checks from settings_
   // Ctrl+O for File and Ctrl+Q to close the window.
   void BuildShortcuts();
   void SetPictureLoaded(bool loaded);
   // The setting menus as a picture that has been chosen makes them, or as none does.
   void EnablePictureCommands() override;
   void DisablePictureCommands() override;
-  // Runs the handler that serves a command of the table.
-  void Execute(app::CommandHandler handler, QAction* action);
+  // Runs a command of the table: its change, message and enabling rule, then a run.
+  void Execute(const app::Command& command);
   QAction* Action(std::string_view name) const;
-  // The command of `caller`, or none when it is not one of the actions.
-  const app::Command* CommandOf(const QObject* caller) const;
-  // Applies the command of `caller` with its message and enabling rule: false when the command
-  // refused; true, changing nothing, for a caller that is no command.
-  bool RunCommand(const QObject* caller);
+  // Applies `command` with its message and enabling rule: false when the command refused.
+  bool RunCommand(const app::Command& command);
   // Enables and disables the other commands as `command` does under the current settings.
   void ApplyEnabling(EnablingCommand command);
   // Sets every checkable action's state from settings_, and the hidden items' from theirs.
@@ -215,10 +198,15 @@ class TForm1 : public QMainWindow, private RunObserver, private PictureWindow {
   QAction* picture_export = nullptr;
   QAction* picture_import = nullptr;
   QAction* picture_preparation = nullptr;
-  QAction* picture_refine = nullptr;
   QAction* help_about = nullptr;
-  // The items of "Dither within registers" and the value each one chooses.
-  std::vector<std::pair<QAction*, std::uint8_t>> ditherItems_;
+  // The Picture menu's items of parameters ("Refine", "Dither within registers") and the entry
+  // each one chooses.
+  struct ParameterItem {
+    QAction* item;
+    const app::Parameter* parameter;
+    std::size_t choice;
+  };
+  std::vector<ParameterItem> parameterItems_;
 };
 
 }  // namespace chromaline::ui

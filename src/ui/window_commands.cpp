@@ -1,5 +1,5 @@
-// The window's commands: actions and menu items built from the command table, and the handlers
-// that run a command through it and convert again.
+// The window's commands: actions and menu items built from the command table and the parameter
+// registry, and the one way a command runs and converts again.
 
 #include <QAction>
 #include <QActionGroup>
@@ -10,8 +10,10 @@
 #include <map>
 
 #include "app/commands.h"
+#include "app/parameters.h"
 #include "ui/form_tables.h"
 #include "ui/main_window.h"
+#include "ui/palette_files.h"
 
 namespace chromaline::ui {
 namespace {
@@ -83,8 +85,7 @@ void TForm1::BuildActions() {
       if (!group) group = new QActionGroup(ActionManager1);
       group->addAction(action);
     }
-    connect(action, &QAction::triggered, this,
-            [this, &command, action] { Execute(command.handler, action); });
+    connect(action, &QAction::triggered, this, [this, &command] { Execute(command); });
     actions_.push_back(action);
   }
 }
@@ -132,17 +133,56 @@ void TForm1::BuildMenus() {
   Offset1 = menus.at("Offset1");
 }
 
-void TForm1::Execute(app::CommandHandler handler, QAction* action) {
-  using Handler = void (TForm1::*)(QObject*);
-  // In the order of app::CommandHandler.
-  static constexpr Handler kHandlers[] = {
-      &TForm1::pal_vexmoorExecute,   &TForm1::pal_saveExecute, &TForm1::bkg_constExecute,
-      &TForm1::raster_reloadExecute, &TForm1::gr15Execute,     &TForm1::gr10Execute,
-      &TForm1::gr9Execute,           &TForm1::gedmExecute,     &TForm1::cpu6502Execute,
-      &TForm1::cpu65816Execute,      &TForm1::tune_0Execute,   &TForm1::difYUVExecute,
-  };
-  static_assert(std::size(kHandlers) == static_cast<std::size_t>(app::CommandHandler::difYUV) + 1);
-  (this->*kHandlers[static_cast<std::size_t>(handler)])(action);
+void TForm1::Execute(const app::Command& command) {
+  if (command.savesPalette) {
+    paletteFiles_->Save(settings_);
+    return;
+  }
+  if (!RunCommand(command)) return;
+  if (command.convertsOnlyLoaded) {
+    SyncChecks();
+    if (!PictureLoaded) return;
+  }
+  RerunConversion();
+}
+
+void TForm1::BuildParameterItems() {
+  for (const app::Parameter& p : app::kParameters) {
+    if (p.menu.empty()) continue;
+    QMenu* menu = findChild<QMenu*>(ToQString(p.menu));
+    if (p.kind != app::ParameterKind::Choice) {
+      AddParameterItem(p, 0, menu->addAction(ToQString(p.caption)), ToQString(p.item));
+      continue;
+    }
+    QMenu* submenu = menu->addMenu(ToQString(p.caption));
+    submenu->setObjectName(ToQString(p.item));
+    auto* group = new QActionGroup(submenu);
+    for (std::size_t i = 0; i < app::ChoiceCount(p); ++i) {
+      QAction* item = submenu->addAction(ToQString(app::ChoiceMenu(p, i)));
+      group->addAction(item);
+      AddParameterItem(p, i, item, ToQString(p.itemPrefix) + ToQString(app::ChoiceWord(p, i)));
+    }
+  }
+}
+
+void TForm1::AddParameterItem(const app::Parameter& p, std::size_t choice, QAction* item,
+                              const QString& name) {
+  item->setObjectName(name);
+  item->setCheckable(true);
+  parameterItems_.push_back({item, &p, choice});
+  SyncParameterItems();
+  connect(item, &QAction::triggered, this, [this, &p, choice] {
+    app::Execute(p, choice, settings_);
+    RerunConversion();
+  });
+}
+
+void TForm1::SyncParameterItems() {
+  for (const auto& [item, p, choice] : parameterItems_) {
+    item->setChecked(p->kind == app::ParameterKind::Choice
+                         ? app::CurrentChoice(*p, settings_) == choice
+                         : app::IsOn(*p, settings_));
+  }
 }
 
 QAction* TForm1::Action(std::string_view name) const {
@@ -150,12 +190,6 @@ QAction* TForm1::Action(std::string_view name) const {
     if (app::kCommands[i].id == name) return actions_[i];
   }
   return nullptr;
-}
-
-const app::Command* TForm1::CommandOf(const QObject* caller) const {
-  const auto it = std::find(actions_.begin(), actions_.end(), caller);
-  if (it == actions_.end()) return nullptr;
-  return &app::kCommands[static_cast<std::size_t>(it - actions_.begin())];
 }
 
 void TForm1::ApplyEnabling(EnablingCommand command) {
@@ -175,79 +209,21 @@ void TForm1::SyncChecks() {
     if (command.checked) actions_[i]->setChecked(command.checked(settings_, command.tag));
   }
   for (const auto& [hidden, action] : hiddenItems_) hidden->setChecked(action->isChecked());
-  SyncRefineItems();
+  SyncParameterItems();
 }
 
-bool TForm1::RunCommand(const QObject* caller) {
-  const app::Command* command = CommandOf(caller);
-  if (!command || !command->change) return true;
-  if (!command->change(settings_, command->tag)) {
-    dialogs_->warning(this, ToQString(command->refusal.text), ToQString(command->refusal.caption));
+bool TForm1::RunCommand(const app::Command& command) {
+  if (!command.change) return true;
+  if (!command.change(settings_, command.tag)) {
+    dialogs_->warning(this, ToQString(command.refusal.text), ToQString(command.refusal.caption));
     SyncChecks();
     return false;
   }
-  if (!command->notice.text.empty()) {
-    dialogs_->warning(this, ToQString(command->notice.text), ToQString(command->notice.caption));
+  if (!command.notice.text.empty()) {
+    dialogs_->warning(this, ToQString(command.notice.text), ToQString(command.notice.caption));
   }
-  if (command->enabling) ApplyEnabling(*command->enabling);
+  if (command.enabling) ApplyEnabling(*command.enabling);
   return true;
-}
-
-void TForm1::pal_vexmoorExecute(QObject* caller) {
-  RunCommand(caller);
-  RerunConversion();
-}
-
-void TForm1::bkg_constExecute(QObject* caller) {
-  // The scroll box calls this too; it runs no command.
-  RunCommand(caller);
-  SyncChecks();
-  if (!PictureLoaded) return;
-  RerunConversion();
-}
-
-void TForm1::raster_reloadExecute(QObject* caller) {
-  if (RunCommand(caller)) RerunConversion();
-}
-
-void TForm1::tune_0Execute(QObject* caller) {
-  RunCommand(caller);
-  RerunConversion();
-}
-
-void TForm1::cpu6502Execute(QObject* caller) {
-  RunCommand(caller);
-  RerunConversion();
-}
-
-void TForm1::cpu65816Execute(QObject* caller) {
-  RunCommand(caller);
-  RerunConversion();
-}
-
-void TForm1::difYUVExecute(QObject* caller) {
-  RunCommand(caller);
-  RerunConversion();
-}
-
-void TForm1::gedmExecute(QObject* caller) {
-  RunCommand(caller);
-  RerunConversion();
-}
-
-void TForm1::gr15Execute(QObject* caller) {
-  RunCommand(caller);
-  RerunConversion();
-}
-
-void TForm1::gr10Execute(QObject* caller) {
-  RunCommand(caller);
-  RerunConversion();
-}
-
-void TForm1::gr9Execute(QObject* caller) {
-  RunCommand(caller);
-  RerunConversion();
 }
 
 }  // namespace chromaline::ui

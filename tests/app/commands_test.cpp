@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/parameters.h"
+
 namespace chromaline::app {
 namespace {
 
@@ -25,9 +27,9 @@ TEST(CommandTableTest, NamesAndOptionWordsAreUnique) {
     if (!c.item.empty()) {
       EXPECT_TRUE(items.insert(c.item).second);
     }
-    if (!c.option.empty()) {
-      EXPECT_TRUE(words.insert(std::string(c.option) + " " + std::string(c.word)).second);
-      EXPECT_GT(c.replay, 0);
+    if (const Parameter* p = ParameterOf(c)) {
+      EXPECT_TRUE(words.insert(std::string(OptionName(*p)) + " " + std::string(c.word)).second);
+      EXPECT_NE(p->stage, Stage::asParsed);
     }
     if (!c.enabledBy.empty()) {
       EXPECT_NE(CommandById(c.enabledBy), nullptr);

@@ -4,7 +4,7 @@
 // uncaught exception as a crash, GoogleTest as a failed test.
 //
 // Conversion input, byte by byte:
-//   n, then n pairs (command, argument)  window commands, applied as the window allows them
+//   n, then n pairs (command, argument)  parameters' values, applied as the window allows them
 //   1 byte                               window start, 0..kCaseRows + 7
 //   1 byte                               window rows, 1..kCaseWindowLines
 //   the rest                             a PNG file when it starts with 0x89 "PNG", else a
@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/parameters.h"
 #include "app/run_request.h"
 #include "base/file_error.h"
 #include "convert/conversion_run.h"
@@ -86,88 +87,33 @@ struct Workspace {
   }
 };
 
-// The settings commands with the enabling rules of the window's menus, so that the fuzzer
-// reaches exactly the settings a user can reach. A disabled command does nothing.
+// The values of the parameter registry, applied under the enabling rules of the window's menus,
+// so that the fuzzer reaches exactly the settings a user can reach. A disabled command does
+// nothing. A command byte picks the parameter, its argument the entry or number.
 class WindowCommands {
  public:
   void Apply(Settings& s, std::uint8_t command, std::uint8_t argument) {
-    switch (command % 15) {
-      case 0:
-        reloadEnabled_ = true;
-        command::gr15(s);
+    const app::Parameter& p = app::kParameters[command % std::size(app::kParameters)];
+    switch (p.kind) {
+      case app::ParameterKind::Choice:
+        session_.Execute(p, argument % app::ChoiceCount(p), s);
         break;
-      case 1:
-        command::gr10(s);
-        reloadEnabled_ = false;
+      case app::ParameterKind::Switch:
+        session_.Execute(p, 0, s);
         break;
-      case 2:
-        command::gr9(s);
-        reloadEnabled_ = false;
+      // A small effort keeps a case fast; the search's paths are the same.
+      case app::ParameterKind::SwitchWithNumber:
+        session_.Execute(p, 0, s);
+        s.*p.number = 1 + std::uint64_t{argument};
         break;
-      case 3:
-        Mode(s, 1 + argument % 4);
-        break;
-      case 4:
-        command::cpu6502(s);
-        offsetEnabled_ = true;
-        break;
-      case 5:
-        if (cpu65816Enabled_) {
-          command::cpu65816(s);
-          offsetEnabled_ = false;
-        }
-        break;
-      case 6:
-        if (offsetEnabled_) command::tune(s, 1 + argument % 6);
-        break;
-      case 7:
-        command::distance(s, 1 + argument % 3);
-        break;
-      case 8:
-        command::palette(s, 1 + argument % kPaletteCount);
-        break;
-      case 9:
-        if (bkgEnabled_) command::bkg_const(s);
-        break;
-      case 10:
-        if (reloadEnabled_) command::raster_reload(s);
-        break;
-      case 11:
-        if (predicationEnabled_) command::raster_predication(s);
-        break;
-      case 12:
-        command::automatic(s);
-        break;
-      case 13:  // a small effort keeps a case fast; the search's paths are the same
-        s.refine = !s.refine;
-        s.refineEffort = 1 + std::uint64_t{argument};
-        break;
-      case 14:
-        s.ditherRegisters = static_cast<std::uint8_t>(argument % 4);
+      case app::ParameterKind::Number:
+        session_.Execute(p, 1 + std::uint64_t{argument}, s);
         break;
     }
   }
 
  private:
-  void Mode(Settings& s, int tag) {
-    command::targetMode(s, tag);
-    bkgEnabled_ = predicationEnabled_ = offsetEnabled_ = cpu65816Enabled_ = true;
-    const bool twoByOne = s.PixelMode == PixelModes::kFourColours;
-    if (tag == kDli) {
-      bkgEnabled_ = predicationEnabled_ = offsetEnabled_ = cpu65816Enabled_ = false;
-      if (twoByOne) reloadEnabled_ = true;
-    } else if (tag == kGedPlus) {
-      reloadEnabled_ = false;
-    } else if (twoByOne) {
-      reloadEnabled_ = true;
-    }
-  }
-
-  bool reloadEnabled_ = true;
-  bool bkgEnabled_ = true;
-  bool predicationEnabled_ = true;
-  bool offsetEnabled_ = true;
-  bool cpu65816Enabled_ = true;
+  app::WindowSession session_;
 };
 
 // Fills `to` with `pattern` over and over (leaves it as it is when `pattern` is empty), a

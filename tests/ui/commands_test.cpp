@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <vector>
 
+#include "app/parameters.h"
 #include "output/target_file.h"
 #include "report/status_texts.h"
 #include "ui_tests.h"
@@ -106,6 +107,7 @@ class CommandsTest : public QObject {
   void nextRunClearsReloadEvenWithoutPicture();
   void statusPanelsShowTheRunsTexts();
   void outputFilesFollowTheSettings();
+  void everyRegistryValueReachesTheWindowAsASessionAppliesIt();
 };
 
 void CommandsTest::commandsChangeSettingsAndOtherCommands() {
@@ -233,6 +235,54 @@ void CommandsTest::outputFilesFollowTheSettings() {
   QCOMPARE(std::vector<unsigned char>(rcl.begin(), rcl.begin() + 5),
            (std::vector<unsigned char>{0, 2, 1, 1, 0}));
   QCOMPARE(ReadFileBytes(h.dir() / "output.mch").size(), kTargetFileSize);
+}
+
+// The action that applies entry `value` of `p` (none for a value without one): a command of the
+// setting menus, or the parameter's own Picture-menu item.
+QAction* ActionOf(const WindowHarness& h, const app::Parameter& p, std::size_t value) {
+  if (const app::Command* command = app::CommandOfValue(p, value)) {
+    return h.action(std::string(command->id).c_str());
+  }
+  if (p.kind == app::ParameterKind::Choice) {
+    return h.action((std::string(p.itemPrefix) + std::string(app::ChoiceWord(p, value))).c_str());
+  }
+  return p.item.empty() ? nullptr : h.action(std::string(p.item).c_str());
+}
+
+// Every value of the registry, in registry order (a switch on and off again), applied by the
+// window's action exactly when a WindowSession applies it: what the session finds disabled, the
+// window has disabled, and what it applies leaves the window's settings as the session's.
+void CommandsTest::everyRegistryValueReachesTheWindowAsASessionAppliesIt() {
+  WindowHarness h;
+  h.openFile(h.writePicture("photo.png", 300));
+  app::WindowSession session;
+  Settings expected;
+  for (const app::Parameter& p : app::kParameters) {
+    const bool choice = p.kind == app::ParameterKind::Choice;
+    const std::size_t steps = choice ? app::ChoiceCount(p) : 2;
+    for (std::size_t step = 0; step < steps; ++step) {
+      const std::size_t value = choice ? step : 0;
+      QAction* action = ActionOf(h, p, value);
+      if (!action) continue;
+      const QString what = QString::fromLatin1(p.id.data(), p.id.size()) + " " +
+                           QString::number(step) + ": " + action->objectName();
+      const app::Command* command = app::CommandOfValue(p, value);
+      // A command its change refuses is enabled: the window warns and changes nothing more.
+      if (!command || app::IsEnabled(session.enabled(), command->gate)) {
+        session.Execute(p, value, expected);
+        action->trigger();
+        PrepareRunSettings(expected);  // as the window's run starts
+      } else if (command && command->gate == app::CommandGate::offsetMenu) {
+        QVERIFY2(!h.isEnabled("Offset1"), qPrintable(what));
+      } else {
+        QVERIFY2(!action->isEnabled(), qPrintable(what));
+      }
+      QVERIFY2(h.form().settings() == expected, qPrintable(what));
+      QVERIFY2(!choice || action->isChecked() == (app::CurrentChoice(p, expected) == value),
+               qPrintable(what));
+    }
+  }
+  QVERIFY(h.dialogs().errors.empty());
 }
 
 int RunCommandsTests(int argc, char** argv) {
