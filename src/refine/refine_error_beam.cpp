@@ -78,7 +78,7 @@ std::pair<int, int> GroupsOf(const Problem& p, const Step& step) {
 }
 
 // The colour a pixel wants: its target plus the error it received, in the RGB cube.
-Yuv Wanted(const Yuv& target, const Yuv& received) {
+inline Yuv Wanted(const Yuv& target, const Yuv& received) {
   return Clamped({target.y + received.y, target.u + received.u, target.v + received.v});
 }
 
@@ -110,17 +110,16 @@ LiveError::LiveError(int groups, const LiveWeights& weights)
       steadiness_(weights.steadiness),
       row_(groups),
       next_(groups),
-      smooth_(groups),
-      smoothAbove_(groups) {}
+      smooth_(std::size_t(2 * groups)) {}
 
 LiveError::Point LiveError::Start(int from) const {
   Point start{carry_, {}, 0, 0, 0};
-  if (from > 0) start.shown = smooth_[from - 1].shown, start.target = smooth_[from - 1].wanted;
+  if (from > 0) start.shown = Current(from - 1).shown, start.target = Current(from - 1).wanted;
   return start;
 }
 
 double LiveError::StepMiss(int g, double smoothShown, double smoothTarget) const {
-  return smoothShown - smoothAbove_[g].shown - (smoothTarget - smoothAbove_[g].wanted);
+  return smoothShown - Above(g).shown - (smoothTarget - Above(g).wanted);
 }
 
 int LiveError::Choose(const Yuv* targets, int g, const Yuv& w, const Yuv* registers, int count,
@@ -211,7 +210,7 @@ double LiveError::Commit(const Yuv* targets, int from, int to, const Yuv* regist
     chosen[g] = static_cast<std::uint8_t>(k);
     total += std::sqrt(d2);
     if (step_ != 0 && above_) total += step_ * std::abs(StepMiss(g, shown, target));
-    smooth_[g] = {shown, target};
+    Current(g) = {shown, target};
     const Yuv error = Remainder(w, registers[k]);
     carry_ = Share(error, 7.0 / 16);
     const auto spread = [&](int at, double share) {
@@ -230,7 +229,7 @@ void LiveError::NextLine() {
   row_.swap(next_);
   std::fill(next_.begin(), next_.end(), Yuv{});
   carry_ = {};
-  smooth_.swap(smoothAbove_);
+  aboveHalf_ = 1 - aboveHalf_;
   above_ = true;
 }
 
@@ -317,7 +316,9 @@ class ErrorBeam {
         candidates_(static_cast<std::size_t>(
             std::min(kCandidatesPerRegister * p.freeRegisters, kMostCandidates))),
         control_(control),
-        targets_(WindowTargets(p, picture)) {
+        targets_(WindowTargets(p, picture)),
+        fresh_(Fresh()),
+        trace_(static_cast<std::size_t>(groups_)) {
     for (int c = 0; c < p.pool.size(); ++c) colours_.push_back(YuvOf(p.pool.Rgb(ColourId(c))));
     if (!p.shades) DitherWholePalette();
   }
@@ -429,8 +430,8 @@ class ErrorBeam {
       const double cost = Score(error, set, step.line, from, to, limit);
       if (cost <= limit) keep(parent, set, base, cost);
     };
-    std::vector<LiveError::Point> trace(static_cast<std::size_t>(groups_));
-    const LiveError fresh = Fresh();
+    std::vector<LiveError::Point>& trace = trace_;
+    const LiveError& fresh = fresh_;
     if (p_.shades) {
       // A change rewrites the whole set: every path may go on in any hue.
       for (int k = 0; k < std::max<int>(1, static_cast<int>(beam.size())); ++k) {
@@ -611,6 +612,9 @@ class ErrorBeam {
   std::vector<Yuv> colours_;            // every pool colour
   std::vector<ColourId> wholePalette_;  // the window's whole-palette dither
   std::vector<std::vector<std::pair<StateSet, int>>> history_;
+  // Made once: a path's error before its first pixel, and the trace of a path's own set.
+  LiveError fresh_;
+  std::vector<LiveError::Point> trace_;
 };
 
 }  // namespace

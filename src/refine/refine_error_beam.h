@@ -135,11 +135,18 @@ class LiveError {
   Yuv carry_;
   std::vector<Yuv> row_, next_;
   // The smoothed luminances shown and wanted along this line (as far as committed) and the line
-  // above; `above_` once there is a line above.
+  // above, in one block (a path is copied at every step): the line above's half is `aboveHalf_`;
+  // `above_` once there is a line above.
   struct Smooth {
     double shown = 0, wanted = 0;
   };
-  std::vector<Smooth> smooth_, smoothAbove_;
+  const Smooth& Above(int g) const { return smooth_[std::size_t(aboveHalf_ * groups_ + g)]; }
+  Smooth& Current(int g) { return smooth_[std::size_t((1 - aboveHalf_) * groups_ + g)]; }
+  const Smooth& Current(int g) const {
+    return smooth_[std::size_t((1 - aboveHalf_) * groups_ + g)];
+  }
+  std::vector<Smooth> smooth_;
+  int aboveHalf_ = 1;
   bool above_ = false;
 };
 
