@@ -87,7 +87,7 @@ RunResult RunExport(RunRequest request, const ExportNames& names) {
     const OutputNames written{
         staged.TemporaryOf(names.files.bitmap), staged.TemporaryOf(names.files.raster), {}, {}};
     staged.Write(*names.executable, [&](const std::filesystem::path& temp) {
-      WriteAtariExecutable(request.settings, written, temp);
+      WriteAtariExecutable(request.settings, written, temp, result.lineOffsets);
     });
   }
   staged.Commit();

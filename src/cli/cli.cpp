@@ -212,8 +212,9 @@ int Convert(const Options& o, const Settings& settings, const fs::path& picture,
     // Made from the run's files as written, before they replace anything.
     const OutputNames written{
         staged.TemporaryOf(outputs.files.bitmap), staged.TemporaryOf(outputs.files.raster), {}, {}};
-    staged.Write(*outputs.executable,
-                 [&](const fs::path& temp) { WriteAtariExecutable(s, written, temp); });
+    staged.Write(*outputs.executable, [&](const fs::path& temp) {
+      WriteAtariExecutable(s, written, temp, r.lineOffsets);
+    });
   }
   staged.Commit();
   const RunTexts texts = RunTextsOf(r, s);

@@ -1,5 +1,6 @@
 #include "convert/conversion_run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -59,9 +60,14 @@ void WriteConversion(const Settings& settings, const SourcePicture& picture, int
     onePass = OnePassDifference(settings, picture, windowStart, window.WindowEnd(), bitmap, raster,
                                 preview);
   }
-  if (refiner) {
-    refiner->Refine({settings, picture, windowStart, window.WindowEnd(), window.Schedule()},
-                    {bitmap, raster, preview, matched});
+  const bool refined = refiner && refiner->Refine({settings, picture, windowStart,
+                                                   window.WindowEnd(), window.Schedule()},
+                                                  {bitmap, raster, preview, matched});
+  result.lineOffsets = window.LineOffsets();
+  if (refined || settings.SixteenShades()) {
+    // A refined window is made in the files' one layout, and the 16-shade view is drawn from the
+    // files in it (below).
+    std::fill(result.lineOffsets.begin(), result.lineOffsets.end(), raster[1]);
   }
   if (settings.SixteenShades()) {
     // The display shades each segment's hue by the stored bits; the view shows just that.

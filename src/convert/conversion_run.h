@@ -67,6 +67,12 @@ struct RunResult {
   // menu's layout, show as the view does (set when converted).
   std::uint32_t windowPixels = 0;
   std::uint32_t filesShownAsView = 0;
+  // The timing offset of the layout in which the view shows each converted line (set when
+  // converted): with "Auto" the one each line was converted with, except where the view shows
+  // the Offset menu's on every line, as output.rcl records it: a refined window, and the
+  // 16-shade mode, whose view is drawn from the files. The executable takes these
+  // (output/atari_executable.h).
+  std::vector<std::uint8_t> lineOffsets;
   // Set when converted, if the run was asked to measure it.
   std::optional<ColourDifferences> colourDifference;
   bool filesWritten() const { return status == RunStatus::Converted; }

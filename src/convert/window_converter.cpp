@@ -65,6 +65,7 @@ void WindowConverter::Convert(int windowStart, int windowLines) {
 
   schedule_.initial = lineColors_;
   schedule_.lines.clear();
+  lineOffsets_.clear();
   convertedCounts_.fill(0);
   runMatchedPixels_ = 0;
   windowEnd_ = std::min(windowStart + windowLines, picture_.height);
@@ -83,6 +84,7 @@ void WindowConverter::ConvertRow(int row) {
   converter_.ConvertLine(row, layouts_[offset], lineColors_, line_,
                          {preview_.Row(row), &convertedCounts_});
   runMatchedPixels_ += line_.MatchedPixels;
+  lineOffsets_.push_back(settings.TargetMode == kDli ? 0 : offset);
   schedule_.lines.push_back(line_.schedule);
   recordBuffer_ = AppendLineRecords(context_, lineColors_, line_, rasterBytes_);
   lineColors_ = line_.LineColorsAfter();

@@ -60,6 +60,9 @@ class WindowConverter {
   // The converted pixels' source indices counted: the run's histogram.
   const std::array<std::uint32_t, 256>& ConvertedCounts() const { return convertedCounts_; }
   const WindowSchedule& Schedule() const { return schedule_; }
+  // The timing offset of each converted row's layout (with "Auto" the search's choice; in DLI
+  // mode 0, as the layout is).
+  const std::vector<std::uint8_t>& LineOffsets() const { return lineOffsets_; }
   // The register set after the last converted row (after the first ranking when none was).
   const RegisterSet& LineColors() const { return lineColors_; }
 
@@ -82,6 +85,7 @@ class WindowConverter {
   std::uint32_t runMatchedPixels_ = 0;
   std::array<std::uint32_t, 256> convertedCounts_{};
   WindowSchedule schedule_;
+  std::vector<std::uint8_t> lineOffsets_;
   std::vector<std::uint8_t> bitmapBytes_;
   std::vector<std::uint8_t> rasterBytes_;
 };

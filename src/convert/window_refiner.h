@@ -41,9 +41,9 @@ struct ConvertedWindow {
 class WindowRefiner {
  public:
   virtual ~WindowRefiner() = default;
-  // May replace `output`, the one-pass result of `window`. May throw (a cancelled refine, say);
-  // the run then writes nothing more.
-  virtual void Refine(const ConvertedWindow& window, WindowOutput output) const = 0;
+  // May replace `output`, the one-pass result of `window`, and tells whether it did. May throw
+  // (a cancelled refine, say); the run then writes nothing more.
+  virtual bool Refine(const ConvertedWindow& window, WindowOutput output) const = 0;
 };
 
 }  // namespace chromaline

@@ -1,5 +1,6 @@
 #include "output/atari_executable.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <stdexcept>
@@ -7,6 +8,7 @@
 #include "base/checked_file.h"
 #include "base/file_error.h"
 #include "output/display_program.h"
+#include "output/gedplus_screen.h"
 #include "output/intermediate_files.h"
 
 namespace chromaline {
@@ -114,6 +116,26 @@ std::vector<LineStores> Stores(const RecordLayout& layout,
   return lines;
 }
 
+// The timing offset of every window line: the run's for the converted lines, the last of those
+// for the blank lines after them (which change nothing), output.rcl's when the run gave none.
+std::vector<std::uint8_t> WindowOffsets(const Settings& s, std::span<const std::uint8_t> raster,
+                                        std::span<const std::uint8_t> lineOffsets) {
+  if (lineOffsets.size() > static_cast<std::size_t>(kWindowLines)) {
+    throw std::invalid_argument("more line offsets than the window has lines");
+  }
+  if (lineOffsets.empty()) {
+    if (s.automatic) {
+      throw std::invalid_argument(
+          "with \"Auto\" every line has its own timing offset, which output.rcl does not "
+          "record: the executable needs the run's");
+    }
+    return std::vector<std::uint8_t>(kWindowLines, raster[1]);
+  }
+  std::vector<std::uint8_t> offsets(lineOffsets.begin(), lineOffsets.end());
+  offsets.resize(kWindowLines, lineOffsets.back());
+  return offsets;
+}
+
 std::vector<std::uint8_t> ReadAll(const std::filesystem::path& file) {
   const FilePtr f(std::fopen(file.c_str(), "rb"));
   if (!f) throw FileError(file, "cannot be read");
@@ -148,21 +170,19 @@ std::optional<std::string> ExecutableRefusal(const Settings& s) {
            "differ from the preview. For an executable choose 4 colours or 16 shades; to keep 9 "
            "colours, open the editor file (.mch) in the TWR editor";
   }
-  // GED+ moves every border 4 pixels (one CPU cycle) right, between the places where a store
-  // can change a colour early in the line on a bitmap screen (every 16 pixels up to x = 142).
-  if (s.TargetMode == kGedPlus) {
-    return "the executable cannot show GED+ mode: its borders need a character-mode screen";
-  }
-  if (s.automatic && !s.RefinesOrDithers()) {
-    return "the executable shows one timing offset on every line; with \"Auto\" every line has "
-           "its own, which output.rcl does not record";
+  // The GED+ screen's line program has one timing for every line (16-shade views are drawn in
+  // the Offset menu's layout, and so are refined windows).
+  if (s.automatic && s.TargetMode == kGedPlus && !s.SixteenShades() && !s.RefinesOrDithers()) {
+    return "the executable shows GED+ mode with one timing offset on every line; with \"Auto\" "
+           "every line has its own";
   }
   return std::nullopt;
 }
 
 std::vector<std::uint8_t> BuildAtariExecutable(const Settings& s,
                                                std::span<const std::uint8_t> bitmap,
-                                               std::span<const std::uint8_t> raster) {
+                                               std::span<const std::uint8_t> raster,
+                                               std::span<const std::uint8_t> lineOffsets) {
   if (const auto refusal = ExecutableRefusal(s)) throw std::invalid_argument(*refusal);
   if (bitmap.size() != kBitmapFileSize) throw std::invalid_argument("bitmap of the wrong size");
   if (raster.size() != RasterFileSize(s)) {
@@ -173,9 +193,20 @@ std::vector<std::uint8_t> BuildAtariExecutable(const Settings& s,
   const bool shades = s.SixteenShades();
   const ScreenMode mode = shades ? ScreenMode{0x0F, 0x40} : ScreenMode{0x0E, 0x00};
   const RecordLayout layout(static_cast<std::size_t>(ColorRecordSize(s)));
-  const int offset = raster[1];
+  const std::vector<std::uint8_t> offsets = WindowOffsets(s, raster, lineOffsets);
+  // GED+ borders lie one CPU cycle right of the bitmap screen's: a screen of its own, with one
+  // timing for every line.
+  if (s.TargetMode == kGedPlus) {
+    if (std::any_of(offsets.begin(), offsets.end(),
+                    [&](std::uint8_t o) { return o != raster[1]; })) {
+      throw std::invalid_argument(
+          "the executable shows GED+ mode with one timing offset on every line; this window's "
+          "lines have their own (\"Auto\")");
+    }
+    return GedPlusExecutable(mode, raster[1], bitmap, Stores(layout, LineRecords(raster, layout)));
+  }
   const std::vector<std::uint8_t> program = DisplayProgram(
-      kProgramStart, kDisplayList, mode, offset, Stores(layout, LineRecords(raster, layout)));
+      kProgramStart, kDisplayList, mode, offsets, Stores(layout, LineRecords(raster, layout)));
   if (kProgramStart + program.size() > kProgramEnd) {
     throw std::invalid_argument("display program too long");
   }
@@ -194,12 +225,13 @@ std::vector<std::uint8_t> BuildAtariExecutable(const Settings& s,
 }
 
 void WriteAtariExecutable(const Settings& settings, const OutputNames& files,
-                          const std::filesystem::path& xex) {
+                          const std::filesystem::path& xex,
+                          std::span<const std::uint8_t> lineOffsets) {
   const std::vector<std::uint8_t> bitmap = ReadAll(files.bitmap);
   const std::vector<std::uint8_t> raster = ReadAll(files.raster);
   std::vector<std::uint8_t> bytes;
   try {
-    bytes = BuildAtariExecutable(settings, bitmap, raster);
+    bytes = BuildAtariExecutable(settings, bitmap, raster, lineOffsets);
   } catch (const std::invalid_argument& e) {
     throw FileError(xex, std::string("cannot be made: ") + e.what());
   }

@@ -1,5 +1,6 @@
 #include "output/display_program.h"
 
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -28,8 +29,13 @@ namespace {
 //
 // Between the last border store of a line and the STA WSYNC of the next there is room for
 // only so many cycles before WSYNC would be too late for the line: the loads of X and Y for the
-// next line's first two borders go before the WSYNC where they fit, after it where not.
+// next line's first two borders go before the WSYNC where they fit, after it where not. How
+// many fit depends on the layout of the line they end, so where lines have layouts of their own
+// ("Auto"), a line after one with a late layout has less time at its start. Every line's
+// stores are timed from its own WSYNC, so a line's border timing does not depend on the line
+// before; checked on the emulated machine with every offset after every other.
 constexpr int kFirstBorderCycle = 26;  // + offset, counted from the release of WSYNC
+// Indexed by the offset of the line whose end takes them.
 constexpr int kLoadsBeforeSync[6] = {2, 2, 2, 1, 0, 0};
 constexpr int kStartStoreCycles = 6;  // LDA #value, STA register
 constexpr int kLoadCycles = 2;
@@ -76,23 +82,27 @@ class Code {
   std::vector<std::uint8_t> bytes_;
 };
 
-// Cycles between the release of WSYNC and the first border store that the line's start has
-// for its own stores, with the loads that come after WSYNC at `offset` taken off.
-int StartCycles(int offset) {
-  return kFirstBorderCycle + offset - kLoadCycles * (2 - kLoadsBeforeSync[offset]);
+// Cycles between the release of WSYNC and the first border store of a line with the layout of
+// `offset` that the line's start has for its own stores, after a line with the layout of
+// `previousOffset`: the loads that did not fit before WSYNC there are taken off.
+int StartCycles(int previousOffset, int offset) {
+  return kFirstBorderCycle + offset - kLoadCycles * (2 - kLoadsBeforeSync[previousOffset]);
 }
 
 // Padding for `count` start stores; -1 when they do not fit (a single spare cycle cannot be
 // filled).
-int StartPadding(int offset, int count) {
-  const int spare = StartCycles(offset) - kStartStoreCycles * count;
+int StartPadding(int previousOffset, int offset, int count) {
+  const int spare = StartCycles(previousOffset, offset) - kStartStoreCycles * count;
   return spare < 0 || spare == 1 ? -1 : spare;
 }
 
-void EmitLine(Code& code, int offset, const LineStores& line) {
+// The loads of X and Y for the line's first two borders go into the end of the line before, as
+// many as its layout leaves room for, and the rest after WSYNC.
+void EmitLine(Code& code, int previousOffset, int offset, std::span<const RegisterStore> atStart,
+              const LineStores& line) {
   const RegisterStore& first = line.atBorders[0];
   const RegisterStore& second = line.atBorders[1];
-  const int before = kLoadsBeforeSync[offset];
+  const int before = kLoadsBeforeSync[previousOffset];
   auto load = [&](int i) {
     if (i == 0) code.Op2(kLdxImm, first.value);
     if (i == 1) code.Op2(kLdyImm, second.value);
@@ -100,11 +110,11 @@ void EmitLine(Code& code, int offset, const LineStores& line) {
   for (int i = 0; i < before; ++i) load(i);
   code.Op3(kStaAbs, hw::kWsync);
   for (int i = before; i < 2; ++i) load(i);
-  for (const RegisterStore& s : line.atStart) {
+  for (const RegisterStore& s : atStart) {
     code.Op2(kLdaImm, s.value);
     code.Op3(kStaAbs, s.address);
   }
-  code.Delay(StartPadding(offset, static_cast<int>(line.atStart.size())));
+  code.Delay(StartPadding(previousOffset, offset, static_cast<int>(atStart.size())));
   code.Op3(kStxAbs, first.address);
   code.Op3(kStyAbs, second.address);
   for (std::size_t b = 2; b < line.atBorders.size(); ++b) {
@@ -113,11 +123,50 @@ void EmitLine(Code& code, int offset, const LineStores& line) {
   }
 }
 
+// What the colour registers hold after the stores made so far (on the first line of a frame,
+// nothing known).
+class RegisterValues {
+ public:
+  bool Holds(const RegisterStore& s) const {
+    const auto it = values_.find(s.address);
+    return it != values_.end() && it->second == s.value;
+  }
+  void Store(const RegisterStore& s) { values_[s.address] = s.value; }
+
+ private:
+  std::map<std::uint16_t, std::uint8_t> values_;
+};
+
+// The start stores a line makes: all of them where there is room, else those that change a
+// register. Throws when those do not fit either.
+std::vector<RegisterStore> StartStores(std::size_t n, const LineStores& line,
+                                       const RegisterValues& before, int capacity) {
+  if (line.atStart.size() <= static_cast<std::size_t>(capacity)) return line.atStart;
+  std::vector<RegisterStore> changing;
+  RegisterValues now = before;
+  for (const RegisterStore& s : line.atStart) {
+    if (now.Holds(s)) continue;
+    changing.push_back(s);
+    now.Store(s);
+  }
+  if (changing.size() > static_cast<std::size_t>(capacity)) {
+    throw std::invalid_argument(
+        "line " + std::to_string(n) + " changes " + std::to_string(changing.size()) +
+        " colours before it starts; the 6502 has time for " + std::to_string(capacity));
+  }
+  return changing;
+}
+
 }  // namespace
 
-int StartStoreCapacity(int offset) {
-  int count = StartCycles(offset) / kStartStoreCycles;
-  while (count > 0 && StartPadding(offset, count) < 0) --count;
+int StartStoreCapacity(int offset) { return StartStoreCapacity(offset, offset); }
+
+int StartStoreCapacity(int previousOffset, int offset) {
+  for (const int o : {previousOffset, offset}) {
+    if (o < 0 || o > 5) throw std::invalid_argument("timing offset out of range");
+  }
+  int count = StartCycles(previousOffset, offset) / kStartStoreCycles;
+  while (count > 0 && StartPadding(previousOffset, offset, count) < 0) --count;
   return count;
 }
 
@@ -125,13 +174,17 @@ std::vector<std::uint8_t> DisplayProgram(std::uint16_t origin, std::uint16_t dis
                                          const ScreenMode& mode, int offset,
                                          const std::vector<LineStores>& lines) {
   if (offset < 0 || offset > 5) throw std::invalid_argument("timing offset out of range");
-  const std::size_t capacity = static_cast<std::size_t>(StartStoreCapacity(offset));
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    if (lines[n].atStart.size() > capacity) {
-      throw std::invalid_argument(
-          "line " + std::to_string(n) + " changes " + std::to_string(lines[n].atStart.size()) +
-          " colours before it starts; the 6502 has time for " + std::to_string(capacity));
-    }
+  const std::vector<std::uint8_t> offsets(lines.size(), static_cast<std::uint8_t>(offset));
+  return DisplayProgram(origin, displayList, mode, offsets, lines);
+}
+
+std::vector<std::uint8_t> DisplayProgram(std::uint16_t origin, std::uint16_t displayList,
+                                         const ScreenMode& mode,
+                                         std::span<const std::uint8_t> offsets,
+                                         const std::vector<LineStores>& lines) {
+  if (offsets.size() != lines.size()) throw std::invalid_argument("one offset a line needed");
+  for (const std::uint8_t o : offsets) {
+    if (o > 5) throw std::invalid_argument("timing offset out of range");
   }
   Code code(origin);
   // The machine is ours: no interrupts, so the operating system leaves the hardware alone.
@@ -153,7 +206,16 @@ std::vector<std::uint8_t> DisplayProgram(std::uint16_t origin, std::uint16_t dis
   code.Op2(kCmpImm, 3);
   code.Op2(kBne, static_cast<std::uint8_t>(-7));
   code.Op3(kStaAbs, hw::kWsync);
-  for (const LineStores& line : lines) EmitLine(code, offset, line);
+  RegisterValues registers;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    // The frame's first line follows the wait, which leaves it all the time its layout has.
+    const int previous = offsets[n == 0 ? 0 : n - 1];
+    const std::vector<RegisterStore> atStart =
+        StartStores(n, lines[n], registers, StartStoreCapacity(previous, offsets[n]));
+    EmitLine(code, previous, offsets[n], atStart, lines[n]);
+    for (const RegisterStore& s : atStart) registers.Store(s);
+    for (const RegisterStore& s : lines[n].atBorders) registers.Store(s);
+  }
   code.Op3(kJmp, frame);
   return code.Take();
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "output/colour_registers.h"
@@ -46,12 +47,27 @@ struct ScreenMode {
 // The most stores the horizontal blank before a line has room for with the layout of `offset`.
 int StartStoreCapacity(int offset);
 
+// The same for a line with the layout of `offset` after one with that of `previousOffset`: a
+// late layout leaves the line before it no time for the next line's loads, which then take
+// time from its start.
+int StartStoreCapacity(int previousOffset, int offset);
+
 // Machine code, to be loaded at `origin`, that sets up the screen with the display list at
 // `displayList` and then, every frame, makes the stores of `lines` (240 of them) with the
 // border timing of `offset` (0 to 5). Throws std::invalid_argument when a line has more
 // stores at its start than StartStoreCapacity allows.
 std::vector<std::uint8_t> DisplayProgram(std::uint16_t origin, std::uint16_t displayList,
                                          const ScreenMode& mode, int offset,
+                                         const std::vector<LineStores>& lines);
+
+// The same with a layout of its own for every line: line n's border stores take the timing of
+// `offsets[n]` (0 to 5; one per line). Where a line's start has no room for all its stores
+// after the line before (StartStoreCapacity of the two offsets), the stores that put into a
+// register the value it already holds are left out; throws std::invalid_argument when the
+// others do not fit, or when an offset is out of range or missing.
+std::vector<std::uint8_t> DisplayProgram(std::uint16_t origin, std::uint16_t displayList,
+                                         const ScreenMode& mode,
+                                         std::span<const std::uint8_t> offsets,
                                          const std::vector<LineStores>& lines);
 
 }  // namespace chromaline

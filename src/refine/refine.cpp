@@ -104,9 +104,11 @@ RefineReport RefineWindow(const ConvertedWindow& window,
   return report;
 }
 
-void RefineStep::Refine(const ConvertedWindow& window, WindowOutput output) const {
-  RefineWindow(window, UniformLayouts(window.settings, window.windowEnd - window.windowStart),
-               output, options_);
+bool RefineStep::Refine(const ConvertedWindow& window, WindowOutput output) const {
+  return RefineWindow(window,
+                      UniformLayouts(window.settings, window.windowEnd - window.windowStart),
+                      output, options_)
+      .replaced;
 }
 
 }  // namespace chromaline

@@ -58,7 +58,7 @@ RefineReport RefineWindow(const ConvertedWindow& window,
 class RefineStep : public WindowRefiner {
  public:
   explicit RefineStep(RefineOptions options) : options_(options) {}
-  void Refine(const ConvertedWindow& window, WindowOutput output) const override;
+  bool Refine(const ConvertedWindow& window, WindowOutput output) const override;
 
  private:
   RefineOptions options_;

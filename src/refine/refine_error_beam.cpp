@@ -28,6 +28,15 @@ constexpr std::size_t kMostSeedSets = 4096;
 // closer schedules in the same time (4 colours: 12 paths of 12 candidates; 9 colours: 4 of 32).
 constexpr std::uint64_t kEffortPerPathAndRegister = 550'000;
 constexpr int kMostPaths = 16;
+// In 16 shades every path tries all sixteen hues and more paths found the same schedules (to
+// the hundredth on photos): at most two, one per this many evaluations.
+constexpr std::uint64_t kEffortPerShadesPath = 10'000'000;
+constexpr int kMostShadesPaths = 2;
+
+int ShadesPaths(std::uint64_t evaluations) {
+  return static_cast<int>(
+      std::clamp<std::uint64_t>(evaluations / kEffortPerShadesPath, 1, kMostShadesPaths));
+}
 
 Yuv FromRgb(double r, double g, double b) {
   const double y = 0.299 * r + 0.587 * g + 0.114 * b;
@@ -156,6 +165,12 @@ double LiveError::ChoiceCost(const Yuv* targets, int g, const Point& point, cons
   return d + steadiness_ * miss * miss;
 }
 
+LiveError LiveError::ForShades(int groups) {
+  LiveError error(groups, kShadesPickChroma);
+  error.shades_ = ShadesTerms(groups);
+  return error;
+}
+
 double LiveError::Score(const Yuv* targets, int from, int to, const Yuv* registers, int count,
                         double limit) const {
   return ScoreFrom(targets, from, to, Start(from), registers, count, limit);
@@ -169,10 +184,17 @@ double LiveError::ScoreFrom(const Yuv* targets, int from, int to, const Point& s
     const Yuv in{row_[g].y + carry.y, row_[g].u + carry.u, row_[g].v + carry.v};
     const Yuv w = Wanted(targets[g], in);
     double d2, choice;
-    const int k = Choose(targets, g, w, registers, count, d2, choice, shown, target);
-    total += std::sqrt(d2);
-    if (step_ != 0 && above_) total += step_ * std::abs(StepMiss(g, shown, target));
-    carry = Share(Remainder(w, registers[k]), 7.0 / 16);
+    const Yuv& r = registers[Choose(targets, g, w, registers, count, d2, choice, shown, target)];
+    const Yuv error = Remainder(w, r);
+    if (shades_.On()) {
+      total += Cie76Between(w, r);
+      total += shades_.Blurred(targets[g], r, g);
+      carry = ShadesTerms::Right(error);
+    } else {
+      total += std::sqrt(d2);
+      if (step_ != 0 && above_) total += step_ * std::abs(StepMiss(g, shown, target));
+      carry = Share(error, 7.0 / 16);
+    }
   }
   return total;
 }
@@ -208,14 +230,22 @@ double LiveError::Commit(const Yuv* targets, int from, int to, const Yuv* regist
     double d2, choice;
     const int k = Choose(targets, g, w, registers, count, d2, choice, shown, target);
     chosen[g] = static_cast<std::uint8_t>(k);
-    total += std::sqrt(d2);
-    if (step_ != 0 && above_) total += step_ * std::abs(StepMiss(g, shown, target));
+    const Yuv& r = registers[k];
+    const Yuv error = Remainder(w, r);
+    if (shades_.On()) {
+      total += Cie76Between(w, r);
+      total += shades_.Blurred(targets[g], r, g);
+      shades_.Record(targets[g], r, g);
+      carry_ = ShadesTerms::Right(error);
+    } else {
+      total += std::sqrt(d2);
+      if (step_ != 0 && above_) total += step_ * std::abs(StepMiss(g, shown, target));
+      carry_ = Share(error, 7.0 / 16);
+    }
     Current(g) = {shown, target};
-    const Yuv error = Remainder(w, registers[k]);
-    carry_ = Share(error, 7.0 / 16);
     const auto spread = [&](int at, double share) {
       if (at < 0 || at >= groups_) return;
-      const Yuv part = Share(error, share);
+      const Yuv part = shades_.On() ? ShadesTerms::Down(error, share) : Share(error, share);
       next_[at].y += part.y, next_[at].u += part.u, next_[at].v += part.v;
     };
     spread(g - 1, 3.0 / 16);
@@ -231,6 +261,7 @@ void LiveError::NextLine() {
   carry_ = {};
   aboveHalf_ = 1 - aboveHalf_;
   above_ = true;
+  if (shades_.On()) shades_.NextLine();
 }
 
 std::vector<Yuv> WindowTargets(const Problem& p, const SourcePicture& picture) {
@@ -310,9 +341,11 @@ class ErrorBeam {
             const RefineControl* control)
       : p_(p),
         groups_(kSourceWidth / p.pixelWidth),
-        paths_(static_cast<int>(std::clamp<std::uint64_t>(
-            evaluations / (kEffortPerPathAndRegister * std::uint64_t(p.freeRegisters)), 1,
-            kMostPaths))),
+        paths_(p.shades
+                   ? ShadesPaths(evaluations)
+                   : static_cast<int>(std::clamp<std::uint64_t>(
+                         evaluations / (kEffortPerPathAndRegister * std::uint64_t(p.freeRegisters)),
+                         1, kMostPaths))),
         candidates_(static_cast<std::size_t>(
             std::min(kCandidatesPerRegister * p.freeRegisters, kMostCandidates))),
         control_(control),
@@ -363,10 +396,10 @@ class ErrorBeam {
   }
 
  private:
-  // A path's error before its first pixel; in 16 shades a difference of chroma counts more, with
-  // registers the step to the line above counts too.
+  // A path's error before its first pixel: the 16 shades' own, or with registers one that also
+  // counts the step to the line above.
   LiveError Fresh() const {
-    if (p_.shades) return LiveError(groups_, kShadesChromaWeight);
+    if (p_.shades) return LiveError::ForShades(groups_);
     if (p_.stepsPerLine > kFewChangesPerLine) return LiveError(groups_, kManyChanges);
     return LiveError(groups_, p_.colorCount == 4 ? kFewChangesFourColours : kFewChangesNineColours);
   }

@@ -28,28 +28,19 @@
 #include <vector>
 
 #include "colour/colour_value.h"
+#include "refine/live_yuv.h"
 #include "refine/refine_control.h"
 #include "refine/refine_problem.h"
 #include "refine/refine_search.h"
+#include "refine/shades_terms.h"
 #include "source/source_picture.h"
 
 namespace chromaline::refine {
 
-// A colour in the YUV of sRGB the error is carried in (Y = .299 R + .587 G + .114 B,
-// U = .565 (B - Y), V = .713 (R - Y), components 0 to 255).
-struct Yuv {
-  double y = 0, u = 0, v = 0;
-};
 Yuv YuvOf(ColorValue rgb);
 
 // The share of a pixel's error passed on (measured better than all of it).
 inline constexpr double kLiveErrorStrength = 0.9;
-
-// In 16 shades the hue of a segment is all its chroma, and the dither can only trade luminance:
-// there a difference of chroma counts this many times, about as the eye's measure (CIE76) weighs
-// chroma against luminance where YUV does not (measured on photos: a third more would lower the
-// blurred error a little further but streak the lines).
-inline constexpr double kShadesChromaWeight = 2.0;
 
 // How a path weighs what it shows (see LiveError).
 struct LiveWeights {
@@ -84,6 +75,8 @@ class LiveError {
   // and in the summed length, against its luminance.
   explicit LiveError(int groups, double chromaWeight = 1.0);
   LiveError(int groups, const LiveWeights& weights);
+  // The 16 shades' dither (refine/shades_terms.h).
+  static LiveError ForShades(int groups);
 
   // Dithers the groups [from, to) of the current line, whose targets are `targets` (indexed by
   // group), among `registers`; returns the summed length of the errors (and of the weighed
@@ -105,7 +98,7 @@ class LiveError {
   // What the register of colour `r` would be chosen by at the traced group `g` (of `targets`).
   double ChoiceCost(const Yuv* targets, int g, const Point& point, const Yuv& r) const;
   // Score that also records every group in `points` (by group), so that a set differing in one
-  // register can take over the groups that show alike under both (ScoreFrom).
+  // register can take over the groups that show alike under both (ScoreFrom); not in 16 shades.
   double Trace(const Yuv* targets, int from, int to, const Yuv* registers, int count,
                Point* points) const;
   // Score from group `from` on, where `start` (a Point of a Trace on this state) tells the carry
@@ -132,6 +125,7 @@ class LiveError {
   int groups_;
   double chroma_;
   double step_ = 0, steadiness_ = 0;
+  ShadesTerms shades_;
   Yuv carry_;
   std::vector<Yuv> row_, next_;
   // The smoothed luminances shown and wanted along this line (as far as committed) and the line

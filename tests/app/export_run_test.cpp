@@ -58,6 +58,18 @@ TEST_F(ExportRunTest, WritesWhatARunAndItsPreviewWriteUnderTheBaseName) {
   }
 }
 
+// With "Auto" the executable takes every line's layout from the export's own run.
+TEST_F(ExportRunTest, AnAutoExportWritesTheExecutableOfEachLinesLayout) {
+  command::automatic(settings);
+  const RunResult exported =
+      RunExport({picture, settings, 30}, ExportNamesFor(output.path(), "sunset"));
+  ASSERT_TRUE(exported.filesWritten());
+  ASSERT_EQ(exported.lineOffsets.size(), std::size_t(exported.windowEnd - exported.windowStart));
+  EXPECT_EQ(ReadFileBytes(output / "sunset.xex"),
+            BuildAtariExecutable(settings, ReadFileBytes(output / "sunset.mic"),
+                                 ReadFileBytes(output / "sunset.rcl"), exported.lineOffsets));
+}
+
 TEST_F(ExportRunTest, APictureInMemoryExportsAsItsFileDoes) {
   PngPicture decoded;
   ASSERT_TRUE(ReadPng(

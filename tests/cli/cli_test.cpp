@@ -426,6 +426,7 @@ TEST_F(CliTest, ExecutableIsWrittenBesideTheOtherFilesUnderTheirName) {
       {{"--xex", (dir / "elsewhere.XEX").string(), pic.string()}, dir / "elsewhere.XEX"},
       {{"--xex", "show.xex", "--name", "sunset", pic.string()}, out / "sunset.xex"},
       {{"--xex", "show.xex", pic.string(), Picture(30, "two.png").string()}, out / "two.xex"},
+      {{"--xex", "auto.xex", "--auto", pic.string()}, out / "auto.xex"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"-o", out.string(), "--verbose"};
@@ -443,7 +444,7 @@ TEST_F(CliTest, ExecutableIsWrittenBesideTheOtherFilesUnderTheirName) {
 TEST_F(CliTest, ExecutableOfSettingsItCannotShowIsAUsageError) {
   const fs::path pic = Picture(20);
   for (const std::vector<std::string>& extra :
-       {std::vector<std::string>{"--cpu", "65816"}, {"--colors", "9"}, {"--mode", "ged+"}}) {
+       {std::vector<std::string>{"--cpu", "65816"}, {"--colors", "9"}}) {
     std::vector<std::string> args = {"-o", dir.path().string(), "--xex", "a.xex", pic.string()};
     args.insert(args.end(), extra.begin(), extra.end());
     const Outcome r = RunTool(args);

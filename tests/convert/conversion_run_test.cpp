@@ -212,6 +212,46 @@ TEST_F(ConversionRunTest, RefusesImpossibleArguments) {
   EXPECT_FALSE(fs::exists(output / "output.mic"));
 }
 
+// A refiner that replaces nothing, and says it replaced the result or not.
+class SayingRefiner : public WindowRefiner {
+ public:
+  explicit SayingRefiner(bool replaced) : replaced_(replaced) {}
+  bool Refine(const ConvertedWindow&, WindowOutput) const override { return replaced_; }
+
+ private:
+  bool replaced_;
+};
+
+// The run tells the layout in which its view shows every converted line: with "Auto" each
+// line's own, which output.rcl does not hold, unless a refined window replaced them in the
+// header's layout or the 16-shade view shows the files in it.
+TEST_F(ConversionRunTest, TellsTheOffsetOfEveryLineOfTheFiles) {
+  const fs::path file = Picture(100, 6);
+  command::automatic(settings);
+  command::tune(settings, 5);  // +4 cycle
+  PreviewBitmap fresh;
+  SourcePicture picture;
+  ASSERT_EQ(LoadSourcePicture(file, settings, fresh, picture), LoadStatus::Loaded);
+  WindowConverter window(settings, picture, fresh);
+  window.Convert(20);
+  ASSERT_EQ(window.LineOffsets().size(), 80u);
+  ASSERT_NE(window.LineOffsets(), std::vector<std::uint8_t>(80, 4));
+  const PictureLoader load = [&file](const Settings& s, PreviewBitmap& into, SourcePicture& p) {
+    return LoadSourcePicture(file, s, into, p);
+  };
+  EXPECT_EQ(Run(file, 20).lineOffsets, window.LineOffsets());
+  settings.refine = true;
+  for (const bool replaced : {false, true}) {
+    const SayingRefiner refiner(replaced);
+    const RunResult r =
+        RunConversion(settings, load, 20, output.path(), *preview, nullptr, &refiner);
+    EXPECT_EQ(r.lineOffsets, replaced ? std::vector<std::uint8_t>(80, 4) : window.LineOffsets());
+  }
+  settings.refine = false;
+  command::gr9(settings);
+  EXPECT_EQ(Run(file, 20).lineOffsets, std::vector<std::uint8_t>(80, 4));
+}
+
 // A combination that no command produces would write a header that contradicts the status
 // line: it is refused before any file is touched, and the caller's settings stay as they were.
 TEST_F(ConversionRunTest, RefusesUnreachableSettingsBeforeTouchingAnything) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <numeric>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -256,6 +257,45 @@ TEST(WindowConverterTest, AutoWritesTheSameAmount) {
         EXPECT_EQ(window.RasterBytes(), plainRcl);
         EXPECT_EQ(window.BitmapBytes(), plainMic);
       }
+    }
+  }
+}
+
+// The offset of every converted row is the one its bytes were made with: each row rendered with
+// its recorded schedule in that offset's layout packs to its line of output.mic. Without "Auto"
+// every row has the Offset menu's; in DLI mode, whose layout is offset 0's, 0.
+TEST(WindowConverterTest, RecordsTheOffsetEachRowWasConvertedWith) {
+  struct Case {
+    bool automatic;
+    bool dli;
+  };
+  for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}}) {
+    Engine engine;
+    engine.picture = BusyPicture(30, 3);
+    command::tune(engine.settings, 3);  // +2 cycle
+    if (c.dli) command::targetMode(engine.settings, kDli);
+    engine.settings.automatic = c.automatic;
+    WindowConverter& window = engine.StartWindow();
+    window.Convert(0);
+    const std::vector<std::uint8_t>& offsets = window.LineOffsets();
+    ASSERT_EQ(offsets.size(), 30u);
+    const OffsetLayouts layouts = LineTimings(engine.settings);
+    LineConverter& converter = engine.Start();
+    for (int row = 0; row < 30; ++row) {
+      ConvertedLine line;
+      converter.RenderLine(row, layouts[offsets[row]], window.Schedule().lines[row], line);
+      std::array<std::uint8_t, kBytesPerLine> bytes;
+      PackLine(line.LineIndices, engine.settings.PixelMode, bytes);
+      EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), Slice(window.BitmapBytes(), row * 40u, 40))
+          << "row " << row << " auto " << c.automatic << " dli " << c.dli;
+    }
+    const auto distinct = std::set<std::uint8_t>(offsets.begin(), offsets.end());
+    if (c.dli) {
+      EXPECT_EQ(distinct, std::set<std::uint8_t>{0});
+    } else if (c.automatic) {
+      EXPECT_GT(distinct.size(), 1u) << "the search chose one offset for every row";
+    } else {
+      EXPECT_EQ(distinct, std::set<std::uint8_t>{2});
     }
   }
 }

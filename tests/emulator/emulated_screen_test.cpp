@@ -1,5 +1,6 @@
 // The executable of a converted window, run on an emulated Atari: every pixel of the window on
-// the emulated screen must have the preview's colour, for every setting the executable covers,
+// the emulated screen must have the preview's colour, for every setting the executable covers
+// ("Auto" among them, whose lines each have a layout of their own),
 // on a drawing, a prepared photo and a window in the middle of a 1600-line picture, converted
 // in one pass, refined, and refined with dithering; and prepared greys in 16 shades, each at its
 // own luminance.
@@ -10,12 +11,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "base/line_segments.h"
 #include "convert/conversion_run.h"
 #include "output/atari_executable.h"
 #include "output/file_names.h"
+#include "output/intermediate_files.h"
 #include "prepare/look.h"
 #include "prepare/prepared_picture.h"
 #include "settings/settings.h"
@@ -77,11 +81,12 @@ const std::vector<Picture>& Pictures() {
 enum class Schedule { OnePass, Refined, Dithered };
 
 struct ScreenCase {
-  int mode;  // kGedMinus, kPgr, kDli
+  int mode;  // kGedMinus, kPgr, kDli, kGedPlus
   int offset;
   bool solid;
   bool restart;
-  bool shades = false;  // the 16-shade pixel mode, else 4 colours
+  bool shades = false;     // the 16-shade pixel mode, else 4 colours
+  bool automatic = false;  // "Auto": every line converted with the offset that suits it
 };
 
 Settings SettingsOf(const ScreenCase& c, Schedule schedule) {
@@ -91,6 +96,7 @@ Settings SettingsOf(const ScreenCase& c, Schedule schedule) {
   command::tune(s, c.offset + 1);
   if (!c.solid) command::bkg_const(s);
   if (c.restart) command::raster_reload(s);
+  if (c.automatic) command::automatic(s);
   if (schedule != Schedule::OnePass) {
     s.refine = true;
     s.refineEffort = 100'000;  // a small search: a different schedule is all it must give
@@ -100,10 +106,13 @@ Settings SettingsOf(const ScreenCase& c, Schedule schedule) {
 }
 
 std::string CaseName(const ScreenCase& c) {
-  const char* mode = c.mode == kPgr ? "pgr" : c.mode == kDli ? "dli" : "gedminus";
+  const char* mode = c.mode == kPgr       ? "pgr"
+                     : c.mode == kDli     ? "dli"
+                     : c.mode == kGedPlus ? "gedplus"
+                                          : "gedminus";
   return std::string(mode) + "_offset" + std::to_string(c.offset) +
          (c.solid ? "_solid" : "_nosolid") + (c.restart ? "_restart" : "") +
-         (c.shades ? "_shades" : "");
+         (c.shades ? "_shades" : "") + (c.automatic ? "_auto" : "");
 }
 
 // Pixels of the window whose colour on the emulated screen is not the preview's.
@@ -143,7 +152,12 @@ TEST_P(EmulatedScreenTest, ShowsThePreviewInEveryPixelOfTheWindow) {
                                            dir.path(), *preview);
       ASSERT_TRUE(r.filesWritten());
       const fs::path xex = dir / "picture.xex";
-      WriteAtariExecutable(s, OutputNamesFor(dir.path()), xex);
+      const ScreenCase& c = GetParam();
+      if (c.automatic && schedule == Schedule::OnePass && !c.shades && c.mode != kDli) {
+        // The window has lines in every layout.
+        EXPECT_EQ(std::set<std::uint8_t>(r.lineOffsets.begin(), r.lineOffsets.end()).size(), 6u);
+      }
+      WriteAtariExecutable(s, OutputNamesFor(dir.path()), xex, r.lineOffsets);
       const std::vector<unsigned char> screen = EmulatedScreen(xex, dir.path());
       ASSERT_EQ(screen.size(), 240 * kScreenWidth);
       const Mismatch m = Compare(screen, *preview, s.CurrentPalette, r.windowStart, r.windowEnd);
@@ -152,8 +166,8 @@ TEST_P(EmulatedScreenTest, ShowsThePreviewInEveryPixelOfTheWindow) {
   }
 }
 
-// Every offset in both bitmap modes, "Solid color" on and off and restart records among them,
-// and DLI mode, with 4 colours and with 16 shades.
+// Every offset in both bitmap modes and in GED+, "Solid color" on and off and restart records
+// among them, and DLI mode, with 4 colours and with 16 shades; and the bitmap modes with "Auto".
 std::vector<ScreenCase> Cases() {
   std::vector<ScreenCase> cases;
   for (const int mode : {kGedMinus, kPgr}) {
@@ -168,6 +182,20 @@ std::vector<ScreenCase> Cases() {
     cases.push_back({offset % 2 ? kPgr : kGedMinus, offset, offset % 3 != 2, false, true});
   }
   cases.push_back({kDli, 0, true, false, true});
+  // GED+, whose borders lie one cycle right of the bitmap modes': every offset, "Solid color"
+  // on and off, a restart, 4 colours and 16 shades.
+  for (int offset = 0; offset < 6; ++offset) {
+    cases.push_back({kGedPlus, offset, offset % 2 == 0, offset == 2});
+  }
+  cases.push_back({kGedPlus, 1, true, false, true});
+  cases.push_back({kGedPlus, 4, false, false, true});
+  // "Auto": every line has the layout that suits it, whatever the Offset menu says (which the
+  // refined windows, and the 16-shade view, are made in).
+  for (int offset = 0; offset < 6; ++offset) {
+    const int kind = (offset + 1) % 3;
+    cases.push_back({offset % 2 ? kGedMinus : kPgr, offset, kind != 2, kind == 1, false, true});
+  }
+  cases.push_back({kPgr, 4, false, false, true, true});
   return cases;
 }
 
@@ -175,6 +203,58 @@ INSTANTIATE_TEST_SUITE_P(Covered, EmulatedScreenTest, testing::ValuesIn(Cases())
                          [](const testing::TestParamInfo<ScreenCase>& info) {
                            return CaseName(info.param);
                          });
+
+// Every timing offset after every other, as "Auto" gives lines their own: lines 2i and 2i + 1
+// take offsets i / 6 and i % 6. Each line starts with three new colours in COLPF0 to COLPF2
+// (shown by the first byte of the line, pixels of 0, 1, 2 and 3) and changes the background,
+// which the rest of the line shows, at each of its borders: every change must land on its
+// own layout's border pixel.
+TEST(EmulatedLineLayoutsTest, EveryOffsetAfterEveryOtherPutsEachChangeOnItsBorder) {
+  Settings s;
+  command::automatic(s);
+  command::bkg_const(s);  // the background changes at the borders
+  std::vector<std::uint8_t> offsets(kWindowLines);
+  std::vector<std::uint8_t> bitmap(kBitmapFileSize, 0);
+  const auto header = RasterHeader(s);
+  std::vector<std::uint8_t> raster(header.begin(), header.end());
+  raster.insert(raster.end(), {0, 0, 0, 0});
+  auto playfield = [](int line, int k) { return std::uint8_t((line * 14 + k * 100 + 16) & 0xFE); };
+  // A line starts with the background the line before ended with.
+  auto background = [](int line, int seg) { return std::uint8_t((line * 10 + 2 * seg) & 0xFE); };
+  for (int line = 0; line < kWindowLines; ++line) {
+    const int i = (line / 2) % 36;
+    offsets[line] = static_cast<std::uint8_t>(line % 2 ? i % 6 : i / 6);
+    bitmap[std::size_t(line) * kBitmapLineBytes] = 0x1B;
+    for (int seg = 0; seg < kSegments6502; ++seg) {
+      raster.insert(raster.end(), {playfield(line, 0), playfield(line, 1), playfield(line, 2),
+                                   background(line, seg)});
+    }
+  }
+  test::TempDir dir;
+  const fs::path xex = dir / "layouts.xex";
+  test::WriteBytes(xex, BuildAtariExecutable(s, bitmap, raster, offsets));
+  const std::vector<unsigned char> screen = EmulatedScreen(xex, dir.path());
+  ASSERT_EQ(screen.size(), 240 * kScreenWidth);
+  int wrong = 0;
+  std::string first;
+  for (int line = 0; line < kWindowLines; ++line) {
+    int segment = 0, end = Segments6502[offsets[line]][0];
+    for (int x = 0; x < kSourceWidth; ++x) {
+      while (x >= end) end += Segments6502[offsets[line]][++segment];
+      const int k = x < 8 ? (x / 2) % 4 : 0;
+      const std::uint8_t want = k == 0 ? background(line, segment) : playfield(line, k - 1);
+      const unsigned char shown = screen[line * kScreenWidth + kPlayfieldLeft + x];
+      if (shown == want) continue;
+      if (wrong++ == 0) {
+        first = "line " + std::to_string(line) + " (offset " + std::to_string(offsets[line]) +
+                " after " + std::to_string(offsets[line > 0 ? line - 1 : 0]) + ") x " +
+                std::to_string(x) + " shows " + std::to_string(shown) + ", not " +
+                std::to_string(want);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << first;
+}
 
 // Grey pictures prepared for 16 shades (the default palette's eight even greys in steps, and a
 // smooth gradient in all sixteen greys) show on the screen every grey at its own luminance, in

@@ -152,6 +152,110 @@ TEST(AtariExecutableTest, StoresEachLinesColoursBeforeItAndEachChangeAtItsBorder
   EXPECT_EQ(stores[9], (std::pair<int, int>{0xD016, 0x34}));
 }
 
+// What a line's first border store (STX) finds: the CPU cycle at which it starts, counted from
+// the release of the line's WSYNC, and the colours the registers hold then.
+struct FirstBorder {
+  int cycle = 0;
+  std::map<int, int> registers;
+};
+
+// The program followed instruction by instruction (immediate loads, absolute stores, padding).
+std::vector<FirstBorder> FirstBorders(const Bytes& code) {
+  std::vector<FirstBorder> borders;
+  std::map<int, int> registers;
+  int cycle = 0, a = 0, x = 0, y = 0;
+  for (std::size_t i = 0; i + 2 < code.size();) {
+    const std::uint8_t op = code[i];
+    const int operand = code[i + 1];
+    const int address = operand | code[i + 2] << 8;
+    switch (op) {
+      case 0x8D:
+      case 0x8E:
+      case 0x8C:
+        if (op == 0x8E) borders.push_back({cycle, registers});
+        if (address >= 0xD012 && address <= 0xD01A) {
+          registers[address] = op == 0x8D ? a : op == 0x8E ? x : y;
+        }
+        cycle = address == 0xD40A ? 0 : cycle + 4;
+        i += 3;
+        break;
+      case 0xAD:
+      case 0x4C:
+        cycle += 4, i += 3;
+        break;
+      case 0x24:
+        cycle += 3, i += 2;
+        break;
+      case 0xA9:
+      case 0xA2:
+      case 0xA0:
+        (op == 0xA9 ? a : op == 0xA2 ? x : y) = operand;
+        [[fallthrough]];
+      case 0xC9:
+      case 0xD0:
+        cycle += 2, i += 2;
+        break;
+      default:
+        cycle += 2, i += 1;
+    }
+  }
+  return borders;
+}
+
+// Every offset after every other: lines 2i and 2i + 1 take offsets i / 6 and i % 6.
+std::vector<std::uint8_t> EveryOffsetPair() {
+  std::vector<std::uint8_t> offsets(240);
+  for (std::size_t n = 0; n < offsets.size(); ++n) {
+    const std::size_t i = (n / 2) % 36;
+    offsets[n] = static_cast<std::uint8_t>(n % 2 ? i % 6 : i / 6);
+  }
+  return offsets;
+}
+
+// With "Auto" each line takes the layout the run gives it: its first border store comes at its
+// own offset's cycle, after a line of any offset. A line after one of a late layout has less
+// time at its start and stores there only what changes; the registers still hold the line's
+// first record at its first border. A line whose changes do not fit is named.
+TEST(AtariExecutableTest, GivesEveryLineTheLayoutOfItsOwnOffset) {
+  Settings s;
+  command::automatic(s);
+  command::bkg_const(s);  // all four registers may change
+  Window w(s);
+  for (int line = 0; line < 240; ++line) {  // each line starts with a colour of its own
+    for (int r = 0; r < 6; ++r)
+      w.SetRecordByte(line, r, line % 4, static_cast<std::uint8_t>(2 * line));
+  }
+  EXPECT_THROW(BuildAtariExecutable(s, w.bitmap, w.raster), std::invalid_argument)
+      << "\"Auto\" without the run's offsets";
+  const std::vector<std::uint8_t> offsets = EveryOffsetPair();
+  const Bytes code = Blocks(BuildAtariExecutable(s, w.bitmap, w.raster, offsets)).at(0x4C00);
+  const std::vector<FirstBorder> borders = FirstBorders(code);
+  ASSERT_EQ(borders.size(), 240u);
+  for (std::size_t n = 0; n < 240; ++n) {
+    EXPECT_EQ(borders[n].cycle, 26 + offsets[n]) << "line " << n;
+    const std::size_t at = kRasterHeaderSize + 4 + n * 24;
+    const std::map<int, int> first = {{0xD016, w.raster[at]},
+                                      {0xD017, w.raster[at + 1]},
+                                      {0xD018, w.raster[at + 2]},
+                                      {0xD01A, w.raster[at + 3]}};
+    EXPECT_EQ(borders[n].registers, first) << "line " << n;
+  }
+  const std::size_t starts = Stores(code).size() - 240 * 5;
+  EXPECT_LT(starts, 240u * 4) << "every register stored again before every line";
+
+  Window four = w;  // line 10 (offset 0, after offset 4) changes all four registers
+  for (int r = 0; r < 6; ++r) {
+    for (int k = 0; k < 4; ++k) four.SetRecordByte(10, r, k, 0x70);
+  }
+  try {
+    BuildAtariExecutable(s, four.bitmap, four.raster, offsets);
+    FAIL() << "four changes before a line after a late layout were accepted";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("line 10 changes 4 colours"), std::string::npos)
+        << e.what();
+  }
+}
+
 TEST(AtariExecutableTest, RefusesWhatItCannotShowWithAReason) {
   struct Case {
     const char* name;
@@ -167,8 +271,9 @@ TEST(AtariExecutableTest, RefusesWhatItCannotShowWithAReason) {
        {"shifted one colour clock", "wrong colours where the colour registers change",
         "about 13 % of its pixels (up to 19 % on photos) would differ from the preview",
         "4 colours or 16 shades", "editor file (.mch)"}},
-      {"GED+", [](Settings& s) { command::targetMode(s, kGedPlus); }, {"GED+"}},
-      {"Auto", command::automatic, {"\"Auto\""}},
+      {"GED+ with \"Auto\"",
+       [](Settings& s) { command::targetMode(s, kGedPlus), command::automatic(s); },
+       {"GED+", "\"Auto\""}},
   };
   for (const Case& c : cases) {
     Settings s;
@@ -181,10 +286,19 @@ TEST(AtariExecutableTest, RefusesWhatItCannotShowWithAReason) {
     const Window w(s);
     EXPECT_THROW(BuildAtariExecutable(s, w.bitmap, w.raster), std::invalid_argument) << c.name;
   }
-  Settings refined;
-  command::automatic(refined);
-  refined.refine = true;  // a refined window keeps the Offset menu's layout on every line
-  EXPECT_FALSE(ExecutableRefusal(refined));
+  Settings automatic;
+  command::automatic(automatic);
+  EXPECT_FALSE(ExecutableRefusal(automatic));
+  // Refined, a GED+ window has one layout, and its executable is made; lines in layouts of
+  // their own are refused.
+  Settings gedPlus = automatic;
+  command::targetMode(gedPlus, kGedPlus);
+  gedPlus.refine = true;
+  EXPECT_FALSE(ExecutableRefusal(gedPlus));
+  const Window g(gedPlus);
+  EXPECT_NO_THROW(BuildAtariExecutable(gedPlus, g.bitmap, g.raster, Bytes(240, 0)));
+  EXPECT_THROW(BuildAtariExecutable(gedPlus, g.bitmap, g.raster, EveryOffsetPair()),
+               std::invalid_argument);
   EXPECT_FALSE(ExecutableRefusal(Settings{}));
   Settings shades;
   command::gr9(shades);

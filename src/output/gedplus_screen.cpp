@@ -1,0 +1,251 @@
+#include "output/gedplus_screen.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "base/picture_size.h"
+#include "output/intermediate_files.h"
+
+namespace chromaline {
+
+namespace {
+
+// Line timing of the scrolled screen, measured on the emulated PAL machine with the screen this
+// program sets up (ANTIC mode E or F, normal width scrolled 2 colour clocks, so 48 bytes are
+// fetched, one cycle later than a bitmap line's, as a character line's data is; a
+// load-memory-scan instruction on every line; no player/missile DMA, no interrupts):
+//
+// - Every line leaves the CPU exactly 55 cycles, so the program needs no WSYNC inside the
+//   picture: it waits once, in scan line 6, and from there every line's code takes 55 cycles.
+// - Line n's cycle c is the CPU's cycle kLeadCycles + 55 * n + c after the release of that
+//   WSYNC. A store instruction that starts at line cycle c changes the colour from
+//   x = kStoreX[c - kFirstShownCycle] on. Early in the line the CPU gets one cycle in four, so
+//   each cycle later moves a store 16 pixels (x = 2 + 16k); from x = 146 on one in two, 8.
+// - A store that starts before kFirstShownCycle lands before the line's first pixel; one that
+//   starts after kLastShownCycle, and before kFirstShownCycle + 55, after its last pixel and
+//   before the next line's first: that is where the stores of a line's start go.
+//
+// The GED+ layouts follow: a line's first border store starts at cycle 18 + offset (x = 18 +
+// 16 * offset), the second 4 cycles later (STX then STY: 64 pixels on, or 56 at offset 5, whose
+// second border lies past x = 146), every further one 6 cycles after the one before (LDA #,
+// STA: 48 pixels on, 80 across x = 146).
+constexpr int kLineCycles = 55;
+constexpr int kFirstShownCycle = 17;
+constexpr int kStoreX[] = {2,   18,  34,  50,  66,  82,  98,  114, 130, 146, 154,
+                           162, 170, 178, 186, 194, 202, 210, 218, 226, 234, 242,
+                           250, 258, 266, 274, 282, 290, 298, 306, 314};
+constexpr int kLastShownCycle = kFirstShownCycle + static_cast<int>(std::size(kStoreX)) - 1;
+constexpr int kFirstBorderCycle = 18;  // + offset
+// Cycles from the release of the WSYNC in scan line 6 to line 0's cycle 0 (measured too).
+constexpr int kLeadCycles = 2 * kLineCycles;
+
+// The code of one line, cycle by cycle from its first border store: STX, STY and three LDA #,
+// STA for the borders (26 cycles); LDY # for the next line's second border, four LDA #, STA
+// for the next line's start, and LDX from page zero (which the program fills with 0 to 255)
+// for its first border: 3 cycles, which make the line's 55.
+constexpr int kBorderCycles = 4 + 4 + 3 * 6;
+constexpr int kStartStores = 4;
+constexpr int kStartCycles = 2 + kStartStores * 6 + 3;
+static_assert(kBorderCycles + kStartCycles == kLineCycles);
+// The start stores (STA after LDY and LDA) land between the lines at every offset.
+static_assert(kFirstBorderCycle + 0 + kBorderCycles + 2 + 2 > kLastShownCycle);
+static_assert(kFirstBorderCycle + 5 + kBorderCycles + 2 + (kStartStores - 1) * 6 + 2 <
+              kFirstShownCycle + kLineCycles);
+static_assert(kStoreX[kFirstBorderCycle - kFirstShownCycle] == 18);
+
+// Memory map. ANTIC's screen address counter does not carry across a 4 KB boundary: the lines
+// lie in blocks of 85 whole lines, and every line of the display list loads its own address.
+constexpr std::uint16_t kBitmapStart = 0x2000;
+constexpr int kLinesPerBlock = 4096 / static_cast<int>(kScrolledLineBytes);  // 85
+constexpr std::uint16_t kDisplayList = 0x5000;  // 723 bytes within one 1 KB page
+constexpr std::uint16_t kProgramStart = 0x5400;
+constexpr std::uint16_t kProgramEnd = 0xA000;  // below the cartridge area
+constexpr std::uint16_t kRunAddressVector = 0x02E0;
+
+enum Op : std::uint8_t {
+  kLdaImm = 0xA9,
+  kLdyImm = 0xA0,
+  kLdxZp = 0xA6,
+  kLdxImm = 0xA2,
+  kLdaAbs = 0xAD,
+  kStaAbs = 0x8D,
+  kStaZpX = 0x95,
+  kStxAbs = 0x8E,
+  kStyAbs = 0x8C,
+  kCmpImm = 0xC9,
+  kBne = 0xD0,
+  kJmp = 0x4C,
+  kNop = 0xEA,
+  kBitZp = 0x24,
+  kSei = 0x78,
+  kTxa = 0x8A,
+  kInx = 0xE8,
+};
+
+class Code {
+ public:
+  explicit Code(std::uint16_t origin) : origin_(origin) {}
+  void Op1(Op op) { bytes_.push_back(op); }
+  void Op2(Op op, std::uint8_t v) { bytes_.insert(bytes_.end(), {op, v}); }
+  void Op3(Op op, std::uint16_t a) {
+    bytes_.insert(bytes_.end(),
+                  {op, static_cast<std::uint8_t>(a & 0xFF), static_cast<std::uint8_t>(a >> 8)});
+  }
+  // `cycles` (0 or at least 2) of instructions that change no register but the flags.
+  void Delay(int cycles) {
+    if (cycles % 2 == 1) {
+      Op2(kBitZp, 0);
+      cycles -= 3;
+    }
+    for (; cycles > 0; cycles -= 2) Op1(kNop);
+  }
+  void Store(const RegisterStore& s) {
+    Op2(kLdaImm, s.value);
+    Op3(kStaAbs, s.address);
+  }
+  std::uint16_t Here() const { return static_cast<std::uint16_t>(origin_ + bytes_.size()); }
+  std::vector<std::uint8_t> Take() { return std::move(bytes_); }
+
+ private:
+  std::uint16_t origin_;
+  std::vector<std::uint8_t> bytes_;
+};
+
+// The start of a line: Y and X for its first two borders, and its registers stored, the same
+// number on every line (a set of fewer registers stores its last one again).
+void EmitStart(Code& code, const LineStores& line) {
+  code.Op2(kLdyImm, line.atBorders[1].value);
+  for (int k = 0; k < kStartStores; ++k) {
+    code.Store(
+        line.atStart[std::min<std::size_t>(static_cast<std::size_t>(k), line.atStart.size() - 1)]);
+  }
+  code.Op2(kLdxZp, line.atBorders[0].value);
+}
+
+void EmitBorders(Code& code, const LineStores& line) {
+  code.Op3(kStxAbs, line.atBorders[0].address);
+  code.Op3(kStyAbs, line.atBorders[1].address);
+  for (std::size_t b = 2; b < line.atBorders.size(); ++b) code.Store(line.atBorders[b]);
+}
+
+std::uint16_t LineAddress(int line) {
+  return static_cast<std::uint16_t>(kBitmapStart + (line / kLinesPerBlock) * 0x1000 +
+                                    (line % kLinesPerBlock) * kScrolledLineBytes);
+}
+
+std::vector<std::uint8_t> DisplayList(std::uint8_t anticMode) {
+  std::vector<std::uint8_t> list;
+  for (int line = 0; line < kWindowLines; ++line) {
+    const std::uint16_t a = LineAddress(line);
+    // Load memory scan, horizontal scroll.
+    list.insert(list.end(),
+                {static_cast<std::uint8_t>(0x50 | anticMode), static_cast<std::uint8_t>(a & 0xFF),
+                 static_cast<std::uint8_t>(a >> 8)});
+  }
+  list.insert(list.end(), {0x41, kDisplayList & 0xFF, kDisplayList >> 8});
+  return list;
+}
+
+void AppendBlock(std::vector<std::uint8_t>& xex, std::uint16_t start,
+                 std::span<const std::uint8_t> bytes) {
+  const auto end = static_cast<std::uint16_t>(start + bytes.size() - 1);
+  xex.insert(xex.end(),
+             {static_cast<std::uint8_t>(start & 0xFF), static_cast<std::uint8_t>(start >> 8),
+              static_cast<std::uint8_t>(end & 0xFF), static_cast<std::uint8_t>(end >> 8)});
+  xex.insert(xex.end(), bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+std::array<std::uint8_t, kScrolledLineBytes> ScrolledLine(std::span<const std::uint8_t> line) {
+  // The scrolled line shows its bytes from 16 colour clocks (4 bytes) left of the normal width,
+  // moved 2 colour clocks right: the shown line starts in the low nibble of byte 3.
+  std::array<std::uint8_t, kScrolledLineBytes> out{};
+  auto at = [&](int k) { return k >= 0 && k < static_cast<int>(line.size()) ? line[k] : 0; };
+  for (int k = 0; k < static_cast<int>(out.size()); ++k) {
+    out[k] = static_cast<std::uint8_t>((at(k - 4) & 0x0F) << 4 | at(k - 3) >> 4);
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> GedPlusDisplayProgram(std::uint16_t origin, std::uint16_t displayList,
+                                                const ScreenMode& mode, int offset,
+                                                const std::vector<LineStores>& lines) {
+  if (offset < 0 || offset > 5) throw std::invalid_argument("timing offset out of range");
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    if (lines[n].atStart.empty() || lines[n].atStart.size() > kStartStores) {
+      throw std::invalid_argument(
+          "line " + std::to_string(n) + " starts with " + std::to_string(lines[n].atStart.size()) +
+          " colours; the 6502 has time for " + std::to_string(kStartStores));
+    }
+  }
+  Code code(origin);
+  // The machine is ours: no interrupts, so the operating system leaves the hardware and page
+  // zero alone.
+  code.Op1(kSei);
+  code.Op2(kLdaImm, 0);
+  code.Op3(kStaAbs, hw::kNmien);
+  code.Op3(kStaAbs, hw::kDmactl);
+  code.Op2(kLdaImm, static_cast<std::uint8_t>(displayList & 0xFF));
+  code.Op3(kStaAbs, hw::kDlistl);
+  code.Op2(kLdaImm, static_cast<std::uint8_t>(displayList >> 8));
+  code.Op3(kStaAbs, hw::kDlisth);
+  code.Op2(kLdaImm, mode.prior);
+  code.Op3(kStaAbs, hw::kPrior);
+  code.Op2(kLdaImm, kScrollClocks);
+  code.Op3(kStaAbs, kHscrol);
+  // Page zero byte n holds n: LDX from it takes 3 cycles where LDX # takes 2.
+  code.Op2(kLdxImm, 0);
+  const std::uint16_t fill = code.Here();
+  code.Op1(kTxa);
+  code.Op2(kStaZpX, 0);
+  code.Op1(kInx);
+  code.Op2(kBne, static_cast<std::uint8_t>(fill - (code.Here() + 2)));
+  code.Op2(kLdaImm, 0x22);  // display list DMA, normal playfield width
+  code.Op3(kStaAbs, hw::kDmactl);
+  // Every frame: wait for scan line 6 and the end of the line, then count cycles: line 0's
+  // start goes into the lines above the picture.
+  const std::uint16_t frame = code.Here();
+  code.Op3(kLdaAbs, hw::kVcount);
+  code.Op2(kCmpImm, 3);
+  code.Op2(kBne, static_cast<std::uint8_t>(-7));
+  code.Op3(kStaAbs, hw::kWsync);
+  if (!lines.empty()) EmitStart(code, lines[0]);
+  code.Delay(kFirstBorderCycle + offset + kLeadCycles - kStartCycles);
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    EmitBorders(code, lines[n]);
+    if (n + 1 < lines.size()) EmitStart(code, lines[n + 1]);
+  }
+  code.Op3(kJmp, frame);
+  return code.Take();
+}
+
+std::vector<std::uint8_t> GedPlusExecutable(const ScreenMode& mode, int offset,
+                                            std::span<const std::uint8_t> bitmap,
+                                            const std::vector<LineStores>& lines) {
+  if (bitmap.size() != kBitmapFileSize) throw std::invalid_argument("bitmap of the wrong size");
+  const std::vector<std::uint8_t> program =
+      GedPlusDisplayProgram(kProgramStart, kDisplayList, mode, offset, lines);
+  if (kProgramStart + program.size() > kProgramEnd) {
+    throw std::invalid_argument("display program too long");
+  }
+  std::vector<std::uint8_t> xex = {0xFF, 0xFF};
+  for (int first = 0; first < kWindowLines; first += kLinesPerBlock) {
+    const int count = std::min(kLinesPerBlock, kWindowLines - first);
+    std::vector<std::uint8_t> block;
+    for (int n = first; n < first + count; ++n) {
+      const auto scrolled = ScrolledLine(
+          bitmap.subspan(static_cast<std::size_t>(n) * kBitmapLineBytes, kBitmapLineBytes));
+      block.insert(block.end(), scrolled.begin(), scrolled.end());
+    }
+    AppendBlock(xex, LineAddress(first), block);
+  }
+  AppendBlock(xex, kDisplayList, DisplayList(mode.anticMode));
+  AppendBlock(xex, kProgramStart, program);
+  const std::array<std::uint8_t, 2> run = {kProgramStart & 0xFF, kProgramStart >> 8};
+  AppendBlock(xex, kRunAddressVector, run);
+  return xex;
+}
+
+}  // namespace chromaline
