@@ -86,25 +86,21 @@ std::pair<int, int> GroupsOf(const Problem& p, const Step& step) {
   return {(step.firstX + w - 1) / w, (step.firstX + step.width + w - 1) / w};
 }
 
-// One pixel of a path: what it wanted (its target plus the error it received, in the RGB cube),
-// the register it shows, and the share of the remainder it passes on.
-struct PixelStep {
-  int chosen;
-  double length;
-  Yuv error;
-};
+// The colour a pixel wants: its target plus the error it received, in the RGB cube.
+inline Yuv Wanted(const Yuv& target, const Yuv& received) {
+  return Clamped({target.y + received.y, target.u + received.u, target.v + received.v});
+}
 
-PixelStep DitherPixel(const Yuv& target, const Yuv& received, const Yuv* registers, int count,
-                      double chroma, const ShadesTerms& shades) {
-  const Yuv w = Clamped({target.y + received.y, target.u + received.u, target.v + received.v});
-  PixelStep s;
-  double d2;
-  s.chosen = NearestOf(w, registers, count, chroma, d2);
-  const Yuv& r = registers[s.chosen];
-  s.length = shades.On() ? Cie76Between(w, r) : std::sqrt(d2);
-  s.error = {(w.y - r.y) * kLiveErrorStrength, (w.u - r.u) * kLiveErrorStrength,
-             (w.v - r.v) * kLiveErrorStrength};
-  return s;
+// The share of what remains at a pixel that it passes on.
+Yuv Remainder(const Yuv& w, const Yuv& r) {
+  return {(w.y - r.y) * kLiveErrorStrength, (w.u - r.u) * kLiveErrorStrength,
+          (w.v - r.v) * kLiveErrorStrength};
+}
+
+// A luminance smoothed along the line: `before` up to the group before, `value` the group's own
+// (a line starts from its first group's).
+double Smoothed(int g, double before, double value) {
+  return g == 0 ? value : kStepSmoothing * before + (1 - kStepSmoothing) * value;
 }
 
 Yuv Share(const Yuv& e, double share) { return {e.y * share, e.u * share, e.v * share}; }
@@ -114,7 +110,60 @@ Yuv Share(const Yuv& e, double share) { return {e.y * share, e.u * share, e.v * 
 Yuv YuvOf(ColorValue rgb) { return FromRgb(RedOf(rgb), GreenOf(rgb), BlueOf(rgb)); }
 
 LiveError::LiveError(int groups, double chromaWeight)
-    : groups_(groups), chroma_(chromaWeight), row_(groups), next_(groups) {}
+    : LiveError(groups, LiveWeights{chromaWeight, 0, 0}) {}
+
+LiveError::LiveError(int groups, const LiveWeights& weights)
+    : groups_(groups),
+      chroma_(weights.chroma),
+      step_(weights.step),
+      steadiness_(weights.steadiness),
+      row_(groups),
+      next_(groups),
+      smooth_(std::size_t(2 * groups)) {}
+
+LiveError::Point LiveError::Start(int from) const {
+  Point start{carry_, {}, 0, 0, 0};
+  if (from > 0) start.shown = Current(from - 1).shown, start.target = Current(from - 1).wanted;
+  return start;
+}
+
+double LiveError::StepMiss(int g, double smoothShown, double smoothTarget) const {
+  return smoothShown - Above(g).shown - (smoothTarget - Above(g).wanted);
+}
+
+int LiveError::Choose(const Yuv* targets, int g, const Yuv& w, const Yuv* registers, int count,
+                      double& d2, double& choice, double& smoothShown, double& smoothTarget) const {
+  const double target = Smoothed(g, smoothTarget, targets[g].y);
+  int best = 0;
+  if (steadiness_ == 0 || !above_) {
+    best = NearestOf(w, registers, count, chroma_, d2);
+    choice = d2;
+  } else {
+    // The miss of register k is `base + share * k's luminance`.
+    const double share = g == 0 ? 1 : 1 - kStepSmoothing;
+    const double base = StepMiss(g, Smoothed(g, smoothShown, 0), target);
+    for (int k = 0; k < count; ++k) {
+      const Yuv& r = registers[k];
+      const double d = Length2(w.y - r.y, w.u - r.u, w.v - r.v, chroma_);
+      if (k > 0 && d >= choice) continue;
+      const double miss = base + share * r.y;
+      const double c = d + steadiness_ * miss * miss;
+      if (k == 0 || c < choice) best = k, choice = c, d2 = d;
+    }
+  }
+  smoothShown = Smoothed(g, smoothShown, registers[best].y);
+  smoothTarget = target;
+  return best;
+}
+
+double LiveError::ChoiceCost(const Yuv* targets, int g, const Point& point, const Yuv& r) const {
+  const Yuv& w = point.wanted;
+  const double d = Length2(w.y - r.y, w.u - r.u, w.v - r.v, chroma_);
+  if (steadiness_ == 0 || !above_) return d;
+  const double miss =
+      StepMiss(g, Smoothed(g, point.shown, r.y), Smoothed(g, point.target, targets[g].y));
+  return d + steadiness_ * miss * miss;
+}
 
 LiveError LiveError::ForShades(int groups) {
   LiveError error(groups, kShadesPickChroma);
@@ -124,22 +173,27 @@ LiveError LiveError::ForShades(int groups) {
 
 double LiveError::Score(const Yuv* targets, int from, int to, const Yuv* registers, int count,
                         double limit) const {
-  return ScoreFrom(targets, from, to, Point{carry_, {}, 0, 0, 0}, registers, count, limit);
+  return ScoreFrom(targets, from, to, Start(from), registers, count, limit);
 }
 
 double LiveError::ScoreFrom(const Yuv* targets, int from, int to, const Point& start,
                             const Yuv* registers, int count, double limit) const {
   Yuv carry = start.carry;
-  double total = start.before;
+  double total = start.before, shown = start.shown, target = start.target;
   for (int g = from; g < to && total <= limit; ++g) {
     const Yuv in{row_[g].y + carry.y, row_[g].u + carry.u, row_[g].v + carry.v};
-    const PixelStep s = DitherPixel(targets[g], in, registers, count, chroma_, shades_);
-    total += s.length;
+    const Yuv w = Wanted(targets[g], in);
+    double d2, choice;
+    const Yuv& r = registers[Choose(targets, g, w, registers, count, d2, choice, shown, target)];
+    const Yuv error = Remainder(w, r);
     if (shades_.On()) {
-      total += shades_.Blurred(targets[g], registers[s.chosen], g);
-      carry = ShadesTerms::Right(s.error);
+      total += Cie76Between(w, r);
+      total += shades_.Blurred(targets[g], r, g);
+      carry = ShadesTerms::Right(error);
     } else {
-      carry = Share(s.error, 7.0 / 16);
+      total += std::sqrt(d2);
+      if (step_ != 0 && above_) total += step_ * std::abs(StepMiss(g, shown, target));
+      carry = Share(error, 7.0 / 16);
     }
   }
   return total;
@@ -147,42 +201,51 @@ double LiveError::ScoreFrom(const Yuv* targets, int from, int to, const Point& s
 
 double LiveError::Trace(const Yuv* targets, int from, int to, const Yuv* registers, int count,
                         Point* points) const {
+  const Point start = Start(from);
   Yuv carry = carry_;
-  double total = 0;
+  double total = 0, shown = start.shown, target = start.target;
   for (int g = from; g < to; ++g) {
     Point& point = points[g];
     point.carry = carry;
     point.before = total;
+    point.shown = shown, point.target = target;
     const Yuv in{row_[g].y + carry.y, row_[g].u + carry.u, row_[g].v + carry.v};
-    const Yuv& t = targets[g];
-    point.wanted = Clamped({t.y + in.y, t.u + in.u, t.v + in.v});
-    point.chosen = NearestOf(point.wanted, registers, count, chroma_, point.d2);
-    const Yuv& r = registers[point.chosen];
+    point.wanted = Wanted(targets[g], in);
+    point.chosen =
+        Choose(targets, g, point.wanted, registers, count, point.d2, point.choice, shown, target);
     total += std::sqrt(point.d2);
-    carry = Share(
-        {(point.wanted.y - r.y) * kLiveErrorStrength, (point.wanted.u - r.u) * kLiveErrorStrength,
-         (point.wanted.v - r.v) * kLiveErrorStrength},
-        7.0 / 16);
+    if (step_ != 0 && above_) total += step_ * std::abs(StepMiss(g, shown, target));
+    carry = Share(Remainder(point.wanted, registers[point.chosen]), 7.0 / 16);
   }
   return total;
 }
 
 double LiveError::Commit(const Yuv* targets, int from, int to, const Yuv* registers, int count,
                          std::uint8_t* chosen) {
-  double total = 0;
+  const Point start = Start(from);
+  double total = 0, shown = start.shown, target = start.target;
   for (int g = from; g < to; ++g) {
     const Yuv in{row_[g].y + carry_.y, row_[g].u + carry_.u, row_[g].v + carry_.v};
-    const PixelStep s = DitherPixel(targets[g], in, registers, count, chroma_, shades_);
-    chosen[g] = static_cast<std::uint8_t>(s.chosen);
-    total += s.length;
+    const Yuv w = Wanted(targets[g], in);
+    double d2, choice;
+    const int k = Choose(targets, g, w, registers, count, d2, choice, shown, target);
+    chosen[g] = static_cast<std::uint8_t>(k);
+    const Yuv& r = registers[k];
+    const Yuv error = Remainder(w, r);
     if (shades_.On()) {
-      total += shades_.Blurred(targets[g], registers[s.chosen], g);
-      shades_.Record(targets[g], registers[s.chosen], g);
+      total += Cie76Between(w, r);
+      total += shades_.Blurred(targets[g], r, g);
+      shades_.Record(targets[g], r, g);
+      carry_ = ShadesTerms::Right(error);
+    } else {
+      total += std::sqrt(d2);
+      if (step_ != 0 && above_) total += step_ * std::abs(StepMiss(g, shown, target));
+      carry_ = Share(error, 7.0 / 16);
     }
-    carry_ = shades_.On() ? ShadesTerms::Right(s.error) : Share(s.error, 7.0 / 16);
+    Current(g) = {shown, target};
     const auto spread = [&](int at, double share) {
       if (at < 0 || at >= groups_) return;
-      const Yuv part = shades_.On() ? ShadesTerms::Down(s.error, share) : Share(s.error, share);
+      const Yuv part = shades_.On() ? ShadesTerms::Down(error, share) : Share(error, share);
       next_[at].y += part.y, next_[at].u += part.u, next_[at].v += part.v;
     };
     spread(g - 1, 3.0 / 16);
@@ -196,6 +259,8 @@ void LiveError::NextLine() {
   row_.swap(next_);
   std::fill(next_.begin(), next_.end(), Yuv{});
   carry_ = {};
+  aboveHalf_ = 1 - aboveHalf_;
+  above_ = true;
   if (shades_.On()) shades_.NextLine();
 }
 
@@ -284,7 +349,9 @@ class ErrorBeam {
         candidates_(static_cast<std::size_t>(
             std::min(kCandidatesPerRegister * p.freeRegisters, kMostCandidates))),
         control_(control),
-        targets_(WindowTargets(p, picture)) {
+        targets_(WindowTargets(p, picture)),
+        fresh_(Fresh()),
+        trace_(static_cast<std::size_t>(groups_)) {
     for (int c = 0; c < p.pool.size(); ++c) colours_.push_back(YuvOf(p.pool.Rgb(ColourId(c))));
     if (!p.shades) DitherWholePalette();
   }
@@ -329,8 +396,13 @@ class ErrorBeam {
   }
 
  private:
-  // A path's error before its first pixel.
-  LiveError Fresh() const { return p_.shades ? LiveError::ForShades(groups_) : LiveError(groups_); }
+  // A path's error before its first pixel: the 16 shades' own, or with registers one that also
+  // counts the step to the line above.
+  LiveError Fresh() const {
+    if (p_.shades) return LiveError::ForShades(groups_);
+    if (p_.stepsPerLine > kFewChangesPerLine) return LiveError(groups_, kManyChanges);
+    return LiveError(groups_, p_.colorCount == 4 ? kFewChangesFourColours : kFewChangesNineColours);
+  }
 
   // The registers of `set` (register 0's fixed colour first when there is one) as vectors.
   int Registers(const StateSet& set, Yuv* out, ColourId* ids) const {
@@ -391,8 +463,8 @@ class ErrorBeam {
       const double cost = Score(error, set, step.line, from, to, limit);
       if (cost <= limit) keep(parent, set, base, cost);
     };
-    std::vector<LiveError::Point> trace(static_cast<std::size_t>(groups_));
-    const LiveError fresh = Fresh();
+    std::vector<LiveError::Point>& trace = trace_;
+    const LiveError& fresh = fresh_;
     if (p_.shades) {
       // A change rewrites the whole set: every path may go on in any hue.
       for (int k = 0; k < std::max<int>(1, static_cast<int>(beam.size())); ++k) {
@@ -438,10 +510,7 @@ class ErrorBeam {
             for (; g < to; ++g) {
               const LiveError::Point& point = trace[g];
               if (ids[point.chosen] == c[i]) break;
-              const Yuv& w = point.wanted;
-              if (Length2(w.y - added.y, w.u - added.u, w.v - added.v, path.error.Chroma()) <=
-                  point.d2)
-                break;
+              if (path.error.ChoiceCost(targets, g, point, added) <= point.choice) break;
             }
             double cost = own;
             if (g < to) {
@@ -576,6 +645,9 @@ class ErrorBeam {
   std::vector<Yuv> colours_;            // every pool colour
   std::vector<ColourId> wholePalette_;  // the window's whole-palette dither
   std::vector<std::vector<std::pair<StateSet, int>>> history_;
+  // Made once: a path's error before its first pixel, and the trace of a path's own set.
+  LiveError fresh_;
+  std::vector<LiveError::Point> trace_;
 };
 
 }  // namespace

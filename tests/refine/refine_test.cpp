@@ -590,29 +590,57 @@ TEST(LiveErrorTest, RegistersAtTheEndsOfARampBeatRegistersAtItsMiddle) {
 }
 
 // A set one register away from a path's own is scored from the path's traced dither onwards, so
-// a trace resumed at any group must give, to the bit, what the whole dither gives; and colours
-// at the very edge of the RGB cube are wanted as they are inside it and clamped outside it.
+// a trace resumed at any group must give, to the bit, what the whole dither gives, with every
+// weighing of the steps between lines; a set that adds a register resumes at the first group
+// that showed the register it drops or would choose the one it adds, and everything before it
+// shows alike. Colours at the very edge of the RGB cube are wanted as they are inside it and
+// clamped outside it.
 TEST(LiveErrorTest, ATraceResumedAtAnyGroupScoresExactlyAsTheWholeDither) {
   const std::vector<Yuv> targets{{250, 60, -40}, {12, -30, 80}, {128, 0, 0},   {255, 120, 150},
                                  {3, -90, -110}, {200, 40, 40}, {90, 10, -20}, {140, -60, 30}};
+  const std::vector<Yuv> above{{240, 50, -40}, {40, -30, 60}, {110, 0, 10},  {230, 100, 120},
+                               {20, -70, -90}, {180, 30, 50}, {100, 0, -10}, {120, -50, 20}};
   const Yuv registers[4] = {{0, 0, 0}, {180, 50, -30}, {60, -40, 70}, {235, 0, 0}};
-  LiveError path(8);
-  std::uint8_t chosen[8];
-  path.Commit(targets.data(), 0, 8, registers, 4, chosen);  // an error row for the next line
-  path.NextLine();
-  std::vector<LiveError::Point> points(8);
-  const double whole = path.Score(targets.data(), 0, 8, registers, 4);
-  EXPECT_EQ(path.Trace(targets.data(), 0, 8, registers, 4, points.data()), whole);
   const Yuv changed[4] = {{0, 0, 0}, {180, 50, -30}, {100, 20, 20}, {235, 0, 0}};
-  for (int g = 0; g < 8; ++g) {
-    SCOPED_TRACE(g);
-    const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(path.ScoreFrom(targets.data(), g, 8, points[g], registers, 4, inf), whole);
-    EXPECT_GT(path.ScoreFrom(targets.data(), g, 8, points[g], registers, 4, whole / 2), whole / 2);
-    if (g == 0) {
-      EXPECT_EQ(path.ScoreFrom(targets.data(), 0, 8, points[0], changed, 4, inf),
-                path.Score(targets.data(), 0, 8, changed, 4));
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const LiveWeights& weights :
+       {LiveWeights{}, kFewChangesFourColours, kFewChangesNineColours, kManyChanges}) {
+    SCOPED_TRACE(weights.steadiness);
+    LiveError path(8, weights);
+    std::uint8_t chosen[8];
+    path.Commit(above.data(), 0, 8, registers, 4, chosen);  // a line above and its error row
+    path.NextLine();
+    std::vector<LiveError::Point> points(8);
+    const double whole = path.Score(targets.data(), 0, 8, registers, 4);
+    EXPECT_EQ(path.Trace(targets.data(), 0, 8, registers, 4, points.data()), whole);
+    const double changedWhole = path.Score(targets.data(), 0, 8, changed, 4);
+    bool alike = true;  // every group before g shows alike under both sets
+    for (int g = 0; g < 8; ++g) {
+      SCOPED_TRACE(g);
+      EXPECT_EQ(path.ScoreFrom(targets.data(), g, 8, points[g], registers, 4, inf), whole);
+      EXPECT_GT(path.ScoreFrom(targets.data(), g, 8, points[g], registers, 4, whole / 2),
+                whole / 2);
+      if (alike) {
+        EXPECT_EQ(path.ScoreFrom(targets.data(), g, 8, points[g], changed, 4, inf), changedWhole);
+      }
+      // What each register would be chosen by is what the dither chose by: the chosen one's
+      // cost, no lower one elsewhere and none as low before it.
+      for (int k = 0; k < 4; ++k) {
+        const double cost = path.ChoiceCost(targets.data(), g, points[g], registers[k]);
+        if (k == points[g].chosen) {
+          EXPECT_EQ(cost, points[g].choice);
+        } else if (k < points[g].chosen) {
+          EXPECT_GT(cost, points[g].choice);
+        } else {
+          EXPECT_GE(cost, points[g].choice);
+        }
+      }
+      alike = alike && points[g].chosen != 2 &&
+              path.ChoiceCost(targets.data(), g, points[g], changed[2]) > points[g].choice;
     }
+    // A committed line scores as it was traced, its steps included.
+    LiveError committed = path;
+    EXPECT_EQ(committed.Commit(targets.data(), 0, 8, registers, 4, chosen), whole);
   }
 
   const LiveError fresh(1);
@@ -622,6 +650,46 @@ TEST(LiveErrorTest, ATraceResumedAtAnyGroupScoresExactlyAsTheWholeDither) {
   const Yuv nearEdge{inside, 0, 0}, pastEdge{outside, 0, 0};
   EXPECT_EQ(fresh.Score(&nearEdge, 0, 1, black, 1), inside);
   EXPECT_NEAR(fresh.Score(&pastEdge, 0, 1, black, 1), 255, 1e-10);
+}
+
+// Where the picture changes smoothly from line to line, a steadied dither keeps each line's
+// luminance, smoothed along the line as the eye sees it, near the line above's, where the nearest
+// register alone lets lines alternate between lighter and darker mixtures; each line still
+// shows about its own mean. A ramp across the line, the same on every line, among four greys.
+TEST(LiveErrorTest, ASteadiedDitherKeepsTheLinesOfASmoothPictureAlike) {
+  constexpr int kGroups = 64, kLines = 16;
+  std::vector<Yuv> ramp;
+  for (int g = 0; g < kGroups; ++g) ramp.push_back({40 + 160.0 * g / (kGroups - 1), 0, 0});
+  const Yuv greys[4] = {{0, 0, 0}, {85, 0, 0}, {170, 0, 0}, {255, 0, 0}};
+  struct Shown {
+    double streaks = 0, worstMean = 0;
+  };
+  const auto dither = [&](const LiveWeights& weights) {
+    LiveError error(kGroups, weights);
+    std::uint8_t chosen[kGroups];
+    std::vector<double> smoothed(kGroups), before(kGroups);
+    double wanted = 0;
+    for (const Yuv& t : ramp) wanted += t.y / kGroups;
+    Shown shown;
+    for (int y = 0; y < kLines; ++y) {
+      if (y > 0) error.NextLine();
+      error.Commit(ramp.data(), 0, kGroups, greys, 4, chosen);
+      double mean = 0;
+      for (int g = 0; g < kGroups; ++g) {
+        double sum = 0;
+        for (int d = -1; d <= 1; ++d) sum += greys[chosen[std::clamp(g + d, 0, kGroups - 1)]].y;
+        smoothed[g] = sum / 3;
+        mean += greys[chosen[g]].y / kGroups;
+        if (y > 0) shown.streaks += std::abs(smoothed[g] - before[g]) / (kGroups * (kLines - 1));
+      }
+      shown.worstMean = std::max(shown.worstMean, std::abs(mean - wanted));
+      before.swap(smoothed);
+    }
+    return shown;
+  };
+  const Shown nearest = dither({}), steadied = dither(kFewChangesFourColours);
+  EXPECT_LT(steadied.streaks, nearest.streaks / 2);
+  EXPECT_LE(steadied.worstMean, nearest.worstMean + 1);
 }
 
 }  // namespace
