@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "output/atari_executable.h"
