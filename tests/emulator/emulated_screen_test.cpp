@@ -197,8 +197,9 @@ std::vector<ScreenCase> Cases() {
     cases.push_back({offset % 2 ? kGedMinus : kPgr, offset, kind != 2, kind == 1, false, true});
   }
   cases.push_back({kPgr, 4, false, false, true, true});
-  // GED+ with "Auto".
+  // GED+ with "Auto", "Solid color" on (with restarts) and off.
   cases.push_back({kGedPlus, 3, true, true, false, true});
+  cases.push_back({kGedPlus, 0, false, false, false, true});
   return cases;
 }
 
