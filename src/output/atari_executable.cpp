@@ -170,12 +170,6 @@ std::optional<std::string> ExecutableRefusal(const Settings& s) {
            "differ from the preview. For an executable choose 4 colours or 16 shades; to keep 9 "
            "colours, open the editor file (.mch) in the TWR editor";
   }
-  // The GED+ screen's line program has one timing for every line (16-shade views are drawn in
-  // the Offset menu's layout, and so are refined windows).
-  if (s.automatic && s.TargetMode == kGedPlus && !s.SixteenShades() && !s.RefinesOrDithers()) {
-    return "the executable shows GED+ mode with one timing offset on every line; with \"Auto\" "
-           "every line has its own";
-  }
   return std::nullopt;
 }
 
@@ -194,16 +188,9 @@ std::vector<std::uint8_t> BuildAtariExecutable(const Settings& s,
   const ScreenMode mode = shades ? ScreenMode{0x0F, 0x40} : ScreenMode{0x0E, 0x00};
   const RecordLayout layout(static_cast<std::size_t>(ColorRecordSize(s)));
   const std::vector<std::uint8_t> offsets = WindowOffsets(s, raster, lineOffsets);
-  // GED+ borders lie one CPU cycle right of the bitmap screen's: a screen of its own, with one
-  // timing for every line.
+  // GED+ borders lie one CPU cycle right of the bitmap screen's: a screen of its own.
   if (s.TargetMode == kGedPlus) {
-    if (std::any_of(offsets.begin(), offsets.end(),
-                    [&](std::uint8_t o) { return o != raster[1]; })) {
-      throw std::invalid_argument(
-          "the executable shows GED+ mode with one timing offset on every line; this window's "
-          "lines have their own (\"Auto\")");
-    }
-    return GedPlusExecutable(mode, raster[1], bitmap, Stores(layout, LineRecords(raster, layout)));
+    return GedPlusExecutable(mode, offsets, bitmap, Stores(layout, LineRecords(raster, layout)));
   }
   const std::vector<std::uint8_t> program = DisplayProgram(
       kProgramStart, kDisplayList, mode, offsets, Stores(layout, LineRecords(raster, layout)));

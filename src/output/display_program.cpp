@@ -1,6 +1,5 @@
 #include "output/display_program.h"
 
-#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -123,22 +122,8 @@ void EmitLine(Code& code, int previousOffset, int offset, std::span<const Regist
   }
 }
 
-// What the colour registers hold after the stores made so far (on the first line of a frame,
-// nothing known).
-class RegisterValues {
- public:
-  bool Holds(const RegisterStore& s) const {
-    const auto it = values_.find(s.address);
-    return it != values_.end() && it->second == s.value;
-  }
-  void Store(const RegisterStore& s) { values_[s.address] = s.value; }
+}  // namespace
 
- private:
-  std::map<std::uint16_t, std::uint8_t> values_;
-};
-
-// The start stores a line makes: all of them where there is room, else those that change a
-// register. Throws when those do not fit either.
 std::vector<RegisterStore> StartStores(std::size_t n, const LineStores& line,
                                        const RegisterValues& before, int capacity) {
   if (line.atStart.size() <= static_cast<std::size_t>(capacity)) return line.atStart;
@@ -156,8 +141,6 @@ std::vector<RegisterStore> StartStores(std::size_t n, const LineStores& line,
   }
   return changing;
 }
-
-}  // namespace
 
 int StartStoreCapacity(int offset) { return StartStoreCapacity(offset, offset); }
 

@@ -4,7 +4,9 @@
 // that puts each change on the border's pixel.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -43,6 +45,26 @@ struct ScreenMode {
   std::uint8_t anticMode = 0x0E;  // 0x0E: 160 pixels of 4 colours; 0x0F for the GTIA modes
   std::uint8_t prior = 0x00;      // 0x40 GTIA 16 shades, 0x80 GTIA 9 colours
 };
+
+// What the colour registers hold after the stores made so far (on the first line of a frame,
+// nothing known).
+class RegisterValues {
+ public:
+  bool Holds(const RegisterStore& s) const {
+    const auto it = values_.find(s.address);
+    return it != values_.end() && it->second == s.value;
+  }
+  void Store(const RegisterStore& s) { values_[s.address] = s.value; }
+
+ private:
+  std::map<std::uint16_t, std::uint8_t> values_;
+};
+
+// The stores line `n` makes at its start when its start has room for `capacity`: all of them
+// where they fit, else those that change a register that holds `before`. Throws
+// std::invalid_argument, naming the line, when those do not fit either.
+std::vector<RegisterStore> StartStores(std::size_t n, const LineStores& line,
+                                       const RegisterValues& before, int capacity);
 
 // The most stores the horizontal blank before a line has room for with the layout of `offset`.
 int StartStoreCapacity(int offset);

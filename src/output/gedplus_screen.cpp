@@ -17,7 +17,9 @@ namespace {
 // load-memory-scan instruction on every line; no player/missile DMA, no interrupts):
 //
 // - Every line leaves the CPU exactly 55 cycles, so the program needs no WSYNC inside the
-//   picture: it waits once, in scan line 6, and from there every line's code takes 55 cycles.
+//   picture: it waits once, in scan line 6, and from there counts cycles. From a line's first
+//   border store to the next line's the code takes 55 cycles plus the difference of their
+//   offsets, so with "Auto" every line keeps its own layout's timing.
 // - Line n's cycle c is the CPU's cycle kLeadCycles + 55 * n + c after the release of that
 //   WSYNC. A store instruction that starts at line cycle c changes the colour from
 //   x = kStoreX[c - kFirstShownCycle] on. Early in the line the CPU gets one cycle in four, so
@@ -43,7 +45,10 @@ constexpr int kLeadCycles = 2 * kLineCycles;
 // The code of one line, cycle by cycle from its first border store: STX, STY and three LDA #,
 // STA for the borders (26 cycles); LDY # for the next line's second border, four LDA #, STA
 // for the next line's start, and LDX from page zero (which the program fills with 0 to 255)
-// for its first border: 3 cycles, which make the line's 55.
+// for its first border: 3 cycles, which make the line's 55. A line of a later layout than the
+// one before gets up to 5 cycles more (padding, and LDX # where the parity needs it), one of an
+// earlier layout up to 5 fewer: then there is room for 3 stores, not 4, and the line stores
+// only the registers that change.
 constexpr int kBorderCycles = 4 + 4 + 3 * 6;
 constexpr int kStartStores = 4;
 constexpr int kStartCycles = 2 + kStartStores * 6 + 3;
@@ -87,10 +92,14 @@ class Code {
  public:
   explicit Code(std::uint16_t origin) : origin_(origin) {}
   void Op1(Op op) { bytes_.push_back(op); }
-  void Op2(Op op, std::uint8_t v) { bytes_.insert(bytes_.end(), {op, v}); }
+  // One byte at a time: GCC 12 misreads an inserted list after a push_back as out of bounds.
+  void Op2(Op op, std::uint8_t v) {
+    bytes_.push_back(op);
+    bytes_.push_back(v);
+  }
   void Op3(Op op, std::uint16_t a) {
-    bytes_.insert(bytes_.end(),
-                  {op, static_cast<std::uint8_t>(a & 0xFF), static_cast<std::uint8_t>(a >> 8)});
+    Op2(op, static_cast<std::uint8_t>(a & 0xFF));
+    bytes_.push_back(static_cast<std::uint8_t>(a >> 8));
   }
   // `cycles` (0 or at least 2) of instructions that change no register but the flags.
   void Delay(int cycles) {
@@ -112,15 +121,36 @@ class Code {
   std::vector<std::uint8_t> bytes_;
 };
 
-// The start of a line: Y and X for its first two borders, and its registers stored, the same
-// number on every line (a set of fewer registers stores its last one again).
-void EmitStart(Code& code, const LineStores& line) {
+// Cycles from the end of a line's border stores, in the layout of `previousOffset`, to the
+// next line's first border store, in the layout of `offset`: a later layout after an earlier
+// one has more, an earlier one after a later one up to 5 fewer.
+int StartGap(int previousOffset, int offset) { return kStartCycles + offset - previousOffset; }
+
+// The stores that fit into that gap besides the loads of Y and X (2 cycles each); at most
+// kStartStores, which the window between the lines' last and first pixels holds at every offset.
+int GedPlusCapacity(int previousOffset, int offset) {
+  return std::min(kStartStores, (StartGap(previousOffset, offset) - 2 - 2) / 6);
+}
+
+// The start of a line: Y and X for its first two borders, and its registers stored, as many as
+// the gap has room for (a set of fewer registers stores its last one again; a line whose
+// registers all hold their values already stores none), then what is left of the gap.
+void EmitStart(Code& code, int previousOffset, int offset, std::span<const RegisterStore> stores,
+               const LineStores& line) {
   code.Op2(kLdyImm, line.atBorders[1].value);
-  for (int k = 0; k < kStartStores; ++k) {
-    code.Store(
-        line.atStart[std::min<std::size_t>(static_cast<std::size_t>(k), line.atStart.size() - 1)]);
+  const int count = stores.empty() ? 0 : GedPlusCapacity(previousOffset, offset);
+  for (int k = 0; k < count; ++k) {
+    code.Store(stores[std::min<std::size_t>(static_cast<std::size_t>(k), stores.size() - 1)]);
   }
-  code.Op2(kLdxZp, line.atBorders[0].value);
+  // LDX from page zero takes 3 cycles, LDX # 2: whichever leaves an even remainder to fill.
+  const int rest = StartGap(previousOffset, offset) - 2 - 6 * count;
+  if (rest % 2 == 1) {
+    code.Delay(rest - 3);
+    code.Op2(kLdxZp, line.atBorders[0].value);
+  } else {
+    code.Delay(rest - 2);
+    code.Op2(kLdxImm, line.atBorders[0].value);
+  }
 }
 
 void EmitBorders(Code& code, const LineStores& line) {
@@ -180,6 +210,25 @@ std::vector<std::uint8_t> GedPlusDisplayProgram(std::uint16_t origin, std::uint1
           " colours; the 6502 has time for " + std::to_string(kStartStores));
     }
   }
+  const std::vector<std::uint8_t> offsets(lines.size(), static_cast<std::uint8_t>(offset));
+  return GedPlusDisplayProgram(origin, displayList, mode, offsets, lines);
+}
+
+int GedPlusStartStoreCapacity(int previousOffset, int offset) {
+  for (const int o : {previousOffset, offset}) {
+    if (o < 0 || o > 5) throw std::invalid_argument("timing offset out of range");
+  }
+  return GedPlusCapacity(previousOffset, offset);
+}
+
+std::vector<std::uint8_t> GedPlusDisplayProgram(std::uint16_t origin, std::uint16_t displayList,
+                                                const ScreenMode& mode,
+                                                std::span<const std::uint8_t> offsets,
+                                                const std::vector<LineStores>& lines) {
+  if (offsets.size() != lines.size()) throw std::invalid_argument("one offset a line needed");
+  for (const std::uint8_t o : offsets) {
+    if (o > 5) throw std::invalid_argument("timing offset out of range");
+  }
   Code code(origin);
   // The machine is ours: no interrupts, so the operating system leaves the hardware and page
   // zero alone.
@@ -211,22 +260,32 @@ std::vector<std::uint8_t> GedPlusDisplayProgram(std::uint16_t origin, std::uint1
   code.Op2(kCmpImm, 3);
   code.Op2(kBne, static_cast<std::uint8_t>(-7));
   code.Op3(kStaAbs, hw::kWsync);
-  if (!lines.empty()) EmitStart(code, lines[0]);
-  code.Delay(kFirstBorderCycle + offset + kLeadCycles - kStartCycles);
+  // The frame's first line follows the wait, which leaves it all the time its layout has.
+  RegisterValues registers;
+  auto start = [&](std::size_t n, int previous) {
+    const std::vector<RegisterStore> stores =
+        StartStores(n, lines[n], registers, GedPlusCapacity(previous, offsets[n]));
+    EmitStart(code, previous, offsets[n], stores, lines[n]);
+    for (const RegisterStore& s : stores) registers.Store(s);
+  };
+  if (!lines.empty()) start(0, offsets[0]);
+  if (!lines.empty()) code.Delay(kFirstBorderCycle + offsets[0] + kLeadCycles - kStartCycles);
   for (std::size_t n = 0; n < lines.size(); ++n) {
     EmitBorders(code, lines[n]);
-    if (n + 1 < lines.size()) EmitStart(code, lines[n + 1]);
+    for (const RegisterStore& s : lines[n].atBorders) registers.Store(s);
+    if (n + 1 < lines.size()) start(n + 1, offsets[n]);
   }
   code.Op3(kJmp, frame);
   return code.Take();
 }
 
-std::vector<std::uint8_t> GedPlusExecutable(const ScreenMode& mode, int offset,
+std::vector<std::uint8_t> GedPlusExecutable(const ScreenMode& mode,
+                                            std::span<const std::uint8_t> offsets,
                                             std::span<const std::uint8_t> bitmap,
                                             const std::vector<LineStores>& lines) {
   if (bitmap.size() != kBitmapFileSize) throw std::invalid_argument("bitmap of the wrong size");
   const std::vector<std::uint8_t> program =
-      GedPlusDisplayProgram(kProgramStart, kDisplayList, mode, offset, lines);
+      GedPlusDisplayProgram(kProgramStart, kDisplayList, mode, offsets, lines);
   if (kProgramStart + program.size() > kProgramEnd) {
     throw std::invalid_argument("display program too long");
   }

@@ -36,9 +36,24 @@ std::vector<std::uint8_t> GedPlusDisplayProgram(std::uint16_t origin, std::uint1
                                                 const ScreenMode& mode, int offset,
                                                 const std::vector<LineStores>& lines);
 
+// The most stores the start of a line in the GED+ layout of `offset` has room for after a line
+// in that of `previousOffset`: 4, or 3 where the offset falls by 2 or more.
+int GedPlusStartStoreCapacity(int previousOffset, int offset);
+
+// The same with a layout of its own for every line ("Auto"): line n's border stores take the
+// GED+ timing of `offsets[n]` (0 to 5; one per line). Where a line's start has no room for all
+// its stores (GedPlusStartStoreCapacity), the stores of values the registers already hold are
+// left out; throws std::invalid_argument when the others do not fit, or when an offset is out
+// of range or missing.
+std::vector<std::uint8_t> GedPlusDisplayProgram(std::uint16_t origin, std::uint16_t displayList,
+                                                const ScreenMode& mode,
+                                                std::span<const std::uint8_t> offsets,
+                                                const std::vector<LineStores>& lines);
+
 // The whole executable (binary load format) of a window in GED+ mode: its 240 bitmap lines of
-// 40 bytes, scrolled, and the display program of `lines`.
-std::vector<std::uint8_t> GedPlusExecutable(const ScreenMode& mode, int offset,
+// 40 bytes, scrolled, and the display program of `lines` in the layouts of `offsets`.
+std::vector<std::uint8_t> GedPlusExecutable(const ScreenMode& mode,
+                                            std::span<const std::uint8_t> offsets,
                                             std::span<const std::uint8_t> bitmap,
                                             const std::vector<LineStores>& lines);
 

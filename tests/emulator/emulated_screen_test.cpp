@@ -167,7 +167,8 @@ TEST_P(EmulatedScreenTest, ShowsThePreviewInEveryPixelOfTheWindow) {
 }
 
 // Every offset in both bitmap modes and in GED+, "Solid color" on and off and restart records
-// among them, and DLI mode, with 4 colours and with 16 shades; and the bitmap modes with "Auto".
+// among them, and DLI mode, with 4 colours and with 16 shades; and the bitmap modes and GED+ with
+// "Auto".
 std::vector<ScreenCase> Cases() {
   std::vector<ScreenCase> cases;
   for (const int mode : {kGedMinus, kPgr}) {
@@ -196,6 +197,9 @@ std::vector<ScreenCase> Cases() {
     cases.push_back({offset % 2 ? kGedMinus : kPgr, offset, kind != 2, kind == 1, false, true});
   }
   cases.push_back({kPgr, 4, false, false, true, true});
+  // GED+ with "Auto", "Solid color" on (with restarts) and off.
+  cases.push_back({kGedPlus, 3, true, true, false, true});
+  cases.push_back({kGedPlus, 0, false, false, false, true});
   return cases;
 }
 
@@ -208,11 +212,16 @@ INSTANTIATE_TEST_SUITE_P(Covered, EmulatedScreenTest, testing::ValuesIn(Cases())
 // take offsets i / 6 and i % 6. Each line starts with three new colours in COLPF0 to COLPF2
 // (shown by the first byte of the line, pixels of 0, 1, 2 and 3) and changes the background,
 // which the rest of the line shows, at each of its borders: every change must land on its
-// own layout's border pixel.
-TEST(EmulatedLineLayoutsTest, EveryOffsetAfterEveryOtherPutsEachChangeOnItsBorder) {
+// own layout's border pixel, in the bitmap modes and in GED+ (whose borders lie 4 pixels
+// further right).
+class EmulatedLineLayoutsTest : public testing::TestWithParam<int> {};
+
+TEST_P(EmulatedLineLayoutsTest, EveryOffsetAfterEveryOtherPutsEachChangeOnItsBorder) {
   Settings s;
+  command::targetMode(s, GetParam());
   command::automatic(s);
   command::bkg_const(s);  // the background changes at the borders
+  const int shift = s.GedPlusShift();
   std::vector<std::uint8_t> offsets(kWindowLines);
   std::vector<std::uint8_t> bitmap(kBitmapFileSize, 0);
   const auto header = RasterHeader(s);
@@ -238,7 +247,7 @@ TEST(EmulatedLineLayoutsTest, EveryOffsetAfterEveryOtherPutsEachChangeOnItsBorde
   int wrong = 0;
   std::string first;
   for (int line = 0; line < kWindowLines; ++line) {
-    int segment = 0, end = Segments6502[offsets[line]][0];
+    int segment = 0, end = Segments6502[offsets[line]][0] + shift;
     for (int x = 0; x < kSourceWidth; ++x) {
       while (x >= end) end += Segments6502[offsets[line]][++segment];
       const int k = x < 8 ? (x / 2) % 4 : 0;
@@ -255,6 +264,11 @@ TEST(EmulatedLineLayoutsTest, EveryOffsetAfterEveryOtherPutsEachChangeOnItsBorde
   }
   EXPECT_EQ(wrong, 0) << first;
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, EmulatedLineLayoutsTest, testing::Values(kGedMinus, kGedPlus),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == kGedPlus ? "gedplus" : "gedminus");
+                         });
 
 // Grey pictures prepared for 16 shades (the default palette's eight even greys in steps, and a
 // smooth gradient in all sixteen greys) show on the screen every grey at its own luminance, in

@@ -271,9 +271,6 @@ TEST(AtariExecutableTest, RefusesWhatItCannotShowWithAReason) {
        {"shifted one colour clock", "wrong colours where the colour registers change",
         "about 13 % of its pixels (up to 19 % on photos) would differ from the preview",
         "4 colours or 16 shades", "editor file (.mch)"}},
-      {"GED+ with \"Auto\"",
-       [](Settings& s) { command::targetMode(s, kGedPlus), command::automatic(s); },
-       {"GED+", "\"Auto\""}},
   };
   for (const Case& c : cases) {
     Settings s;
@@ -289,16 +286,15 @@ TEST(AtariExecutableTest, RefusesWhatItCannotShowWithAReason) {
   Settings automatic;
   command::automatic(automatic);
   EXPECT_FALSE(ExecutableRefusal(automatic));
-  // Refined, a GED+ window has one layout, and its executable is made; lines in layouts of
-  // their own are refused.
+  // GED+ with "Auto", one-pass or refined: every line in the layout the run gives it.
   Settings gedPlus = automatic;
   command::targetMode(gedPlus, kGedPlus);
+  EXPECT_FALSE(ExecutableRefusal(gedPlus));
   gedPlus.refine = true;
   EXPECT_FALSE(ExecutableRefusal(gedPlus));
   const Window g(gedPlus);
   EXPECT_NO_THROW(BuildAtariExecutable(gedPlus, g.bitmap, g.raster, Bytes(240, 0)));
-  EXPECT_THROW(BuildAtariExecutable(gedPlus, g.bitmap, g.raster, EveryOffsetPair()),
-               std::invalid_argument);
+  EXPECT_NO_THROW(BuildAtariExecutable(gedPlus, g.bitmap, g.raster, EveryOffsetPair()));
   EXPECT_FALSE(ExecutableRefusal(Settings{}));
   Settings shades;
   command::gr9(shades);

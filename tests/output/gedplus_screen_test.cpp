@@ -4,6 +4,7 @@
 
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "output/atari_executable.h"
@@ -132,6 +133,83 @@ TEST(GedPlusScreenTest, ExecutableHoldsScrolledLinesAndLinesOf55CyclesAtEveryOff
       EXPECT_EQ(stx[n], 55 * static_cast<int>(n));
       EXPECT_EQ(background[n], stx[n] + 10);
     }
+  }
+}
+
+// Every offset after every other, as "Auto" gives lines their own layouts: lines 2i and
+// 2i + 1 take offsets i / 6 and i % 6. Each line starts with three new colours in COLPF0 to
+// COLPF2 and the background the line before ended with, and changes the background at each
+// border. Walking the code cycle by cycle from line 0's first border store (line cycle 18 +
+// its offset): a line's shown cycles (17 to 47) hold its five border stores at its own
+// layout's cycles and no other store, and from line 1 on the registers hold the line's
+// colours at its first border.
+TEST(GedPlusScreenTest, EveryOffsetAfterEveryOtherKeepsEachLinesOwnTiming) {
+  std::vector<std::uint8_t> offsets(240);
+  std::vector<LineStores> lines(240);
+  auto playfield = [](int n, int k) { return std::uint8_t((n * 14 + k * 100 + 16) & 0xFE); };
+  auto background = [](int n, int seg) { return std::uint8_t((n * 10 + 2 * seg) & 0xFE); };
+  for (int n = 0; n < 240; ++n) {
+    const int i = (n / 2) % 36;
+    offsets[std::size_t(n)] = static_cast<std::uint8_t>(n % 2 ? i % 6 : i / 6);
+    LineStores& l = lines[std::size_t(n)];
+    for (int k = 0; k < 3; ++k) l.atStart.push_back({std::uint16_t(0xD016 + k), playfield(n, k)});
+    l.atStart.push_back({0xD01A, background(n, 0)});
+    for (int b = 0; b < 5; ++b) l.atBorders[std::size_t(b)] = {0xD01A, background(n, b + 1)};
+  }
+  const Bytes code = GedPlusDisplayProgram(0x5400, 0x5000, ScreenMode{}, offsets, lines);
+  std::size_t i = 0;
+  while (code[i] != 0x8E) ++i;
+  int cycle = 18 + offsets[0];  // line 0's cycles
+  std::uint8_t a = 0, x = 0, y = 0;
+  std::map<int, int> registers;
+  std::vector<std::vector<int>> borders(240);
+  int wrong = 0;
+  for (; code[i] != 0x4C; i += static_cast<std::size_t>(Length(code[i]))) {
+    const std::uint8_t op = code[i];
+    if (op == 0xA9) a = code[i + 1];
+    if (op == 0xA2 || op == 0xA6) x = code[i + 1];  // page zero byte n holds n
+    if (op == 0xA0) y = code[i + 1];
+    if (op == 0x8D || op == 0x8E || op == 0x8C) {
+      const int n = cycle / 55, c = cycle % 55;
+      if (c >= 17 && c <= 47) {
+        ASSERT_LT(n, 240);
+        if (n > 0 && borders[std::size_t(n)].empty()) {  // the line's first border
+          const LineStores& l = lines[std::size_t(n)];
+          for (const RegisterStore& st : l.atStart) {
+            if (registers[st.address] != st.value) ++wrong;
+          }
+        }
+        borders[std::size_t(n)].push_back(c);
+      }
+      const int address = code[i + 1] | code[i + 2] << 8;
+      registers[address] = op == 0x8D ? a : op == 0x8E ? x : y;
+    }
+    cycle += Cycles(op);
+  }
+  EXPECT_EQ(wrong, 0) << "a line's colours were not set before its first border";
+  for (std::size_t n = 0; n < 240; ++n) {
+    const int o = offsets[n];
+    EXPECT_EQ(borders[n], (std::vector<int>{18 + o, 22 + o, 28 + o, 34 + o, 40 + o}))
+        << "line " << n << " (offset " << o << " after " << int(offsets[n ? n - 1 : 0]) << ")";
+  }
+  // Room for 4 stores at a line's start, or 3 after a layout 2 or more cycles later; a line
+  // there that changes all four registers is named.
+  for (int previous = 0; previous < 6; ++previous) {
+    for (int offset = 0; offset < 6; ++offset) {
+      EXPECT_EQ(GedPlusStartStoreCapacity(previous, offset), previous - offset >= 2 ? 3 : 4)
+          << previous << " then " << offset;
+    }
+  }
+  std::size_t late = 1;
+  while (offsets[late] != 0 || offsets[late - 1] < 2) ++late;
+  lines[std::size_t(late)].atStart.back().value ^= 0x20;
+  try {
+    GedPlusDisplayProgram(0x5400, 0x5000, ScreenMode{}, offsets, lines);
+    FAIL() << "four changes after a late layout were accepted";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("line " + std::to_string(late) + " changes 4"),
+              std::string::npos)
+        << e.what();
   }
 }
 
