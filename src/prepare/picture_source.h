@@ -27,6 +27,8 @@ class PictureSource {
  public:
   // Reads and checks the input as ReadPictureHeader does; throws FileError.
   explicit PictureSource(const PictureInput& input);
+  PictureSource(const PictureSource&) = delete;
+  PictureSource& operator=(const PictureSource&) = delete;
 
   const PictureHeader& header() const { return header_; }
 
@@ -73,7 +75,8 @@ class PictureSource {
   PictureHeader header_;
   vips::VImage opened_;  // from the header step, until Load hands it over
   bool loadedOnce_ = false;
-  DecodeClock clock_{input_.decodeSeconds, input_.decodeStarted};
+  DecodeClock ownClock_{input_.decodeSeconds};
+  const DecodeClock& clock_ = input_.decodeClock ? *input_.decodeClock : ownClock_;
 };
 
 }  // namespace chromaline
