@@ -75,7 +75,7 @@ class PictureStream {
   std::size_t knownSize_ = 0;
   std::size_t total_ = 0;  // every byte read, kept or not
   std::vector<std::uint8_t> bytes_;
-  std::size_t size_ = 0;  // how many of bytes_ hold input
+  std::size_t size_ = 0;   // how many of bytes_ hold input
   std::size_t taken_ = 0;  // how many of those Read has handed out
 };
 
@@ -88,7 +88,8 @@ class PictureBytes {
  public:
   PictureBytes() = default;
   // Bytes in memory, which must outlive this object and every copy of it.
-  explicit PictureBytes(std::span<const std::uint8_t> memory) : memory_(memory), size_(memory.size()) {}
+  explicit PictureBytes(std::span<const std::uint8_t> memory)
+      : memory_(memory), size_(memory.size()) {}
   // A regular file's bytes, as large as it was when opened.
   explicit PictureBytes(std::shared_ptr<const PictureStream> file)
       : file_(std::move(file)), size_(file_->KnownSize()) {}

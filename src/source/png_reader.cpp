@@ -30,7 +30,7 @@ struct IoState {
   const PngPull* pull = nullptr;       // where the next bytes come from
   std::size_t size = 0;
   std::size_t pos = 0;
-  std::exception_ptr failure;  // what the pull threw (a read error, a cancel)
+  std::exception_ptr failure;                 // what the pull threw (a read error, a cancel)
   std::vector<std::uint8_t>* sink = nullptr;  // where the writer appends its bytes
   png_uint_32 height = 0;                     // set once the rows are being decoded
   bool interlaced = false;

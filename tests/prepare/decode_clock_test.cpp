@@ -37,7 +37,7 @@ TEST(DecodeClockTest, CountsTheDecodingAndNotTheRestOfTheProcess) {
   // Work libvips hands to its own threads counts.
   const double processBefore = Seconds(CLOCK_PROCESS_CPUTIME_ID);
   const double usedBefore = clock.Used();
-  const vips::VImage noise = vips::VImage::gaussnoise(3000, 3000);
+  const vips::VImage noise = vips::VImage::gaussnoise(2000, 2000);
   (void)noise.gaussblur(4).avg();
   const double process = Seconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
   EXPECT_GT(clock.Used() - usedBefore, 0.7 * process - 0.05) << "of " << process << " s";

@@ -230,8 +230,9 @@ TEST(HostileInputsTest, AFileIsReadAsItIsDecodedEvenWhenCutShortMeanwhile) {
     const Bytes bytes = Photo(f.suffix);
     const std::filesystem::path file = FileOf(dir, bytes);
     const Settings settings;
-    EXPECT_EQ(PreparePicture(PictureInput::File(file), PrepareSettings{}, settings).pixels,
-              PreparePicture(PictureInput::Memory(bytes, file), PrepareSettings{}, settings).pixels);
+    EXPECT_EQ(
+        PreparePicture(PictureInput::File(file), PrepareSettings{}, settings).pixels,
+        PreparePicture(PictureInput::Memory(bytes, file), PrepareSettings{}, settings).pixels);
 
     PictureSource source(PictureInput::File(file));
     std::filesystem::resize_file(file, bytes.size() / 2);
