@@ -86,10 +86,10 @@ Bytes Frame() {
   return test::Encode(Flat(16, 16), ".webp", vips::VImage::option()->set("lossless", true));
 }
 
-// `megabytes` MiB that start with the PNG signature.
-Bytes Signed(std::size_t megabytes) {
+// `megabytes` MiB that start with the PNG signature (or another).
+Bytes Signed(std::size_t megabytes,
+             const Bytes& signature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}) {
   Bytes bytes(megabytes << 20, 0);
-  const Bytes signature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   std::copy(signature.begin(), signature.end(), bytes.begin());
   return bytes;
 }
@@ -176,10 +176,22 @@ const std::vector<Case>& Cases() {
        [] { return test::AnimatedWebP(7000, 7000, 2000, Frame(), 16); },
        {}},
       {"dev_zero", nullptr, "/dev/zero"},
-      // Near the 256 MB a file may have: held whole, they show what reading costs.
+      // Near the 256 MB a file may have: read as they are decoded, never held whole.
       {"png_signature_250MB_plain", [] { return Signed(250); }, {}, PlainRun},
       {"png_signature_250MB", [] { return Signed(250); }, {}},
+      {"jpeg_signature_250MB_plain",
+       [] {
+         return Signed(250, {0xFF, 0xD8, 0xFF, 0xE0});
+       },
+       {},
+       PlainRun},
+      {"jpeg_signature_250MB",
+       [] {
+         return Signed(250, {0xFF, 0xD8, 0xFF, 0xE0});
+       },
+       {}},
       {"png_320x4_then_250MB_of_zeros_plain", SmallPngThenZeros, {}, PlainRun},
+      {"png_320x4_then_250MB_of_zeros", SmallPngThenZeros, {}},
       // Eight pictures decoded whole, prepared at once: together within the one budget.
       {"j8_prepare_8_interlaced_png_4000x4000",
        [] { return test::Encode(Flat(4000, 4000), ".png", Interlaced()); },

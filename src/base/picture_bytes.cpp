@@ -30,6 +30,9 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 // A stream is read in pieces of this size into room reserved once.
 constexpr std::size_t kStreamChunkBytes = std::size_t{1} << 20;
 
+// Read hands out a stream's bytes from pieces of this size.
+constexpr std::size_t kReadPieceBytes = std::size_t{64} << 10;
+
 // How often a cancellable read of a silent stream looks at its flag.
 constexpr int kCancelCheckMs = 20;
 
@@ -114,6 +117,65 @@ std::vector<std::uint8_t> PictureStream::ReadAll() {
   bytes_.resize(size_);
   size_ = 0;
   return std::move(bytes_);
+}
+
+std::size_t PictureStream::Read(std::uint8_t* buffer, std::size_t room) {
+  if (taken_ == size_) {
+    // Refilled in pieces: bytes_ keeps no more than one piece (or the head read before).
+    Grow(kReadPieceBytes);
+    taken_ = 0;
+    size_ = ReadSome(bytes_.data(), bytes_.size());
+  }
+  const std::size_t count = std::min(room, size_ - taken_);
+  std::memcpy(buffer, bytes_.data() + taken_, count);
+  taken_ += count;
+  return count;
+}
+
+std::size_t PictureStream::ReadAt(std::uint64_t at, std::uint8_t* buffer, std::size_t room) const {
+  std::size_t done = 0;
+  while (done < room) {
+    const ssize_t got = ::pread(fd_, buffer + done, room - done, off_t(at + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw FileError(file_, "cannot read file: " + ErrnoText(errno));
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::size_t PictureBytes::ReadAt(std::uint64_t at, std::uint8_t* buffer, std::size_t room) const {
+  if (at >= size_) return 0;
+  const std::size_t count = std::size_t(std::min<std::uint64_t>(room, size_ - at));
+  if (!file_) {
+    std::memcpy(buffer, memory_.data() + at, count);
+    return count;
+  }
+  return file_->ReadAt(at, buffer, count);
+}
+
+std::vector<std::uint8_t> PictureBytes::Head(std::size_t count) const {
+  std::vector<std::uint8_t> head(std::min(count, size_));
+  head.resize(ReadAt(0, head.data(), head.size()));
+  return head;
+}
+
+std::size_t PictureBytesCursor::Read(std::uint8_t* buffer, std::size_t room) {
+  if (taken_ == piece_.size()) {
+    at_ += piece_.size();
+    piece_.resize(kReadPieceBytes);
+    piece_.resize(bytes_.ReadAt(at_, piece_.data(), piece_.size()));
+    taken_ = 0;
+  }
+  const std::size_t count = std::min(room, piece_.size() - taken_);
+  std::memcpy(buffer, piece_.data() + taken_, count);
+  taken_ += count;
+  return count;
+}
+
+bool ReadsOnce(const std::filesystem::path& file) {
+  struct stat st {};
+  return file == kStandardInputName || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode);
 }
 
 std::vector<std::uint8_t> ReadPictureBytes(const std::filesystem::path& file,

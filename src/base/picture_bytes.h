@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -48,6 +49,16 @@ class PictureStream {
   // "too large" once more than the limit has come (at once for a regular file).
   std::vector<std::uint8_t> ReadAll();
 
+  // The next bytes in order, those of Head first, up to `room`; 0 at the end. Only a piece is
+  // held at a time, so a reader that takes its input in order never holds all of it. Throws as
+  // ReadAll does ("too large" only once more than the limit has come).
+  std::size_t Read(std::uint8_t* buffer, std::size_t room);
+
+  // Up to `room` bytes of a regular file from offset `at`, without moving through the input:
+  // fewer (or none) where the file ends, also when it was cut short after it was opened.
+  // Throws "cannot read file: ...".
+  std::size_t ReadAt(std::uint64_t at, std::uint8_t* buffer, std::size_t room) const;
+
  private:
   std::size_t ReadSome(std::uint8_t* buffer, std::size_t room);
   // Waits until the stream has bytes or has ended, checking `cancel_` meanwhile.
@@ -64,8 +75,60 @@ class PictureStream {
   std::size_t knownSize_ = 0;
   std::size_t total_ = 0;  // every byte read, kept or not
   std::vector<std::uint8_t> bytes_;
-  std::size_t size_ = 0;  // how many of bytes_ hold input
+  std::size_t size_ = 0;   // how many of bytes_ hold input
+  std::size_t taken_ = 0;  // how many of those Read has handed out
 };
+
+// A picture's bytes for a reader that wants them in any order: held in memory, or left in a
+// regular file and read through pread in the pieces asked for, so that a file of hundreds of
+// megabytes costs no memory to look at or to decode. The file is not mapped: a file cut short
+// by another program meanwhile would kill the process (SIGBUS) at the first mapped page past
+// its new end, where a read just finds the end sooner and the decoder calls the file truncated.
+class PictureBytes {
+ public:
+  PictureBytes() = default;
+  // Bytes in memory, which must outlive this object and every copy of it.
+  explicit PictureBytes(std::span<const std::uint8_t> memory)
+      : memory_(memory), size_(memory.size()) {}
+  // A regular file's bytes, as large as it was when opened.
+  explicit PictureBytes(std::shared_ptr<const PictureStream> file)
+      : file_(std::move(file)), size_(file_->KnownSize()) {}
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // The bytes when they are held in memory; empty when they are read from a file.
+  std::span<const std::uint8_t> memory() const { return memory_; }
+
+  // Up to `room` bytes from offset `at`; fewer (or none) at the end. Throws FileError as
+  // PictureStream::ReadAt does.
+  std::size_t ReadAt(std::uint64_t at, std::uint8_t* buffer, std::size_t room) const;
+  // Up to `count` bytes from the start, copied.
+  std::vector<std::uint8_t> Head(std::size_t count) const;
+
+ private:
+  std::span<const std::uint8_t> memory_;
+  std::shared_ptr<const PictureStream> file_;
+  std::size_t size_ = 0;
+};
+
+// Reads a PictureBytes from its start in order, a piece at a time, for a reader that takes its
+// input in order in small steps (libpng asks for a few bytes at a time).
+class PictureBytesCursor {
+ public:
+  explicit PictureBytesCursor(const PictureBytes& bytes) : bytes_(bytes) {}
+  // The next bytes, up to `room`; 0 at the end. Throws as PictureBytes::ReadAt does.
+  std::size_t Read(std::uint8_t* buffer, std::size_t room);
+
+ private:
+  const PictureBytes& bytes_;
+  std::uint64_t at_ = 0;  // where the piece starts
+  std::vector<std::uint8_t> piece_;
+  std::size_t taken_ = 0;
+};
+
+// True when `file` can be read only once: standard input ("-"), and anything but a regular
+// file (a named pipe, a device).
+bool ReadsOnce(const std::filesystem::path& file);
 
 // Tells from the first kPictureHeadBytes bytes (fewer for a shorter file) whether the rest is
 // worth keeping.

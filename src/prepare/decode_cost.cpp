@@ -12,26 +12,44 @@ namespace chromaline {
 
 namespace {
 
-using Bytes = std::span<const std::uint8_t>;
+using Bytes = PictureBytes;
 
-// Reads numbers of either byte order at given offsets; past the end it yields nothing.
+// Reads numbers of either byte order at given offsets; past the end it yields nothing. A file's
+// bytes are read a block at a time, the last block kept: headers are read in runs.
 class Reader {
  public:
-  Reader(Bytes bytes, bool bigEndian) : bytes_(bytes), big_(bigEndian) {}
+  Reader(const Bytes& bytes, bool bigEndian) : bytes_(&bytes), big_(bigEndian) {}
   std::optional<std::uint64_t> Get(std::uint64_t at, int size) const {
-    if (at > bytes_.size() || std::uint64_t(size) > bytes_.size() - at) return std::nullopt;
+    if (at > bytes_->size() || std::uint64_t(size) > bytes_->size() - at) return std::nullopt;
     std::uint64_t v = 0;
     for (int i = 0; i < size; ++i) {
-      const std::uint64_t b = bytes_[at + std::uint64_t(big_ ? i : size - 1 - i)];
-      v = (v << 8) | b;
+      const auto b = Byte(at + std::uint64_t(big_ ? i : size - 1 - i));
+      if (!b) return std::nullopt;  // a file cut short since it was opened
+      v = (v << 8) | *b;
     }
     return v;
   }
-  std::size_t size() const { return bytes_.size(); }
+  std::size_t size() const { return bytes_->size(); }
 
  private:
-  Bytes bytes_;
+  static constexpr std::uint64_t kBlockBytes = 4096;
+
+  std::optional<std::uint8_t> Byte(std::uint64_t at) const {
+    if (const auto memory = bytes_->memory(); !memory.empty()) return memory[at];
+    const std::uint64_t block = at / kBlockBytes * kBlockBytes;
+    if (block != blockAt_ || block_.empty()) {
+      block_.resize(kBlockBytes);
+      block_.resize(bytes_->ReadAt(block, block_.data(), block_.size()));
+      blockAt_ = block;
+    }
+    if (at - block >= block_.size()) return std::nullopt;
+    return block_[at - block];
+  }
+
+  const Bytes* bytes_;
   bool big_;
+  mutable std::vector<std::uint8_t> block_;
+  mutable std::uint64_t blockAt_ = 0;
 };
 
 int ToInt(std::uint64_t v) { return static_cast<int>(std::min<std::uint64_t>(v, 1u << 30)); }
@@ -42,7 +60,7 @@ std::uint64_t RowsBytes(std::uint64_t width, std::uint64_t rows, double bytesPer
 }
 
 // --- PNG: the header chunk comes first.
-DecodeCost PngCost(Bytes bytes) {
+DecodeCost PngCost(const Bytes& bytes) {
   const Reader r(bytes, true);
   DecodeCost cost;
   // Without its header chunk first, the numbers where the size belongs are anything at all.
@@ -112,7 +130,7 @@ std::optional<JpegFrame> ReadFrame(const Reader& r, std::uint64_t at, std::uint6
   return f;
 }
 
-DecodeCost JpegCost(Bytes bytes) {
+DecodeCost JpegCost(const Bytes& bytes) {
   const Reader r(bytes, true);
   DecodeCost cost;
   std::optional<JpegFrame> frame;
@@ -278,10 +296,10 @@ std::uint64_t DistinctOffsets(const TiffLayout& t, const TiffEntry& offsets) {
 
 std::uint64_t Ceil(std::uint64_t a, std::uint64_t b) { return b == 0 ? 0 : (a + b - 1) / b; }
 
-DecodeCost TiffCost(Bytes bytes) {
+DecodeCost TiffCost(const Bytes& bytes) {
   DecodeCost cost;
   if (bytes.size() < 8) return cost;
-  const bool bigEndian = bytes[0] == 'M';
+  const bool bigEndian = Reader(bytes, true).Get(0, 1) == 'M';
   TiffLayout t{Reader(bytes, bigEndian).Get(2, 2).value_or(0) == 43, Reader(bytes, bigEndian)};
   const std::uint64_t firstAt = t.Get(t.big ? 8 : 4, t.OffsetSize());
   const std::optional<TiffDirectory> d = ReadDirectory(t, firstAt);
@@ -342,6 +360,7 @@ DecodeCost TiffCost(Bytes bytes) {
 
 // Our own reader holds the picture whole as R, G, B bytes.
 DecodeCost BmpCost(std::span<const std::uint8_t> bytes) {
+  // Held in memory for our reader (PictureSource reads a BMP whole before judging it).
   DecodeCost cost;
   try {
     const BmpSize size = ReadBmpSize(bytes);
@@ -363,6 +382,10 @@ std::uint64_t WholePictureBytes(std::uint64_t width, std::uint64_t height, doubl
 }
 
 DecodeCost EstimateDecodeCost(PictureFormat format, std::span<const std::uint8_t> bytes) {
+  return EstimateDecodeCost(format, PictureBytes(bytes));
+}
+
+DecodeCost EstimateDecodeCost(PictureFormat format, const PictureBytes& bytes) {
   switch (format) {
     case PictureFormat::kPng:
       return PngCost(bytes);
@@ -371,7 +394,7 @@ DecodeCost EstimateDecodeCost(PictureFormat format, std::span<const std::uint8_t
     case PictureFormat::kTiff:
       return TiffCost(bytes);
     case PictureFormat::kBmp:
-      return BmpCost(bytes);
+      return BmpCost(bytes.memory());
     case PictureFormat::kGif:
     case PictureFormat::kWebP:
       break;  // decoded whole: the decoder's header step gives the size (WholePictureBytes)

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "base/picture_bytes.h"
 #include "prepare/picture_format.h"
 
 namespace chromaline {
@@ -33,6 +34,8 @@ struct DecodeCost {
 
 // The cost of decoding the first picture of `bytes`, a file of `format`. Headers that cannot
 // be read leave the cost unknown (0); the decoder then reports the damage in its own words.
+// A BMP is judged only from bytes in memory.
+DecodeCost EstimateDecodeCost(PictureFormat format, const PictureBytes& bytes);
 DecodeCost EstimateDecodeCost(PictureFormat format, std::span<const std::uint8_t> bytes);
 
 // The memory a decoder that holds a whole width x height picture of `bytesPerPixel` takes.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/picture_bytes.h"
 #include "prepare/decode_clock.h"
 #include "prepare/picture_header.h"
 
@@ -132,15 +133,16 @@ LookedPicture PrepareWithLook(const PictureInput& input, Look look, const LookOv
   std::vector<std::uint8_t> bytes;
   PictureInput once = input;
   // Telling the look and preparing decode the picture twice, on one allowance of time.
-  const double started = input.decodeStarted < 0 ? ProcessCpuSeconds() : input.decodeStarted;
-  once.decodeStarted = started;
-  if (look == Look::Auto && !input.inMemory) {
-    // Only a head the preparation reads is worth keeping: an endless stream is drained.
+  const DecodeClock clock(input.decodeSeconds);
+  once.decodeClock = input.decodeClock ? input.decodeClock : &clock;
+  if (look == Look::Auto && !input.inMemory && ReadsOnce(input.name)) {
+    // Only a head the preparation reads is worth keeping: an endless stream is drained. A
+    // regular file is read again instead, never held whole.
     bytes = ReadPreparableBytes(input.name);
     once = PictureInput::Memory(bytes, input.name);
     once.decodeBudget = input.decodeBudget;
     once.decodeSeconds = input.decodeSeconds;
-    once.decodeStarted = started;
+    once.decodeClock = input.decodeClock ? input.decodeClock : &clock;
   }
   LookedPicture looked;
   looked.look = ResolveLook(look, once, preparation, conversion.PixelMask());

@@ -13,6 +13,8 @@
 
 namespace chromaline {
 
+class DecodeClock;
+
 // Pictures larger than this are refused from their header.
 inline constexpr std::uint64_t kMaxPicturePixels = 100'000'000;
 // A GIF or an animated WebP, which is decoded whole, at full size, before it can be resampled,
@@ -49,13 +51,14 @@ struct PictureInput {
   std::uint64_t decodeBudget = kDefaultDecodeBudget;
   // Set from another thread, stops the reading and decoding (StepCancelled); none: never.
   const CancelFlag* cancel = nullptr;
-  // Decoding stops with an error once the process has spent this much processor time on it;
-  // raise it by as many times as pictures are decoded at once, whose time it counts too.
+  // Decoding stops with an error once this much processor time was spent on it (DecodeClock);
+  // raise it by as many times as pictures are decoded at once, as libvips' threads, whose time
+  // it counts, serve them all.
   double decodeSeconds = kDefaultDecodeSeconds;
-  // When the time counted against decodeSeconds started, in the process's processor seconds
-  // (ProcessCpuSeconds): one preparation that decodes its picture twice counts both. Negative:
-  // when the picture is opened.
-  double decodeStarted = -1;
+  // The clock the decoding is counted on (made on the thread that decodes), so that one
+  // preparation that decodes its picture twice counts both; none: a clock started when the
+  // picture is opened, allowing decodeSeconds.
+  const DecodeClock* decodeClock = nullptr;
 
   static PictureInput File(const std::filesystem::path& file) {
     PictureInput input;

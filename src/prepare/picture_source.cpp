@@ -1,5 +1,7 @@
 #include "prepare/picture_source.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -36,6 +38,45 @@ vips::VImage LoadWith(PictureFormat format, const vips::VSource& source, vips::V
   return vips::VImage::tiffload_source(source, options);
 }
 
+// A file that libvips reads as it decodes, through our reader (see PictureBytes): each source
+// has its own place in the file and keeps the file open for as long as libvips keeps it.
+struct FileSourceReader {
+  PictureBytes bytes;
+  std::uint64_t at = 0;
+};
+
+gint64 ReadFileSource(VipsSourceCustom*, void* buffer, gint64 length, gpointer data) {
+  auto& reader = *static_cast<FileSourceReader*>(data);
+  try {
+    const std::size_t got =
+        reader.bytes.ReadAt(reader.at, static_cast<std::uint8_t*>(buffer), std::size_t(length));
+    reader.at += got;
+    return gint64(got);
+  } catch (const FileError&) {
+    return -1;  // libvips reports a read error
+  }
+}
+
+gint64 SeekFileSource(VipsSourceCustom*, gint64 offset, int whence, gpointer data) {
+  auto& reader = *static_cast<FileSourceReader*>(data);
+  const gint64 base = whence == SEEK_SET   ? 0
+                      : whence == SEEK_CUR ? gint64(reader.at)
+                                           : gint64(reader.bytes.size());
+  if (base + offset < 0) return -1;
+  reader.at = std::uint64_t(base + offset);
+  return gint64(reader.at);
+}
+
+vips::VSource FileSource(const PictureBytes& bytes) {
+  VipsSourceCustom* custom = vips_source_custom_new();
+  auto* reader = new FileSourceReader{bytes};
+  g_object_set_data_full(G_OBJECT(custom), "chromaline-file", reader,
+                         [](gpointer p) { delete static_cast<FileSourceReader*>(p); });
+  g_signal_connect(custom, "read", G_CALLBACK(ReadFileSource), reader);
+  g_signal_connect(custom, "seek", G_CALLBACK(SeekFileSource), reader);
+  return vips::VSource(VIPS_SOURCE(custom), vips::STEAL);
+}
+
 void CheckPixelCount(const PictureInput& input, int width, int height) {
   const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
   if (pixels > kMaxPicturePixels) {
@@ -66,12 +107,11 @@ std::vector<std::uint8_t> ReadPreparableBytes(const std::filesystem::path& file,
 PictureSource::PictureSource(const PictureInput& input) : input_(input) {
   if (input.inMemory) {
     if (input.bytes.empty()) ThrowPictureError(input, "the picture is empty");
-    bytes_ = input.bytes;
+    bytes_ = PictureBytes(input.bytes);
   } else {
-    owned_ = ReadPreparableBytes(input.name, input.cancel);
-    bytes_ = owned_;
+    OpenFile();
   }
-  const std::optional<PictureFormat> format = SniffPictureFormat(bytes_);
+  const std::optional<PictureFormat> format = SniffPictureFormat(bytes_.Head(kPictureHeadBytes));
   if (!format) {
     ThrowPictureError(
         input, "unsupported picture format; the formats read are " + std::string(kReadableFormats));
@@ -84,6 +124,7 @@ PictureSource::PictureSource(const PictureInput& input) : input_(input) {
   if (!cost.refusal.empty()) ThrowPictureError(input, cost.refusal);
   if (cost.width > 0 && cost.height > 0) CheckPixelCount(input, cost.width, cost.height);
   CheckCost(cost.memory, cost.why);
+  if (format_ == PictureFormat::kBmp) CheckHeldFile(cost.memory);
   StartVips();
   ForgetVipsWarnings();
   if (format_ == PictureFormat::kBmp) DecodeBmpPicture();
@@ -99,9 +140,39 @@ PictureSource::PictureSource(const PictureInput& input) : input_(input) {
   }
   CheckPixelCount(input, header_.width, header_.height);
   if (DecodedWhole(format_)) {
-    CheckCost(WholePictureBytes(header_.width, header_.height, 4.0),
-              "a " + header_.format + " is decoded whole");
+    const std::uint64_t whole = WholePictureBytes(header_.width, header_.height, 4.0);
+    CheckCost(whole, "a " + header_.format + " is decoded whole");
+    CheckHeldFile(whole);
   }
+}
+
+void PictureSource::OpenFile() {
+  const auto stream =
+      std::make_shared<PictureStream>(input_.name, kMaxPictureFileBytes, input_.cancel);
+  if (stream->KnownSize() > kMaxPictureFileBytes) ThrowPictureError(input_, "too large");
+  const std::span<const std::uint8_t> head = stream->Head(kPictureHeadBytes);
+  if (head.empty()) ThrowPictureError(input_, "the file is empty");
+  const std::span<const std::uint8_t> sniffed =
+      head.first(std::min(head.size(), kPictureHeadBytes));
+  const std::optional<PictureFormat> format = SniffPictureFormat(sniffed);
+  if (!format) {
+    // Not a picture: the head tells, and nothing more is read.
+    owned_.assign(sniffed.begin(), sniffed.end());
+  } else if (stream->IsStream() || *format == PictureFormat::kBmp) {
+    if (*format == PictureFormat::kBmp && stream->KnownSize() > input_.decodeBudget) {
+      CheckCost(stream->KnownSize(), "a BMP is decoded whole");
+    }
+    owned_ = stream->ReadAll();
+  } else {
+    bytes_ = PictureBytes(stream);
+    return;
+  }
+  bytes_ = PictureBytes(std::span<const std::uint8_t>(owned_));
+}
+
+void PictureSource::CheckHeldFile(std::uint64_t decoded) const {
+  CheckCost(decoded + bytes_.size(),
+            "a " + header_.format + " is decoded whole, from its file held in memory");
 }
 
 void PictureSource::CheckWholeDecode() const {
@@ -124,7 +195,14 @@ void PictureSource::CheckTime() const {
 }
 
 void PictureSource::CheckPngStream() const {
-  const std::string damage = PngDamage(bytes_.data(), bytes_.size(), [this] { CheckTime(); });
+  const auto check = [this] { CheckTime(); };
+  const std::span<const std::uint8_t> memory = bytes_.memory();
+  PictureBytesCursor cursor(bytes_);
+  const std::string damage =
+      !memory.empty() ? PngDamage(memory.data(), memory.size(), check)
+                      : PngDamage([&cursor](std::uint8_t* buffer,
+                                            std::size_t room) { return cursor.Read(buffer, room); },
+                                  check);
   if (!damage.empty()) ThrowPictureError(input_, "cannot read PNG: " + damage);
 }
 
@@ -155,7 +233,7 @@ vips::VImage PictureSource::Load(vips::VOption* options) {
 
 void PictureSource::DecodeBmpPicture() {
   try {
-    BmpPicture picture = DecodeBmp(bytes_);
+    BmpPicture picture = DecodeBmp(bytes_.memory());
     decoded_ = std::move(picture.rgb);
     bmpWidth_ = picture.size.width;
     bmpHeight_ = picture.size.height;
@@ -177,9 +255,11 @@ vips::VImage PictureSource::Open(vips::VOption* options) const {
   if (format_ == PictureFormat::kBmp) return BmpImage();
   if (!options) options = vips::VImage::option();
   options->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_ERROR);
+  const std::span<const std::uint8_t> memory = bytes_.memory();
+  if (memory.empty()) return LoadWith(format_, FileSource(bytes_), options);
   // The bytes outlive every image loaded from them: the source and its images live no longer
   // than this object's caller keeps it.
-  return LoadWith(format_, vips::VSource::new_from_memory(bytes_.data(), bytes_.size()), options);
+  return LoadWith(format_, vips::VSource::new_from_memory(memory.data(), memory.size()), options);
 }
 
 PictureHeader ReadPictureHeader(const PictureInput& input) { return PictureSource(input).header(); }

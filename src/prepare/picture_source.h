@@ -9,6 +9,7 @@
 #include <vector>
 #include <vips/vips8>
 
+#include "base/picture_bytes.h"
 #include "prepare/decode_clock.h"
 #include "prepare/picture_format.h"
 #include "prepare/picture_header.h"
@@ -26,6 +27,8 @@ class PictureSource {
  public:
   // Reads and checks the input as ReadPictureHeader does; throws FileError.
   explicit PictureSource(const PictureInput& input);
+  PictureSource(const PictureSource&) = delete;
+  PictureSource& operator=(const PictureSource&) = delete;
 
   const PictureHeader& header() const { return header_; }
 
@@ -51,13 +54,20 @@ class PictureSource {
   // the image data), which libvips' loader does not look at, refused as the plain loader does.
   void CheckPngStream() const;
   vips::VImage Open(vips::VOption* options) const;
+  // Opens a file input: a regular file is left where it is and read as it is decoded (only a
+  // BMP, which our reader takes from memory, is read whole); a stream is read whole, as it
+  // can be read only once.
+  void OpenFile();
+  // A GIF, an animated WebP or a BMP is decoded from its whole file held in memory: its
+  // decoding and its file together stay within the budget.
+  void CheckHeldFile(std::uint64_t decoded) const;
   // A BMP, decoded by our own reader into decoded_, as an image libvips reads from there.
   void DecodeBmpPicture();
   vips::VImage BmpImage() const;
 
   PictureInput input_;
-  std::vector<std::uint8_t> owned_;  // the file's bytes; empty for an input in memory
-  std::span<const std::uint8_t> bytes_;
+  std::vector<std::uint8_t> owned_;  // the bytes read from a stream, or a BMP file's
+  PictureBytes bytes_;
   std::vector<std::uint8_t> decoded_;  // a BMP's pixels as R, G, B, which libvips reads from here
   int bmpWidth_ = 0;
   int bmpHeight_ = 0;
@@ -65,7 +75,8 @@ class PictureSource {
   PictureHeader header_;
   vips::VImage opened_;  // from the header step, until Load hands it over
   bool loadedOnce_ = false;
-  DecodeClock clock_{input_.decodeSeconds, input_.decodeStarted};
+  DecodeClock ownClock_{input_.decodeSeconds};
+  const DecodeClock& clock_ = input_.decodeClock ? *input_.decodeClock : ownClock_;
 };
 
 }  // namespace chromaline

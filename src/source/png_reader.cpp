@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <new>
@@ -21,12 +22,15 @@ namespace chromaline {
 
 namespace {
 
-// What libpng's callbacks share with the code that called libpng. Plain data only: a longjmp
-// out of a callback skips every destructor between the callback and RunGuarded.
+// What libpng's callbacks share with the code that called libpng. It lives in the caller's
+// frame; a longjmp out of a callback skips every destructor between the callback and
+// RunGuarded, so no callback leaves an object with a destructor on its way out.
 struct IoState {
-  const std::uint8_t* data = nullptr;  // the whole file, read before libpng starts
+  const std::uint8_t* data = nullptr;  // the whole file in memory, or
+  const PngPull* pull = nullptr;       // where the next bytes come from
   std::size_t size = 0;
   std::size_t pos = 0;
+  std::exception_ptr failure;                 // what the pull threw (a read error, a cancel)
   std::vector<std::uint8_t>* sink = nullptr;  // where the writer appends its bytes
   png_uint_32 height = 0;                     // set once the rows are being decoded
   bool interlaced = false;
@@ -65,11 +69,34 @@ bool AllRowsDecoded(png_structp png, const IoState& io) {
                        : png_get_current_row_number(png) >= io.height;
 }
 
+// The pull's exception is caught here and carried past libpng, which it must not cross.
+void PullBytes(png_structp png, IoState& io, png_bytep dest, std::size_t length) {
+  std::size_t done = 0;
+  bool failed = false;
+  try {
+    while (done < length) {
+      const std::size_t got = (*io.pull)(dest + done, length - done);
+      if (got == 0) break;
+      done += got;
+    }
+  } catch (...) {
+    io.failure = std::current_exception();
+    failed = true;
+  }
+  if (failed) png_error(png, "read failed");
+  if (done < length) png_error(png, "unexpected end of file");
+  io.pos += length;
+}
+
 void ReadBytes(png_structp png, png_bytep dest, std::size_t length) {
   IoState& io = StateOf(png);
   if (ReadingIdatData(png) && AllRowsDecoded(png, io)) {
     io.surplus += length;
     if (io.surplus > kMaxSurplusIdat) png_error(png, "too much image data after the last row");
+  }
+  if (io.pull) {
+    PullBytes(png, io, dest, length);
+    return;
   }
   if (length > io.size - io.pos) png_error(png, "unexpected end of file");
   std::memcpy(dest, io.data + io.pos, length);
@@ -183,6 +210,7 @@ void ConfigureReader(png_structp png, IoState* io) {
 }
 
 [[noreturn]] void ThrowReadError(const std::filesystem::path& name, const IoState& io) {
+  if (io.failure) std::rethrow_exception(io.failure);
   throw FileError(name, "cannot decode PNG: " + std::string(io.message));
 }
 
@@ -318,6 +346,13 @@ void WriteIndexedStep(png_structp png, png_infop info, void* arg) {
   png_write_end(png, info);
 }
 
+// Reads a stream to its end in pieces, keeping nothing, so that its length is judged.
+void DrainStream(PictureStream& stream) {
+  std::array<std::uint8_t, 64 * 1024> piece{};
+  while (stream.Read(piece.data(), piece.size()) > 0) {
+  }
+}
+
 }  // namespace
 
 int BitsPerPixel(int colorType, int bitDepth) {
@@ -338,8 +373,23 @@ int BitsPerPixel(int colorType, int bitDepth) {
 }
 
 bool ReadPng(const std::filesystem::path& file, HeaderCheck accept, PngPicture& out) {
-  const std::vector<std::uint8_t> bytes = PictureStream(file).ReadAll();
-  return ReadPngMemory(bytes.data(), bytes.size(), file, accept, out);
+  PictureStream stream(file);
+  return ReadPngStream(stream, file, accept, out);
+}
+
+bool ReadPngStream(PictureStream& stream, const std::filesystem::path& name, HeaderCheck accept,
+                   PngPicture& out) {
+  // As when the whole input was read first: a regular file over the limit is refused unread,
+  // and a stream over it once that much has come, even past the picture's end.
+  if (stream.KnownSize() > kMaxPictureFileBytes) throw FileError(name, "too large");
+  const PngPull pull = [&stream](std::uint8_t* buffer, std::size_t room) {
+    return stream.Read(buffer, room);
+  };
+  IoState io;
+  io.pull = &pull;
+  const bool decoded = Decode(io, name, accept, out);
+  if (stream.IsStream()) DrainStream(stream);
+  return decoded;
 }
 
 bool ReadPngMemory(const std::uint8_t* data, std::size_t size, const std::filesystem::path& name,
@@ -361,6 +411,18 @@ std::string PngDamage(const std::uint8_t* data, std::size_t size,
   ReadThroughData d{&row, &everyFewRows};
   if (!RunGuarded(s.png(), s.info(), ReadThroughStep, &d)) return io.message;
   return {};
+}
+
+std::string PngDamage(const PngPull& pull, const std::function<void()>& everyFewRows) {
+  IoState io;
+  io.pull = &pull;
+  PngStructs s(PngStructs::kRead, &io);
+  ConfigureReader(s.png(), &io);
+  std::vector<png_byte> row;
+  ReadThroughData d{&row, &everyFewRows};
+  if (RunGuarded(s.png(), s.info(), ReadThroughStep, &d)) return {};
+  if (io.failure) std::rethrow_exception(io.failure);
+  return io.message;
 }
 
 std::vector<std::uint8_t> EncodeIndexedPng(const std::filesystem::path& name, int width, int height,

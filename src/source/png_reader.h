@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/picture_bytes.h"
 #include "colour/colour_value.h"
 
 namespace chromaline {
@@ -42,12 +43,19 @@ int BitsPerPixel(int colorType, int bitDepth);
 // Decides from the header alone whether the picture is to be decoded.
 using HeaderCheck = bool (*)(const PngHeader&);
 
-// Reads the whole file in one pass (so a named pipe works too; see PictureStream), then decodes
-// its header and, when `accept` approves it, its palette and pixel rows.
+// Reads the file in one pass (so a named pipe works too; see PictureStream), decoding as it
+// reads, so that the file is never held whole: its header and, when `accept` approves it, its
+// palette and pixel rows.
 // Returns false (no row decoded, `out` untouched) when `accept` refuses the header, and also
 // for a picture that is not 8 bits per pixel of one channel or has more than kMaxDecodedPixels.
 // Throws FileError when the file cannot be read or libpng cannot decode it.
 bool ReadPng(const std::filesystem::path& file, HeaderCheck accept, PngPicture& out);
+
+// ReadPng over an opened input, from the next byte on (the PNG signature's first byte: what
+// Head read is read again); errors name `name`. A stream is read to its end after the picture,
+// so that one over the limit is "too large" as before.
+bool ReadPngStream(PictureStream& stream, const std::filesystem::path& name, HeaderCheck accept,
+                   PngPicture& out);
 
 // ReadPng over a PNG held in memory; errors name `name`.
 bool ReadPngMemory(const std::uint8_t* data, std::size_t size, const std::filesystem::path& name,
@@ -59,6 +67,13 @@ bool ReadPngMemory(const std::uint8_t* data, std::size_t size, const std::filesy
 // `everyFewRows` (which may throw to stop the decoding) is called every 64 rows.
 std::string PngDamage(const std::uint8_t* data, std::size_t size,
                       const std::function<void()>& everyFewRows = {});
+
+// The next bytes of a PNG in order, up to `room`; 0 at its end. May throw (a read error, a
+// cancel): the exception is carried past libpng and rethrown.
+using PngPull = std::function<std::size_t(std::uint8_t* buffer, std::size_t room)>;
+
+// PngDamage over bytes pulled in order, so that a file need not be held.
+std::string PngDamage(const PngPull& pull, const std::function<void()>& everyFewRows = {});
 
 // Writes an 8-bit RGB PNG of `width` x `height` from rows of blue, green, red bytes.
 // The picture is encoded before the file is touched; a failed write removes the partial file.

@@ -75,8 +75,11 @@ LoadStatus LoadSourcePicture(const std::filesystem::path& file, const Settings& 
   const std::span<const std::uint8_t> head = stream.Head(4);
   if (head.size() < 4) throw FileError(file, "file is shorter than four bytes");
   if (!HasPngSignature(head)) return LoadStatus::NotPng;
-  return LoadSourcePicture(std::span<const std::uint8_t>(stream.ReadAll()), file, settings, preview,
-                           picture);
+  // Decoded as it is read: the file is never held whole.
+  PngPicture png;
+  if (!ReadPngStream(stream, file, IsSupportedHeader, png)) return LoadStatus::Unsupported;
+  Accept(std::move(png), file, settings, preview, picture);
+  return LoadStatus::Loaded;
 }
 
 LoadStatus LoadSourcePicture(std::span<const std::uint8_t> bytes, const std::filesystem::path& file,

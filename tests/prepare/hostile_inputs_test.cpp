@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/file_error.h"
+#include "prepare/picture_source.h"
 #include "prepare/prepared_picture.h"
 #include "support/bomb_pictures.h"
 #include "support/fed_stream.h"
@@ -213,6 +214,40 @@ TEST(HostileInputsTest, APipeIsReadOnceToItsEnd) {
   EXPECT_EQ(header.format, "PNG");
   EXPECT_EQ(header.width, 200);
   EXPECT_EQ(header.height, 150);
+}
+
+// A regular file is not held: it is read as it is decoded, giving what its bytes in memory give.
+// Read, not mapped, a file cut short after it was opened ends in an error naming the damage
+// (a mapped one would kill the process at the first page past its new end).
+TEST(HostileInputsTest, AFileIsReadAsItIsDecodedEvenWhenCutShortMeanwhile) {
+  const struct {
+    std::string suffix;
+    bool streamed;  // decoded as read; GIF and WebP are read whole when first opened
+  } formats[] = {{".png", true}, {".jpg", true}, {".tif", true}, {".gif", false}, {".webp", false}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.suffix);
+    const test::TempDir dir;
+    const Bytes bytes = Photo(f.suffix);
+    const std::filesystem::path file = FileOf(dir, bytes);
+    const Settings settings;
+    EXPECT_EQ(
+        PreparePicture(PictureInput::File(file), PrepareSettings{}, settings).pixels,
+        PreparePicture(PictureInput::Memory(bytes, file), PrepareSettings{}, settings).pixels);
+
+    PictureSource source(PictureInput::File(file));
+    std::filesystem::resize_file(file, bytes.size() / 2);
+    bool refused = false;
+    try {
+      source.Load().avg();
+    } catch (const vips::VError&) {
+      refused = true;
+    } catch (const FileError&) {
+      refused = true;
+    }
+    if (f.streamed) {
+      EXPECT_TRUE(refused);
+    }
+  }
 }
 
 TEST(HostileInputsTest, SeveralPicturesAtOnceShareTheMemoryOneMayTake) {
