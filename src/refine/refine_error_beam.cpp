@@ -38,6 +38,18 @@ int ShadesPaths(std::uint64_t evaluations) {
       std::clamp<std::uint64_t>(evaluations / kEffortPerShadesPath, 1, kMostShadesPaths));
 }
 
+// With many changes a line (the 65816) a path has many steps a line and the step to the line
+// above costs more: half the paths kept a photo's window inside its time for about the same
+// error (4 colours: 0.55 s -> 0.32 s of processor time, mean blurred error 5.54 -> 5.57).
+constexpr int kManyChangesPathDivisor = 2;
+
+int RegisterPaths(const Problem& p, std::uint64_t evaluations) {
+  const int paths = static_cast<int>(std::clamp<std::uint64_t>(
+      evaluations / (kEffortPerPathAndRegister * std::uint64_t(p.freeRegisters)), 1, kMostPaths));
+  if (p.stepsPerLine <= kFewChangesPerLine) return paths;
+  return std::max(1, paths / kManyChangesPathDivisor);
+}
+
 Yuv FromRgb(double r, double g, double b) {
   const double y = 0.299 * r + 0.587 * g + 0.114 * b;
   return {y, 0.565 * (b - y), 0.713 * (r - y)};
@@ -341,11 +353,7 @@ class ErrorBeam {
             const RefineControl* control)
       : p_(p),
         groups_(kSourceWidth / p.pixelWidth),
-        paths_(p.shades
-                   ? ShadesPaths(evaluations)
-                   : static_cast<int>(std::clamp<std::uint64_t>(
-                         evaluations / (kEffortPerPathAndRegister * std::uint64_t(p.freeRegisters)),
-                         1, kMostPaths))),
+        paths_(p.shades ? ShadesPaths(evaluations) : RegisterPaths(p, evaluations)),
         candidates_(static_cast<std::size_t>(
             std::min(kCandidatesPerRegister * p.freeRegisters, kMostCandidates))),
         control_(control),
