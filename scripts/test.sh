@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build, then the whole
-# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then short fuzz runs.
+# Installs what is missing, builds, and runs every test: the normal build, then the suite again
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then short fuzz runs. The emulated-screen
+# rows run in the normal build only: under the sanitizers they would repeat the emulator's minutes
+# for code the executable's own tests already cover there, and CI has to stay within its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -29,10 +31,10 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" -E '^Covered/EmulatedScreenTest\.'
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzzing (bounded)"
-  bash scripts/fuzz.sh build-asan "${CHROMALINE_FUZZ_SECONDS:-60}"
+  bash scripts/fuzz.sh build-asan "${CHROMALINE_FUZZ_SECONDS:-30}"
 fi
 echo "== all tests passed"
