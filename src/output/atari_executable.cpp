@@ -10,6 +10,7 @@
 #include "output/display_program.h"
 #include "output/gedplus_screen.h"
 #include "output/intermediate_files.h"
+#include "output/machine_code.h"
 
 namespace chromaline {
 
@@ -45,14 +46,7 @@ std::vector<std::uint8_t> DisplayList(std::uint8_t anticMode) {
   return list;
 }
 
-void AppendBlock(std::vector<std::uint8_t>& xex, std::uint16_t start,
-                 std::span<const std::uint8_t> bytes) {
-  const auto end = static_cast<std::uint16_t>(start + bytes.size() - 1);
-  xex.insert(xex.end(),
-             {static_cast<std::uint8_t>(start & 0xFF), static_cast<std::uint8_t>(start >> 8),
-              static_cast<std::uint8_t>(end & 0xFF), static_cast<std::uint8_t>(end >> 8)});
-  xex.insert(xex.end(), bytes.begin(), bytes.end());
-}
+using m6502::AppendBlock;
 
 // The colour registers of a record's bytes, in record order (output/colour_registers.h).
 struct RecordLayout {

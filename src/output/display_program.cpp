@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "output/machine_code.h"
+
 namespace chromaline {
 
 namespace {
@@ -39,47 +41,7 @@ constexpr int kLoadsBeforeSync[6] = {2, 2, 2, 1, 0, 0};
 constexpr int kStartStoreCycles = 6;  // LDA #value, STA register
 constexpr int kLoadCycles = 2;
 
-// Opcodes used.
-enum Op : std::uint8_t {
-  kLdaImm = 0xA9,
-  kLdxImm = 0xA2,
-  kLdyImm = 0xA0,
-  kLdaAbs = 0xAD,
-  kStaAbs = 0x8D,
-  kStxAbs = 0x8E,
-  kStyAbs = 0x8C,
-  kCmpImm = 0xC9,
-  kBne = 0xD0,
-  kJmp = 0x4C,
-  kNop = 0xEA,
-  kBitZp = 0x24,
-  kSei = 0x78,
-};
-
-class Code {
- public:
-  explicit Code(std::uint16_t origin) : origin_(origin) {}
-  void Op1(Op op) { bytes_.push_back(op); }
-  void Op2(Op op, std::uint8_t v) { bytes_.insert(bytes_.end(), {op, v}); }
-  void Op3(Op op, std::uint16_t a) {
-    bytes_.insert(bytes_.end(),
-                  {op, static_cast<std::uint8_t>(a & 0xFF), static_cast<std::uint8_t>(a >> 8)});
-  }
-  // `cycles` (0 or at least 2) of instructions that change nothing.
-  void Delay(int cycles) {
-    if (cycles % 2 == 1) {
-      Op2(kBitZp, 0);  // 3 cycles, reads page zero only
-      cycles -= 3;
-    }
-    for (; cycles > 0; cycles -= 2) Op1(kNop);
-  }
-  std::uint16_t Here() const { return static_cast<std::uint16_t>(origin_ + bytes_.size()); }
-  std::vector<std::uint8_t> Take() { return std::move(bytes_); }
-
- private:
-  std::uint16_t origin_;
-  std::vector<std::uint8_t> bytes_;
-};
+using namespace m6502;
 
 // Cycles between the release of WSYNC and the first border store of a line with the layout of
 // `offset` that the line's start has for its own stores, after a line with the layout of
