@@ -166,23 +166,9 @@ std::vector<std::uint8_t> GedPlusDisplayProgram(std::uint16_t origin, std::uint1
                                                 const ScreenMode& mode,
                                                 std::span<const std::uint8_t> offsets,
                                                 const std::vector<LineStores>& lines) {
-  if (offsets.size() != lines.size()) throw std::invalid_argument("one offset a line needed");
-  for (const std::uint8_t o : offsets) {
-    if (o > 5) throw std::invalid_argument("timing offset out of range");
-  }
+  CheckLineOffsets(offsets, lines.size());
   Code code(origin);
-  // The machine is ours: no interrupts, so the operating system leaves the hardware and page
-  // zero alone.
-  code.Op1(kSei);
-  code.Op2(kLdaImm, 0);
-  code.Op3(kStaAbs, hw::kNmien);
-  code.Op3(kStaAbs, hw::kDmactl);
-  code.Op2(kLdaImm, static_cast<std::uint8_t>(displayList & 0xFF));
-  code.Op3(kStaAbs, hw::kDlistl);
-  code.Op2(kLdaImm, static_cast<std::uint8_t>(displayList >> 8));
-  code.Op3(kStaAbs, hw::kDlisth);
-  code.Op2(kLdaImm, mode.prior);
-  code.Op3(kStaAbs, hw::kPrior);
+  EmitScreenSetup(code, displayList, mode);
   code.Op2(kLdaImm, kScrollClocks);
   code.Op3(kStaAbs, kHscrol);
   // Page zero byte n holds n: LDX from it takes 3 cycles where LDX # takes 2.

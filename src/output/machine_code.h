@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,30 @@ class Code {
   std::uint16_t origin_;
   std::vector<std::uint8_t> bytes_;
 };
+
+// Refuses offsets that are not one a line, each 0 to 5.
+inline void CheckLineOffsets(std::span<const std::uint8_t> offsets, std::size_t lines) {
+  if (offsets.size() != lines) throw std::invalid_argument("one offset a line needed");
+  for (const std::uint8_t o : offsets) {
+    if (o > 5) throw std::invalid_argument("timing offset out of range");
+  }
+}
+
+// The start of a display program: the machine is ours, so no interrupts (the operating system
+// then leaves the hardware and page zero alone), and the screen stays off while the display list
+// and the priority register are set.
+inline void EmitScreenSetup(Code& code, std::uint16_t displayList, const ScreenMode& mode) {
+  code.Op1(kSei);
+  code.Op2(kLdaImm, 0);
+  code.Op3(kStaAbs, hw::kNmien);
+  code.Op3(kStaAbs, hw::kDmactl);
+  code.Op2(kLdaImm, static_cast<std::uint8_t>(displayList & 0xFF));
+  code.Op3(kStaAbs, hw::kDlistl);
+  code.Op2(kLdaImm, static_cast<std::uint8_t>(displayList >> 8));
+  code.Op3(kStaAbs, hw::kDlisth);
+  code.Op2(kLdaImm, mode.prior);
+  code.Op3(kStaAbs, hw::kPrior);
+}
 
 // Appends one block of a binary load file: its first and last address, then its bytes.
 inline void AppendBlock(std::vector<std::uint8_t>& xex, std::uint16_t start,
